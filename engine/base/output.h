@@ -1,0 +1,48 @@
+#pragma once
+
+// The engine's only way to write text. Every piece goes to one of two process-wide sinks:
+// standard output for messages, standard error for the progress meter. The windowed front end
+// replaces both; the pieces must stay as they were written (the window's filter works piece by
+// piece), so nothing here buffers, splits or joins them.
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace qv20::out {
+
+using Sink = std::function<void(std::string_view)>;
+
+// Replace a sink for every thread at once. An empty function restores the real stream.
+void set_stdout_sink(Sink sink);
+void set_stderr_sink(Sink sink);
+
+// One piece to a stream.
+void write_out(std::string_view piece);
+void write_err(std::string_view piece);
+
+namespace detail {
+template <class T>
+void write_value(const T& value) {
+    if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+        write_out(std::string_view(value));
+    } else {
+        std::ostringstream s;
+        s << +value;
+        write_out(s.str());
+    }
+}
+}  // namespace detail
+
+// Print a message: each value, each separating blank and the line end are pieces of their own.
+template <class First, class... Rest>
+void print(const First& first, const Rest&... rest) {
+    detail::write_value(first);
+    ((write_out(" "), detail::write_value(rest)), ...);
+    write_out("\n");
+}
+inline void print() { write_out("\n"); }
+
+}  // namespace qv20::out

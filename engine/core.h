@@ -1,0 +1,53 @@
+#pragma once
+
+// What every engine operation shares: the multi-device flag, the file lookup, the board
+// enumeration and the device job runner.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "constants.h"
+#include "exit_request.h"
+#include "output.h"
+#include "xusbcom.h"
+
+namespace qv20 {
+
+// Serve every matching board (true) or only the first one (false, the default).
+extern bool mp_mode;
+// Flips mp_mode, whatever `flag` holds.
+void switch_mp_mode(bool flag);
+
+// Finds an input file: `name` as given when anything exists there, else the install directory
+// of this platform (with `subdir` when not empty). Returns the path or "not found".
+std::string locate_file(const std::string& name, const std::string& subdir);
+// The same for a given system name ("Windows", "Linux", other) and install directory.
+std::string locate_file_on(const std::string& name, const std::string& subdir,
+                           const std::string& system_name, const std::string& install_dir);
+
+// Enumerates the boards. Prints "Device not found" and raises ExitRequest(2) when none matched.
+std::unique_ptr<XUsbComList> find_devices();
+
+using DeviceJob = std::function<int(XUsbCom&)>;
+
+struct RunCounts {
+    int success = 0;
+    int failed = 0;
+};
+
+// Runs `job` once per link on at most 8 threads, waits for all, then counts results (0 is a
+// success). An error raised by a job is raised again here after every job has ended.
+RunCounts run_on_devices(const std::vector<XUsbCom*>& devices, const DeviceJob& job);
+// Fans out and waits like run_on_devices, dropping results and errors.
+void fan_out_and_wait(const std::vector<XUsbCom*>& devices, const DeviceJob& job);
+
+// Prints an operation's summary: the success line always, the failure line when failed > 0.
+void print_summary(const RunCounts& counts, const char* success_words, const char* failed_words);
+
+// Reads a whole file as bytes. Raises std::system_error naming the file on failure.
+Bytes read_file_bytes(const std::string& path);
+bool entry_exists(const std::string& path);
+
+}  // namespace qv20

@@ -1,0 +1,34 @@
+#pragma once
+
+// The forms of the command line's -w, keyed by media code. Each operation's module supplies
+// its own form; the command line only dispatches.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qv20 {
+
+struct MediaForm {
+    int media;
+    // Words the form takes, the media word included.
+    std::size_t words;
+    // The line printed first.
+    const char* line;
+    // Runs the operation with the -w words (media word first) and the option code.
+    std::function<void(const std::vector<std::string>& words, int option)> run;
+};
+
+// Every registered form.
+const std::vector<MediaForm>& media_forms();
+// The form of a media code, or nullptr.
+const MediaForm* find_media_form(int media);
+
+// Each module's own form.
+MediaForm ddr_media_form();
+MediaForm sdh_media_form();
+MediaForm spi_media_form();
+MediaForm usbd_media_form();
+
+}  // namespace qv20

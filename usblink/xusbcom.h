@@ -1,0 +1,95 @@
+#pragma once
+
+// The board link: the only code that touches USB. XUsbComList finds and configures the boards;
+// an XUsbCom carries the two vendor requests and the bulk transfers of one board.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct libusb_context;
+struct libusb_device_handle;
+
+namespace qv20 {
+
+using Bytes = std::vector<uint8_t>;
+
+inline constexpr uint16_t QV20_VENDOR_ID = 0x0416;
+inline constexpr uint16_t QV20_PRODUCT_ID = 0x5963;
+// wValue of the length announcement request.
+inline constexpr uint16_t XFER_LEN_CMD = 0x12;
+// wValue of the media selection request that starts a device info exchange.
+inline constexpr uint16_t GET_INFO_CMD = 5;
+inline constexpr unsigned BULK_TIMEOUT_MS = 1000;
+inline constexpr unsigned INFO_CLOSE_TIMEOUT_MS = 5000;
+// The board answers vendor requests at once; a board that does not is treated like a silent
+// bulk endpoint rather than waited for without end.
+inline constexpr unsigned CONTROL_TIMEOUT_MS = 1000;
+
+class XUsbCom {
+public:
+    // Takes ownership of an opened, configured device handle. `name` is the board's place on
+    // the bus ("1-2"), used in error texts.
+    XUsbCom(libusb_device_handle* handle, std::string name);
+    ~XUsbCom();
+    XUsbCom(const XUsbCom&) = delete;
+    XUsbCom& operator=(const XUsbCom&) = delete;
+
+    // Announces the length with request 0xA0, then sends `data` in one bulk transfer.
+    // Raises ExitRequest with the USB error's text.
+    void write(const Bytes& data);
+    // One bulk IN transfer of at most `size` bytes; may return fewer. Raises ExitRequest.
+    Bytes read(std::size_t size);
+    // Request 0xB0 with the media code. Raises ExitRequest.
+    void set_media(int media);
+    // The device info exchange: sends the 80-byte record, returns the board's reply (up to 80
+    // bytes) after reading the closing word. Raises ExitRequest.
+    Bytes get_info(const Bytes& data);
+
+    void set_id(int id) { id_ = id; }
+    int get_id() const { return id_; }
+    const std::string& name() const { return name_; }
+
+    // The flash alignment store in .config of the working directory.
+    static void set_align(uint64_t nand, uint64_t spinand);
+    static std::pair<int64_t, int64_t> get_align();
+
+    // Releases the claim and closes the device; never raises. Called by the destructor.
+    void release() noexcept;
+
+private:
+    void claim();
+    void control(uint8_t request, uint16_t value, uint16_t index, const char* step);
+    int bulk(unsigned char endpoint, unsigned char* data, int length, unsigned timeout_ms,
+             const char* step);
+
+    libusb_device_handle* handle_;
+    uint8_t write_addr_ = 0x01;
+    uint8_t read_addr_ = 0x81;
+    int id_ = 0;
+    std::string name_;
+    int interface_ = -1;  // claimed interface, -1 before the first bulk transfer
+};
+
+class XUsbComList {
+public:
+    // Enumerates the boards: the first one only, or all with `attach_all`. Raises ExitRequest
+    // when libusb has no back end or a configuration cannot be selected.
+    explicit XUsbComList(bool attach_all = false);
+    ~XUsbComList();
+    XUsbComList(const XUsbComList&) = delete;
+    XUsbComList& operator=(const XUsbComList&) = delete;
+
+    // The links in enumeration order; link i has id i. The list keeps ownership.
+    std::vector<XUsbCom*> get_dev() const;
+    // Releases every board now (the destructor then has nothing left to do).
+    void release() noexcept;
+
+private:
+    libusb_context* context_ = nullptr;
+    std::vector<std::unique_ptr<XUsbCom>> devices;
+};
+
+}  // namespace qv20
