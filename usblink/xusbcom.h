@@ -29,7 +29,7 @@ inline constexpr unsigned INFO_CLOSE_TIMEOUT_MS = 5000;
 inline constexpr unsigned CONTROL_TIMEOUT_MS = 1000;
 
 class XUsbCom {
-public:
+  public:
     // Takes ownership of an opened, configured device handle. `name` is the board's place on
     // the bus ("1-2"), used in error texts.
     XUsbCom(libusb_device_handle* handle, std::string name);
@@ -59,7 +59,7 @@ public:
     // Releases the claim and closes the device; never raises. Called by the destructor.
     void release() noexcept;
 
-private:
+  private:
     void claim();
     void control(uint8_t request, uint16_t value, uint16_t index, const char* step);
     int bulk(unsigned char endpoint, unsigned char* data, int length, unsigned timeout_ms,
@@ -74,7 +74,7 @@ private:
 };
 
 class XUsbComList {
-public:
+  public:
     // Enumerates the boards: the first one only, or all with `attach_all`. Raises ExitRequest
     // when libusb has no back end or a configuration cannot be selected.
     explicit XUsbComList(bool attach_all = false);
@@ -87,8 +87,12 @@ public:
     // Releases every board now (the destructor then has nothing left to do).
     void release() noexcept;
 
-private:
-    libusb_context* context_ = nullptr;
+  private:
+    struct ContextDeleter {
+        void operator()(libusb_context* context) const noexcept;
+    };
+    // Declared before the links so that it is freed after them.
+    std::unique_ptr<libusb_context, ContextDeleter> context_;
     std::vector<std::unique_ptr<XUsbCom>> devices;
 };
 

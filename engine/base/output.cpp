@@ -22,13 +22,13 @@ void write_file(std::FILE* file, std::string_view piece) {
     std::fflush(file);
 }
 
-std::shared_ptr<const Sink> current(std::shared_ptr<const Sink> Streams::* which) {
+std::shared_ptr<const Sink> current(std::shared_ptr<const Sink> Streams::*which) {
     auto& s = streams();
     std::lock_guard<std::mutex> guard(s.lock);
     return s.*which;
 }
 
-void install(std::shared_ptr<const Sink> Streams::* which, Sink sink) {
+void install(std::shared_ptr<const Sink> Streams::*which, Sink sink) {
     auto& s = streams();
     auto next = sink ? std::make_shared<const Sink>(std::move(sink)) : nullptr;
     std::lock_guard<std::mutex> guard(s.lock);
@@ -37,8 +37,12 @@ void install(std::shared_ptr<const Sink> Streams::* which, Sink sink) {
 
 }  // namespace
 
-void set_stdout_sink(Sink sink) { install(&Streams::out, std::move(sink)); }
-void set_stderr_sink(Sink sink) { install(&Streams::err, std::move(sink)); }
+void set_stdout_sink(Sink sink) {
+    install(&Streams::out, std::move(sink));
+}
+void set_stderr_sink(Sink sink) {
+    install(&Streams::err, std::move(sink));
+}
 
 // The sink is taken out under the lock and called outside it, so a slow sink never holds up
 // the other threads' writes and a sink may itself be replaced while a piece is on its way.

@@ -43,6 +43,8 @@ void print(const First& first, const Rest&... rest) {
     ((write_out(" "), detail::write_value(rest)), ...);
     write_out("\n");
 }
-inline void print() { write_out("\n"); }
+inline void print() {
+    write_out("\n");
+}
 
 }  // namespace qv20::out

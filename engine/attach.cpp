@@ -1,0 +1,97 @@
+// Attach: the init blob and the calibration firmware through the boot loader.
+//
+// do_attach prints the firmware line ("load mirlo", ...), then the summary
+// "Successfully attached N device(s)" and, when some failed, "Failed to attach N device(s)".
+// It raises ExitRequest(3) after "Cannot find {name}" or "Cannot find firmware",
+// ExitRequest(2) after "Device not found", ExitRequest(text) after "Open {name} failed" or
+// "Open firmware failed" and for a USB error on any board.
+
+#include "attach.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "files.h"
+#include "operations.h"
+
+namespace qv20 {
+
+FirmwareChoice choose_firmware(const std::string& ini_file_name) {
+    if (ini_file_name == "enc_qv20_mirlo_init.bin") {
+        return {"mirlo_ddr.bin", "load mirlo_ddr", 1};
+    }
+    if (ini_file_name == "enc_qv20_wendrel.bin") {
+        return {"wendrel.bin", "load wendrel", 1};
+    }
+    return {"mirlo.bin", "load mirlo", 0};
+}
+
+Bytes boot_load_header(uint32_t length, uint32_t address) {
+    Bytes header;
+    put_le(header, length, 4);
+    put_le(header, address, 4);
+    return header;
+}
+
+int attach_device(XUsbCom& dev, const Bytes& ini_data, const Bytes& xusb_data, int in_sram) {
+    const auto ini_length = static_cast<uint32_t>(ini_data.size());
+    dev.write(boot_load_header(ini_length, INIT_LOAD_ADDRESS));
+    dev.write(ini_data);
+    if (word_value(dev.read(4)) != ini_length) {
+        out::print("Length error");
+        return -1;
+    }
+    const uint32_t ack = word_value(dev.read(4));
+    if (ack != ACK) {
+        out::print("Ack error", ack);
+        return -1;
+    }
+
+    const std::size_t length = xusb_data.size();
+    dev.write(boot_load_header(static_cast<uint32_t>(length),
+                               in_sram == 1 ? SRAM_LOAD_ADDRESS : DDR_LOAD_ADDRESS));
+    // The boot loader answers every chunk with its size, except the one that ends the firmware.
+    for (std::size_t offset = 0; offset < length; offset += TRANSFER_SIZE) {
+        const std::size_t size = offset + TRANSFER_SIZE < length ? TRANSFER_SIZE : length - offset;
+        const auto first = xusb_data.begin() + static_cast<std::ptrdiff_t>(offset);
+        dev.write(Bytes(first, first + static_cast<std::ptrdiff_t>(size)));
+        if (offset + size == length) {
+            break;
+        }
+        const uint32_t answer = word_value(dev.read(4));
+        if (answer != size) {
+            out::print("Ack size error", answer, size);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+void do_attach(const std::string& ini_file_name, int /*option*/) {
+    const std::string ini_path = locate_file(ini_file_name, "ddrimg");
+    if (ini_path == "not found") {
+        out::print("Cannot find " + ini_file_name);
+        throw ExitRequest(3);
+    }
+    const Bytes ini_data = read_input(ini_path, "Open " + ini_file_name + " failed");
+
+    const FirmwareChoice firmware = choose_firmware(ini_file_name);
+    if (!entry_exists(firmware.file)) {
+        out::print("Cannot find firmware");
+        throw ExitRequest(3);
+    }
+    out::print(firmware.line);
+    const Bytes xusb_data = read_input(firmware.file, "Open firmware failed");
+
+    auto devices = find_devices();
+    const RunCounts counts = run_on_devices(devices->get_dev(), [&](XUsbCom& dev) {
+        return attach_device(dev, ini_data, xusb_data, firmware.in_sram);
+    });
+    print_summary(counts, "Successfully attached", "Failed to attach");
+    if (counts.success > 0) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+}
+
+}  // namespace qv20

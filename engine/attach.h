@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "core.h"
+
+namespace qv20 {
+
+inline constexpr uint32_t INIT_LOAD_ADDRESS = 0x28030000;
+inline constexpr uint32_t SRAM_LOAD_ADDRESS = 0x28000000;
+inline constexpr uint32_t DDR_LOAD_ADDRESS = 0x87000000;
+
+// The calibration firmware that goes with an init blob name, exactly as received.
+struct FirmwareChoice {
+    const char* file;
+    const char* line;
+    int in_sram;
+};
+FirmwareChoice choose_firmware(const std::string& ini_file_name);
+
+// The 8-byte boot-load header: payload length and load address.
+Bytes boot_load_header(uint32_t length, uint32_t address);
+
+// Loads the init blob, then the firmware in acknowledged chunks, into one board.
+// Prints "Length error", "Ack error {val}" or "Ack size error {ack} {size}" and returns -1 on a
+// wrong reply; 0 when loaded. USB errors raise ExitRequest.
+int attach_device(XUsbCom& dev, const Bytes& ini_data, const Bytes& xusb_data, int in_sram);
+
+}  // namespace qv20

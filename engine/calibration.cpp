@@ -1,0 +1,169 @@
+// The DDR, SDH and SPI calibration runs.
+//
+// Each do_*_test prints, per board, the meter on standard error, the result map of a passed
+// SDH or SPI run, "Test Pass" or "Test Fail" (or "Receive ACK error" / "Ack size error"), then
+// "Successfully programmed N device(s)" and, when some failed, "Failed to program N device(s)".
+// It raises ExitRequest(2) after "Device not found", ExitRequest(text) after
+// "Open {image} failed" (DDR) and for a USB error, ConversionError for a bad number text, and
+// std::runtime_error for a short result map of a passed run.
+
+#include "calibration.h"
+
+#include <stdexcept>
+
+#include "files.h"
+#include "media_forms.h"
+#include "numtext.h"
+#include "operations.h"
+#include "protocol.h"
+
+namespace qv20 {
+namespace {
+
+constexpr std::size_t SDH_MAP_SIZE = 512;
+constexpr std::size_t SPI_MAP_SIZE = 96;
+constexpr int CELLS_PER_ROW = 8;
+
+// Prints `rows` rows of cells from byte `first` on. The device sends one byte per cell, 1 for a
+// pass; a map cut short is printed up to its first missing byte, then reported.
+[[noreturn]] void short_map(const Bytes& map, const XUsbCom& dev, std::size_t full_size) {
+    throw std::runtime_error("result map of board " + dev.name() +
+                             " is short: " + std::to_string(map.size()) + " of " +
+                             std::to_string(full_size) + " bytes");
+}
+
+void print_rows(const Bytes& map, std::size_t first, int rows, const XUsbCom& dev,
+                std::size_t full_size) {
+    for (int row = 0; row < rows; ++row) {
+        for (int cell = 0; cell < CELLS_PER_ROW; ++cell) {
+            const std::size_t index = first + static_cast<std::size_t>(row * CELLS_PER_ROW + cell);
+            if (index >= map.size()) {
+                short_map(map, dev, full_size);
+            }
+            out::write_out(map[index] == 1 ? "  o" : "  x");
+            out::write_out(" ");
+        }
+        out::write_out("\n");
+    }
+}
+
+int verdict_result(uint32_t verdict) {
+    if (verdict == VERDICT_PASS) {
+        out::print("Test Pass");
+        return 0;
+    }
+    out::print("Test Fail");
+    return 1;
+}
+
+uint64_t read_speed(const std::string& speed) {
+    return parse_dec(speed, MAX_U32, "for the speed");
+}
+
+void run_and_summarise(const DeviceJob& job) {
+    auto devices = find_devices();
+    print_summary(run_on_devices(devices->get_dev(), job), "Successfully programmed",
+                  "Failed to program");
+}
+
+}  // namespace
+
+uint32_t ddr_speed_code(int option) {
+    return option == OPT_DDR_800 || option == OPT_DDR_667 ? static_cast<uint32_t>(option) : 0;
+}
+
+int ddr_test_device(XUsbCom& dev, int media, uint64_t start, const Bytes& img_data,
+                    const std::string& test_length, int option) {
+    const Bytes block = make_command_block(start, img_data.size(),
+                                           parse_hex(test_length, MAX_U32, "for the test length"),
+                                           ddr_speed_code(option));
+    if (!send_command(dev, media, block) || !send_payload(dev, img_data)) {
+        return -1;
+    }
+    return verdict_result(poll_progress(dev));
+}
+
+int sdh_test_device(XUsbCom& dev, int media, const std::string& speed, const std::string& gpio_set1,
+                    const std::string& gpio_set2, int option) {
+    const Bytes block = make_command_block(parse_hex(gpio_set1, MAX_U64, "for the PJ_DSL setting"),
+                                           parse_hex(gpio_set2, MAX_U64, "for the PJ_DSH setting"),
+                                           read_speed(speed), option == OPT_SDH_8BIT ? 1 : 0);
+    if (!send_command(dev, media, block)) {
+        return -1;
+    }
+    const uint32_t verdict = poll_progress(dev);
+    const Bytes map = dev.read(SDH_MAP_SIZE);
+    out::print();
+    if (verdict == VERDICT_PASS) {
+        constexpr int CLOCKS = 8;
+        constexpr int ROWS = 8;
+        for (int clock = 0; clock < CLOCKS; ++clock) {
+            const std::size_t first = static_cast<std::size_t>(clock * ROWS * CELLS_PER_ROW);
+            if (first >= map.size()) {
+                short_map(map, dev, SDH_MAP_SIZE);
+            }
+            out::print("CLK", clock);
+            print_rows(map, first, ROWS, dev, SDH_MAP_SIZE);
+        }
+        out::print();
+    }
+    return verdict_result(verdict);
+}
+
+int spi_test_device(XUsbCom& dev, int media, const std::string& speed, int /*option*/) {
+    const Bytes block = make_command_block(0, 0, read_speed(speed), 0);
+    if (!send_command(dev, media, block)) {
+        return -1;
+    }
+    const uint32_t verdict = poll_progress(dev);
+    const Bytes map = dev.read(SPI_MAP_SIZE);
+    if (verdict == VERDICT_PASS) {
+        print_rows(map, 0, 12, dev, SPI_MAP_SIZE);
+        out::print();
+    }
+    return verdict_result(verdict);
+}
+
+void do_ddr_test(int media, uint64_t start, const std::string& image_file_name,
+                 const std::string& test_length, int option) {
+    // Boards first: with none connected, a missing image reads as "Device not found".
+    auto devices = find_devices();
+    const Bytes img_data = read_input(image_file_name, "Open " + image_file_name + " failed");
+    print_summary(run_on_devices(devices->get_dev(),
+                                 [&](XUsbCom& dev) {
+                                     return ddr_test_device(dev, media, start, img_data,
+                                                            test_length, option);
+                                 }),
+                  "Successfully programmed", "Failed to program");
+}
+
+void do_sdh_test(int media, const std::string& speed, const std::string& gpio_set1,
+                 const std::string& gpio_set2, int option) {
+    run_and_summarise([&](XUsbCom& dev) {
+        return sdh_test_device(dev, media, speed, gpio_set1, gpio_set2, option);
+    });
+}
+
+void do_spi_test(int media, const std::string& speed, int option) {
+    run_and_summarise([&](XUsbCom& dev) { return spi_test_device(dev, media, speed, option); });
+}
+
+MediaForm ddr_media_form() {
+    return {DEV_DDR, 3, "DDR", [](const std::vector<std::string>& words, int option) {
+                do_ddr_test(DEV_DDR, DDR_START_ADDRESS, words[1], words[2], option);
+            }};
+}
+
+MediaForm sdh_media_form() {
+    return {DEV_SDH, 4, "SDH", [](const std::vector<std::string>& words, int option) {
+                do_sdh_test(DEV_SDH, words[1], words[2], words[3], option);
+            }};
+}
+
+MediaForm spi_media_form() {
+    return {DEV_SPI, 2, "SPI", [](const std::vector<std::string>& words, int option) {
+                do_spi_test(DEV_SPI, words[1], option);
+            }};
+}
+
+}  // namespace qv20

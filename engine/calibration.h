@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "core.h"
+
+namespace qv20 {
+
+// DDR speed code carried in param_d: 2 or 3 for the 800 and 667 options, else 0 (1066 mbps).
+uint32_t ddr_speed_code(int option);
+
+// Per-board runs: 0 passed, 1 failed, -1 protocol error. Number texts are read before the first
+// request, so a bad one raises ConversionError with the board untouched.
+int ddr_test_device(XUsbCom& dev, int media, uint64_t start, const Bytes& img_data,
+                    const std::string& test_length, int option);
+int sdh_test_device(XUsbCom& dev, int media, const std::string& speed, const std::string& gpio_set1,
+                    const std::string& gpio_set2, int option);
+int spi_test_device(XUsbCom& dev, int media, const std::string& speed, int option);
+
+}  // namespace qv20

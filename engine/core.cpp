@@ -1,0 +1,173 @@
+#include "core.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+namespace qv20 {
+
+bool mp_mode = false;
+
+void switch_mp_mode(bool /*flag*/) {
+    mp_mode = !mp_mode;
+}
+
+bool entry_exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+namespace {
+
+std::string system_name() {
+#ifdef _WIN32
+    return "Windows";
+#else
+    struct utsname names {};
+    return ::uname(&names) == 0 ? names.sysname : "";
+#endif
+}
+
+[[noreturn]] void raise_file_error(const std::string& what, const std::string& path) {
+    throw std::system_error(errno, std::generic_category(), what + " '" + path + "'");
+}
+
+}  // namespace
+
+std::string locate_file_on(const std::string& name, const std::string& subdir,
+                           const std::string& system, const std::string& install_dir) {
+    if (entry_exists(name)) {
+        return name;
+    }
+    std::string separator;
+    if (system == "Windows") {
+        separator = "\\";
+    } else if (system == "Linux") {
+        separator = "/";
+    } else {
+        return "not found";
+    }
+    std::string candidate = install_dir + (subdir.empty() ? "" : subdir + separator) + name;
+    return entry_exists(candidate) ? candidate : "not found";
+}
+
+std::string locate_file(const std::string& name, const std::string& subdir) {
+    const std::string system = system_name();
+    return locate_file_on(name, subdir, system, system == "Windows" ? WINDOWS_PATH : LINUX_PATH);
+}
+
+Bytes read_file_bytes(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        raise_file_error("cannot open", path);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    Bytes data;
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+        data.reserve(static_cast<std::size_t>(info.st_size));
+    }
+    unsigned char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            raise_file_error("cannot read", path);
+        }
+        if (got == 0) {
+            return data;
+        }
+        data.insert(data.end(), buffer, buffer + got);
+    }
+}
+
+std::unique_ptr<XUsbComList> find_devices() {
+    auto list = std::make_unique<XUsbComList>(mp_mode);
+    if (list->get_dev().empty()) {
+        out::print("Device not found");
+        throw ExitRequest(2);
+    }
+    return list;
+}
+
+namespace {
+
+constexpr std::size_t MAX_DEVICE_THREADS = 8;
+
+struct JobResult {
+    int value = 0;
+    std::exception_ptr error;
+};
+
+// Runs every job to its end on at most 8 threads, taking the links in list order; no thread
+// outlives the call and nothing is looked at before all jobs have ended.
+std::vector<JobResult> run_all(const std::vector<XUsbCom*>& devices, const DeviceJob& job) {
+    std::vector<JobResult> results(devices.size());
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+        for (std::size_t i = next++; i < devices.size(); i = next++) {
+            try {
+                results[i].value = job(*devices[i]);
+            } catch (...) {
+                results[i].error = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    const std::size_t threads = std::min(MAX_DEVICE_THREADS, devices.size());
+    pool.reserve(threads);
+    for (std::size_t t = 0; t < threads; ++t) {
+        try {
+            pool.emplace_back(worker);
+        } catch (const std::system_error&) {
+            // The threads already running take the remaining jobs.
+            if (pool.empty()) {
+                throw;
+            }
+            break;
+        }
+    }
+    for (auto& thread : pool) {
+        thread.join();
+    }
+    return results;
+}
+
+}  // namespace
+
+RunCounts run_on_devices(const std::vector<XUsbCom*>& devices, const DeviceJob& job) {
+    RunCounts counts;
+    for (const JobResult& result : run_all(devices, job)) {
+        if (result.error) {
+            std::rethrow_exception(result.error);
+        }
+        ++(result.value == 0 ? counts.success : counts.failed);
+    }
+    return counts;
+}
+
+void fan_out_and_wait(const std::vector<XUsbCom*>& devices, const DeviceJob& job) {
+    run_all(devices, job);
+}
+
+void print_summary(const RunCounts& counts, const char* success_words, const char* failed_words) {
+    out::print(std::string(success_words) + " " + std::to_string(counts.success) + " device(s)");
+    if (counts.failed > 0) {
+        out::print(std::string(failed_words) + " " + std::to_string(counts.failed) + " device(s)");
+    }
+}
+
+}  // namespace qv20

@@ -1,0 +1,74 @@
+#include "meter.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "output.h"
+
+namespace qv20 {
+namespace {
+
+constexpr int BAR_WIDTH = 10;
+// Used when standard error is not a console, so the output does not depend on where it goes.
+constexpr int FIXED_WIDTH = 80;
+
+int console_width() {
+    struct winsize size {};
+    if (::isatty(STDERR_FILENO) && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 &&
+        size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return FIXED_WIDTH;
+}
+
+}  // namespace
+
+ProgressMeter::ProgressMeter(int line_offset) : offset_(line_offset), width_(console_width()) {
+    draw(false);
+}
+
+std::string ProgressMeter::line(unsigned value, int width) {
+    char percent[8];
+    std::snprintf(percent, sizeof percent, "%3u", value);
+    const int filled = static_cast<int>(value) * BAR_WIDTH / 100;
+    std::string text = std::string("\r") + percent + "%|" + std::string(filled, '#') +
+                       std::string(BAR_WIDTH - filled, ' ') + "|";
+    // One column short of the width, so that the console never wraps the line.
+    const int used = static_cast<int>(text.size()) - 1;
+    if (width - 1 > used) {
+        text.append(width - 1 - used, ' ');
+    }
+    return text;
+}
+
+void ProgressMeter::draw(bool end_line) {
+    if (offset_ > 0) {
+        out::write_err(std::string(offset_, '\n'));
+    }
+    out::write_err(line(value_, width_));
+    if (end_line) {
+        out::write_err("\n");
+    } else if (offset_ > 0) {
+        std::string up;
+        for (int i = 0; i < offset_; ++i) {
+            up += "\x1b[A";
+        }
+        out::write_err(up);
+    }
+}
+
+void ProgressMeter::show(unsigned value) {
+    if (value > 100 || value == value_) {
+        return;
+    }
+    value_ = value;
+    draw(false);
+}
+
+void ProgressMeter::close() {
+    draw(true);
+}
+
+}  // namespace qv20

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+namespace qv20 {
+
+// A console progress meter from 0 to 100 on standard error, at the line offset of its board.
+// Each redraw is one piece: a carriage return, the percentage right-aligned in three
+// characters, "%|", a ten-character bar, "|" and blank filler to the console's width. A meter
+// below the first line reaches its line with line feeds and comes back with ESC "[A", each
+// movement a piece of its own, so that the text before the first "%" is always the percentage.
+class ProgressMeter {
+  public:
+    explicit ProgressMeter(int line_offset);
+    // Shows `value` (0..100), redrawing only when it changed.
+    void show(unsigned value);
+    // Draws the final line and ends it.
+    void close();
+
+    // The line for a value at a console width; exposed for tests.
+    static std::string line(unsigned value, int width);
+
+  private:
+    void draw(bool end_line);
+
+    int offset_;
+    int width_;
+    unsigned value_ = 0;
+};
+
+}  // namespace qv20

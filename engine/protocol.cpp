@@ -1,0 +1,65 @@
+#include "protocol.h"
+
+#include "files.h"
+#include "meter.h"
+
+namespace qv20 {
+
+Bytes make_command_block(uint64_t param_a, uint64_t param_b, uint64_t param_c, uint64_t param_d) {
+    if (param_c > 0xFFFFFFFFu || param_d > 0xFFFFFFFFu) {
+        throw ConversionError("command block value " +
+                              std::to_string(param_c > 0xFFFFFFFFu ? param_c : param_d) +
+                              " does not fit in 32 bits");
+    }
+    Bytes block;
+    block.reserve(24);
+    put_le(block, param_a, 8);
+    put_le(block, param_b, 8);
+    put_le(block, param_c, 4);
+    put_le(block, param_d, 4);
+    return block;
+}
+
+bool send_command(XUsbCom& dev, int media, const Bytes& block) {
+    dev.set_media(media);
+    dev.write(block);
+    if (word_value(dev.read(4)) != ACK) {
+        out::print("Receive ACK error");
+        return false;
+    }
+    return true;
+}
+
+bool send_payload(XUsbCom& dev, const Bytes& data) {
+    // Unlike the boot loader, a loaded firmware answers every chunk, the last one included.
+    for (std::size_t offset = 0; offset < data.size(); offset += TRANSFER_SIZE) {
+        const std::size_t size =
+            offset + TRANSFER_SIZE < data.size() ? TRANSFER_SIZE : data.size() - offset;
+        const auto first = data.begin() + static_cast<std::ptrdiff_t>(offset);
+        dev.write(Bytes(first, first + static_cast<std::ptrdiff_t>(size)));
+        if (word_value(dev.read(4)) != size) {
+            out::print("Ack size error");
+            return false;
+        }
+    }
+    dev.read(4);  // the status word carries nothing the host uses
+    return true;
+}
+
+uint32_t poll_progress(XUsbCom& dev) {
+    ProgressMeter meter(dev.get_id());
+    uint32_t value = 0;
+    for (;;) {
+        value = word_value(dev.read(4));
+        if (value <= 100) {
+            meter.show(value);
+        }
+        if (value == VERDICT_PASS || value == VERDICT_FAIL) {
+            break;
+        }
+    }
+    meter.close();
+    return value;
+}
+
+}  // namespace qv20

@@ -1,0 +1,28 @@
+#pragma once
+
+// The exchange with a loaded firmware: media selection, a 24-byte command block answered with
+// ACK, a payload in chunks each answered with its size and closed by a status word, and for a
+// calibration the progress words up to the verdict.
+
+#include <cstdint>
+
+#include "core.h"
+
+namespace qv20 {
+
+inline constexpr uint32_t VERDICT_PASS = 100;
+inline constexpr uint32_t VERDICT_FAIL = 255;
+
+// param_a and param_b as 8 bytes each, param_c and param_d as 4; a value too wide for its field
+// raises ConversionError.
+Bytes make_command_block(uint64_t param_a, uint64_t param_b, uint64_t param_c, uint64_t param_d);
+
+// Selects the media, sends the block and expects ACK; prints "Receive ACK error" otherwise.
+bool send_command(XUsbCom& dev, int media, const Bytes& block);
+// Streams `data` in chunks of TRANSFER_SIZE, each answered with its size ("Ack size error"
+// otherwise, and nothing more is sent), then reads the status word.
+bool send_payload(XUsbCom& dev, const Bytes& data);
+// Reads progress words into the board's meter until 100 or 255 and answers that word.
+uint32_t poll_progress(XUsbCom& dev);
+
+}  // namespace qv20

@@ -1,0 +1,90 @@
+// Writer load and flash information.
+//
+// do_wendrel prints the writer load's own protocol messages ("Receive ACK error",
+// "Ack size error"), each board's information block, then "Successfully get info from N
+// device(s)". It raises ExitRequest(2) after "Device not found" (first or second enumeration),
+// ExitRequest(3) after "Cannot find trovik.bin", ExitRequest(text) after "Open {image} failed",
+// "Open trovik.bin failed", "Open info.json failed", "info.json parsing error", for a USB error of
+// the information phase and when .config cannot be written; a bad info.json value or a reply of
+// the wrong length raise other errors. USB errors of the writer load phase are dropped.
+
+#include "wendrel.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "calibration.h"
+#include "files.h"
+#include "info_record.h"
+#include "media_forms.h"
+#include "operations.h"
+#include "protocol.h"
+
+namespace qv20 {
+
+int wendrel_device(XUsbCom& dev, int media, uint64_t start, const Bytes& image, const Bytes& trovik,
+                   int option) {
+    const Bytes first = make_command_block(start, image.size(), 0, ddr_speed_code(option));
+    if (!send_command(dev, media, first) || !send_payload(dev, image)) {
+        return -1;
+    }
+    const Bytes second = make_command_block(WRITER_FIRMWARE_ADDRESS, trovik.size(), 0, 0);
+    if (!send_command(dev, media, second) || !send_payload(dev, trovik)) {
+        return -1;
+    }
+    return 0;
+}
+
+int get_info_device(XUsbCom& dev, const Bytes& request) {
+    const Bytes reply = dev.get_info(request);
+    if (reply.size() != INFO_RECORD_SIZE) {
+        throw std::runtime_error("flash information of board " + dev.name() + " is " +
+                                 std::to_string(reply.size()) + " bytes long, expected " +
+                                 std::to_string(INFO_RECORD_SIZE));
+    }
+    const DeviceInfo info = decode_info(reply);
+    out::write_out(format_info(info));
+    XUsbCom::set_align(nand_align(info), spinand_align(info));
+    return 0;
+}
+
+void do_wendrel(int media, uint64_t start, const std::string& image_file_name, int option) {
+    auto first_list = find_devices();
+    const Bytes image = read_input(image_file_name, "Open " + image_file_name + " failed");
+    const std::string trovik_path = locate_file("trovik.bin", "");
+    if (trovik_path == "not found") {
+        out::print("Cannot find trovik.bin");
+        throw ExitRequest(3);
+    }
+    const Bytes trovik = read_input(trovik_path, "Open trovik.bin failed");
+
+    fan_out_and_wait(first_list->get_dev(), [&](XUsbCom& dev) {
+        return wendrel_device(dev, media, start, image, trovik, option);
+    });
+    // A board that did not leave the bus is still claimed by the first list, and the kernel
+    // would refuse the second list's configuration and claim of it.
+    first_list->release();
+
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    XUsbComList second_list(mp_mode);
+    Bytes request = default_info_request();
+    if (option == OPT_SETINFO) {
+        apply_info_json(request, "info.json");
+    }
+    if (second_list.get_dev().empty()) {
+        out::print("Device not found");
+        throw ExitRequest(2);
+    }
+    const RunCounts counts = run_on_devices(
+        second_list.get_dev(), [&](XUsbCom& dev) { return get_info_device(dev, request); });
+    out::print("Successfully get info from " + std::to_string(counts.success) + " device(s)");
+}
+
+MediaForm usbd_media_form() {
+    return {DEV_USBD, 2, "Wendrel", [](const std::vector<std::string>& words, int option) {
+                do_wendrel(DEV_USBD, DDR_START_ADDRESS, words[1], option);
+            }};
+}
+
+}  // namespace qv20

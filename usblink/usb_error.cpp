@@ -1,0 +1,36 @@
+#include "usb_error.h"
+
+#include <libusb.h>
+
+namespace qv20 {
+namespace {
+
+std::string explain(int code, unsigned timeout_ms) {
+    switch (code) {
+        case LIBUSB_ERROR_TIMEOUT:
+            return "no answer within " + std::to_string(timeout_ms) + " ms";
+        case LIBUSB_ERROR_PIPE:
+            return "the board stalled the endpoint";
+        case LIBUSB_ERROR_NO_DEVICE:
+            return "the board has left the bus";
+        case LIBUSB_ERROR_ACCESS:
+            return "no permission to use the board";
+        case LIBUSB_ERROR_BUSY:
+            return "the board is in use by another program";
+        case LIBUSB_ERROR_OVERFLOW:
+            return "the board sent more than was asked for";
+        case LIBUSB_ERROR_NOT_SUPPORTED:
+            return "not supported on this platform";
+        default:
+            return libusb_strerror(static_cast<libusb_error>(code));
+    }
+}
+
+}  // namespace
+
+ExitRequest usb_error(const std::string& step, int code, unsigned timeout_ms) {
+    return ExitRequest(step + " failed: " + libusb_error_name(code) + " (" +
+                       explain(code, timeout_ms) + ")");
+}
+
+}  // namespace qv20

@@ -1,0 +1,154 @@
+#include "xusbcom.h"
+
+#include <libusb.h>
+
+#include <cstdio>
+
+#include "usb_error.h"
+
+namespace qv20 {
+namespace {
+
+constexpr uint8_t VENDOR_OUT =
+    LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE | LIBUSB_ENDPOINT_OUT;  // 0x40
+constexpr uint8_t REQUEST_LENGTH = 0xA0;
+constexpr uint8_t REQUEST_MEDIA = 0xB0;
+
+std::string hex8(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", value & 0xFFu);
+    return text;
+}
+
+// The interface whose alternate setting carries both bulk endpoints of the protocol.
+int find_bulk_interface(libusb_device* device, uint8_t out_ep, uint8_t in_ep) {
+    libusb_config_descriptor* config = nullptr;
+    if (libusb_get_active_config_descriptor(device, &config) != 0) {
+        return -1;
+    }
+    int found = -1;
+    for (int i = 0; i < config->bNumInterfaces && found < 0; ++i) {
+        const libusb_interface& intf = config->interface[i];
+        for (int a = 0; a < intf.num_altsetting && found < 0; ++a) {
+            const libusb_interface_descriptor& alt = intf.altsetting[a];
+            bool has_out = false;
+            bool has_in = false;
+            for (int e = 0; e < alt.bNumEndpoints; ++e) {
+                has_out |= alt.endpoint[e].bEndpointAddress == out_ep;
+                has_in |= alt.endpoint[e].bEndpointAddress == in_ep;
+            }
+            if (has_out && has_in) {
+                found = alt.bInterfaceNumber;
+            }
+        }
+    }
+    libusb_free_config_descriptor(config);
+    return found;
+}
+
+}  // namespace
+
+XUsbCom::XUsbCom(libusb_device_handle* handle, std::string name)
+    : handle_(handle), name_(std::move(name)) {}
+
+XUsbCom::~XUsbCom() {
+    release();
+}
+
+void XUsbCom::release() noexcept {
+    if (handle_ == nullptr) {
+        return;
+    }
+    if (interface_ >= 0) {
+        // A board that already left the bus refuses; the handle is closed all the same.
+        libusb_release_interface(handle_, interface_);
+        interface_ = -1;
+    }
+    libusb_close(handle_);
+    handle_ = nullptr;
+}
+
+void XUsbCom::claim() {
+    if (interface_ >= 0) {
+        return;
+    }
+    if (handle_ == nullptr) {
+        throw ExitRequest("board " + name_ + " was already released");
+    }
+    int number = find_bulk_interface(libusb_get_device(handle_), write_addr_, read_addr_);
+    if (number < 0) {
+        throw ExitRequest("board " + name_ + " has no interface with bulk endpoints " +
+                          hex8(write_addr_) + " and " + hex8(read_addr_));
+    }
+    int rc = libusb_claim_interface(handle_, number);
+    if (rc != 0) {
+        throw usb_error("claim of interface " + std::to_string(number) + " of board " + name_, rc);
+    }
+    interface_ = number;
+}
+
+void XUsbCom::control(uint8_t request, uint16_t value, uint16_t index, const char* step) {
+    if (handle_ == nullptr) {
+        throw ExitRequest("board " + name_ + " was already released");
+    }
+    int rc = libusb_control_transfer(handle_, /* bmRequestType */ VENDOR_OUT,
+                                     /* bRequest */ request, /* wValue */ value,
+                                     /* wIndex */ index, /* data */ nullptr, /* wLength */ 0,
+                                     CONTROL_TIMEOUT_MS);
+    if (rc < 0) {
+        throw usb_error(
+            std::string("request ") + hex8(request) + " (" + step + ") to board " + name_, rc,
+            CONTROL_TIMEOUT_MS);
+    }
+}
+
+int XUsbCom::bulk(unsigned char endpoint, unsigned char* data, int length, unsigned timeout_ms,
+                  const char* step) {
+    claim();
+    int transferred = 0;
+    int rc = libusb_bulk_transfer(handle_, endpoint, data, length, &transferred, timeout_ms);
+    if (rc != 0) {
+        throw usb_error(std::string(step) + " on endpoint " + hex8(endpoint) + " of board " + name_,
+                        rc, timeout_ms);
+    }
+    return transferred;
+}
+
+void XUsbCom::write(const Bytes& data) {
+    // wIndex is 16 bits wide: only the init blob can be longer, and the boot loader takes its
+    // real length from the boot-load header.
+    control(REQUEST_LENGTH, XFER_LEN_CMD, static_cast<uint16_t>(data.size()),
+            "length announcement");
+    bulk(write_addr_, const_cast<unsigned char*>(data.data()), static_cast<int>(data.size()),
+         BULK_TIMEOUT_MS, "bulk write");
+}
+
+Bytes XUsbCom::read(std::size_t size) {
+    Bytes buffer(size);
+    int got = bulk(read_addr_, buffer.data(), static_cast<int>(size), BULK_TIMEOUT_MS, "bulk read");
+    buffer.resize(static_cast<std::size_t>(got));
+    return buffer;
+}
+
+void XUsbCom::set_media(int media) {
+    control(REQUEST_MEDIA, static_cast<uint16_t>(media), 0, "media selection");
+}
+
+Bytes XUsbCom::get_info(const Bytes& data) {
+    constexpr uint16_t INFO_LENGTH = 80;
+    control(REQUEST_MEDIA, GET_INFO_CMD, 0, "info exchange start");
+    control(REQUEST_LENGTH, XFER_LEN_CMD, INFO_LENGTH, "length announcement");
+    bulk(write_addr_, const_cast<unsigned char*>(data.data()), static_cast<int>(data.size()),
+         BULK_TIMEOUT_MS, "bulk write of the info request");
+    Bytes reply(INFO_LENGTH);
+    int got =
+        bulk(read_addr_, reply.data(), INFO_LENGTH, BULK_TIMEOUT_MS, "bulk read of the info reply");
+    reply.resize(static_cast<std::size_t>(got));
+    // The closing word carries nothing the host uses, but it must arrive.
+    unsigned char closing[4];
+    bulk(read_addr_, closing, sizeof closing, INFO_CLOSE_TIMEOUT_MS,
+         "bulk read of the info closing word");
+    return reply;
+}
+
+}  // namespace qv20
