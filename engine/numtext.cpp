@@ -12,8 +12,104 @@ namespace {
 // text huge or unreadable.
 constexpr std::size_t SHOWN_CHARS = 40;
 
+enum class Fault { NONE, INVALID, NEGATIVE, TOO_WIDE };
+
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+unsigned digit_value(char c) {
+    if (c >= '0' && c <= '9') {
+        return static_cast<unsigned>(c - '0');
+    }
+    if (c >= 'a' && c <= 'z') {
+        return static_cast<unsigned>(c - 'a' + 10);
+    }
+    if (c >= 'A' && c <= 'Z') {
+        return static_cast<unsigned>(c - 'A' + 10);
+    }
+    return 99;
+}
+
+// Reads `digits` in `base`. A stray character wins over a too wide value: it is the clearer
+// fault to report.
+Fault read_digits(std::string_view digits, unsigned base, uint64_t max, uint64_t& value) {
+    if (digits.empty()) {
+        return Fault::INVALID;
+    }
+    value = 0;
+    bool too_wide = false;
+    for (char c : digits) {
+        const unsigned d = digit_value(c);
+        if (d >= base) {
+            return Fault::INVALID;
+        }
+        if (d > max || value > (max - d) / base) {
+            too_wide = true;
+        } else {
+            value = value * base + d;
+        }
+    }
+    return too_wide ? Fault::TOO_WIDE : Fault::NONE;
+}
+
+// The number without the white space around it; a sign is refused here for every base.
+Fault body_of(std::string_view text, std::string_view& body) {
+    while (!text.empty() && is_space(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_space(text.back())) {
+        text.remove_suffix(1);
+    }
+    body = text;
+    if (text.empty()) {
+        return Fault::INVALID;
+    }
+    return text.front() == '-' ? Fault::NEGATIVE : Fault::NONE;
+}
+
+bool has_prefix(std::string_view t, char letter) {
+    return t.size() >= 2 && t[0] == '0' && (t[1] == letter || t[1] == letter - 'a' + 'A');
+}
+
+Fault scan_hex(std::string_view text, uint64_t max, uint64_t& value) {
+    std::string_view t;
+    if (Fault f = body_of(text, t); f != Fault::NONE) {
+        return f;
+    }
+    if (has_prefix(t, 'x')) {
+        t.remove_prefix(2);
+    }
+    return read_digits(t, 16, max, value);
+}
+
+Fault scan_dec(std::string_view text, uint64_t max, uint64_t& value) {
+    std::string_view t;
+    if (Fault f = body_of(text, t); f != Fault::NONE) {
+        return f;
+    }
+    return read_digits(t, 10, max, value);
+}
+
+Fault scan_prefixed(std::string_view text, uint64_t max, uint64_t& value) {
+    std::string_view t;
+    if (Fault f = body_of(text, t); f != Fault::NONE) {
+        return f;
+    }
+    static constexpr struct {
+        char letter;
+        unsigned base;
+    } PREFIXES[] = {{'x', 16}, {'o', 8}, {'b', 2}};
+    for (const auto& p : PREFIXES) {
+        if (has_prefix(t, p.letter)) {
+            return read_digits(t.substr(2), p.base, max, value);
+        }
+    }
+    // A leading zero would read as octal in other tools; only zero itself may have one.
+    if (t[0] == '0' && t.find_first_not_of('0') != std::string_view::npos) {
+        return Fault::INVALID;
+    }
+    return read_digits(t, 10, max, value);
 }
 
 std::string shown(std::string_view text) {
@@ -35,16 +131,6 @@ std::string shown(std::string_view text) {
     return s;
 }
 
-std::string subject(const char* kind, std::string_view text, std::string_view what) {
-    std::string s = *kind ? std::string(kind) + " number" : std::string("number");
-    s += " '" + shown(text) + "'";
-    if (!what.empty()) {
-        s += " ";
-        s += what;
-    }
-    return s;
-}
-
 std::string width_text(uint64_t max) {
     if (max == UINT64_MAX || ((max + 1) & max) == 0) {
         int bits = 0;
@@ -56,108 +142,56 @@ std::string width_text(uint64_t max) {
     return "is above " + std::to_string(max);
 }
 
-int digit_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
+[[noreturn]] void raise(Fault fault, const char* kind, std::string_view text, uint64_t max,
+                        std::string_view what) {
+    std::string subject = *kind ? std::string(kind) + " number" : std::string("number");
+    subject += " '" + shown(text) + "'";
+    if (!what.empty()) {
+        subject += " ";
+        subject += what;
     }
-    if (c >= 'a' && c <= 'z') {
-        return c - 'a' + 10;
+    switch (fault) {
+        case Fault::NEGATIVE:
+            throw ConversionError("negative " + subject + " is not allowed");
+        case Fault::TOO_WIDE:
+            throw ConversionError(subject + " " + width_text(max));
+        default:
+            throw ConversionError("invalid " + subject);
     }
-    if (c >= 'A' && c <= 'Z') {
-        return c - 'A' + 10;
-    }
-    return 99;
-}
-
-struct NumberText {
-    const char* kind;       // "hexadecimal", "decimal", ...
-    std::string_view text;  // as given, for messages
-    std::string_view what;
-};
-
-[[noreturn]] void fail_invalid(const NumberText& n) {
-    throw ConversionError("invalid " + subject(n.kind, n.text, n.what));
-}
-
-// Reads `digits` in `base`; empty digits, a stray character or a value above `max` raise.
-uint64_t read_digits(std::string_view digits, unsigned base, uint64_t max, const NumberText& n) {
-    if (digits.empty()) {
-        fail_invalid(n);
-    }
-    uint64_t value = 0;
-    bool too_wide = false;
-    for (char c : digits) {
-        const auto d = static_cast<unsigned>(digit_value(c));
-        if (d >= base) {
-            fail_invalid(n);
-        }
-        if (d > max || value > (max - d) / base) {
-            too_wide = true;  // keep scanning: a stray character is the clearer fault
-        } else {
-            value = value * base + d;
-        }
-    }
-    if (too_wide) {
-        throw ConversionError(subject(n.kind, n.text, n.what) + " " + width_text(max));
-    }
-    return value;
-}
-
-// The number without the white space around it; a sign is refused here for every base.
-std::string_view body_of(const NumberText& n) {
-    std::string_view t = n.text;
-    while (!t.empty() && is_space(t.front())) {
-        t.remove_prefix(1);
-    }
-    while (!t.empty() && is_space(t.back())) {
-        t.remove_suffix(1);
-    }
-    if (t.empty()) {
-        fail_invalid(n);
-    }
-    if (t.front() == '-') {
-        throw ConversionError("negative " + subject(n.kind, n.text, n.what) + " is not allowed");
-    }
-    return t;
-}
-
-bool has_prefix(std::string_view t, char letter) {
-    return t.size() >= 2 && t[0] == '0' && (t[1] == letter || t[1] == letter - 'a' + 'A');
 }
 
 }  // namespace
 
-uint64_t parse_hex(std::string_view text, uint64_t max, std::string_view what) {
-    const NumberText n{"hexadecimal", text, what};
-    std::string_view t = body_of(n);
-    if (has_prefix(t, 'x')) {
-        t.remove_prefix(2);
+std::optional<uint64_t> try_parse_hex(std::string_view text, uint64_t max) {
+    uint64_t value = 0;
+    if (scan_hex(text, max, value) != Fault::NONE) {
+        return std::nullopt;
     }
-    return read_digits(t, 16, max, n);
+    return value;
+}
+
+uint64_t parse_hex(std::string_view text, uint64_t max, std::string_view what) {
+    uint64_t value = 0;
+    if (Fault f = scan_hex(text, max, value); f != Fault::NONE) {
+        raise(f, "hexadecimal", text, max, what);
+    }
+    return value;
 }
 
 uint64_t parse_dec(std::string_view text, uint64_t max, std::string_view what) {
-    const NumberText n{"decimal", text, what};
-    return read_digits(body_of(n), 10, max, n);
+    uint64_t value = 0;
+    if (Fault f = scan_dec(text, max, value); f != Fault::NONE) {
+        raise(f, "decimal", text, max, what);
+    }
+    return value;
 }
 
 uint64_t parse_prefixed(std::string_view text, uint64_t max, std::string_view what) {
-    const NumberText n{"", text, what};
-    std::string_view t = body_of(n);
-    static constexpr struct {
-        char letter;
-        unsigned base;
-    } PREFIXES[] = {{'x', 16}, {'o', 8}, {'b', 2}};
-    for (const auto& p : PREFIXES) {
-        if (has_prefix(t, p.letter)) {
-            return read_digits(t.substr(2), p.base, max, n);
-        }
+    uint64_t value = 0;
+    if (Fault f = scan_prefixed(text, max, value); f != Fault::NONE) {
+        raise(f, "", text, max, what);
     }
-    // A leading zero would read as octal in other tools; only zero itself may have one.
-    if (t[0] == '0' && t.find_first_not_of('0') != std::string_view::npos) {
-        fail_invalid(n);
-    }
-    return read_digits(t, 10, max, n);
+    return value;
 }
 
 }  // namespace qv20

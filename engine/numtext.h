@@ -5,6 +5,7 @@
 // `what` was being read ("on line 3", "for the test length").
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,9 @@ namespace qv20 {
 
 // Hexadecimal digits with an optional "0x"/"0X" prefix.
 uint64_t parse_hex(std::string_view text, uint64_t max, std::string_view what);
+// parse_hex without the error: for loops over many texts, which build the error's `what`
+// only for the text that fails.
+std::optional<uint64_t> try_parse_hex(std::string_view text, uint64_t max);
 // Decimal digits.
 uint64_t parse_dec(std::string_view text, uint64_t max, std::string_view what);
 // Number text with a base prefix: 0x hexadecimal, 0o octal, 0b binary (either case), else

@@ -1,0 +1,253 @@
+#include "info_record.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+
+#include "exit_request.h"
+#include "numtext.h"
+#include "output.h"
+
+namespace qv20 {
+
+namespace {
+
+// Every field once, in record order, with its section header (on a section's first field) and
+// its printed label (none for the LED fields). Encoding, decoding and the printout all walk
+// this one list, so the three cannot disagree about the layout.
+template <class Info, class Visit>
+void for_each_field(Info& i, Visit&& f) {
+    f("==== NAND ====", "Page per block: ", i.page_per_blk);
+    f(nullptr, "Page size: ", i.page_size);
+    f(nullptr, "Block per flash: ", i.blk_cnt);
+    f(nullptr, "Bad block count: ", i.bad_clk_cnt);
+    f(nullptr, "Spare size: ", i.oob_size);
+    f(nullptr, "Is uer config: ", i.usr_cfg0);
+    f("==== SPI NOR ====", "ID: ", i.spi_id);
+    f(nullptr, "Is uer config: ", i.usr_cfg1);
+    f(nullptr, "Quad read cmd: ", i.quad_cmd);
+    f(nullptr, "Read sts cmd: ", i.read_sts_cmd);
+    f(nullptr, "Write sts cmd: ", i.write_sts_cmd);
+    f(nullptr, "Sts value: ", i.sts_val);
+    f(nullptr, "Dummy byte: ", i.dummy_byte);
+    f("==== eMMC ====", "Block: ", i.blk);
+    f(nullptr, "Reserved: ", i.rsv);
+    f("==== SPI NAND ====", "Is uer config: ", i.use_cfg2);
+    f(nullptr, "ID: ", i.snand_id);
+    f(nullptr, "Page size: ", i.snand_page_size);
+    f(nullptr, "Spare size: ", i.snand_oob);
+    f(nullptr, "Quad read cmd: ", i.snand_quad_cmd);
+    f(nullptr, "Read sts cmd: ", i.snand_read_sts_cmd);
+    f(nullptr, "Write sts cmd: ", i.snand_write_sts_cmd);
+    f(nullptr, "Sts value: ", i.snand_sts_val);
+    f(nullptr, "Dummy byte: ", i.snand_dummy_byte);
+    f(nullptr, "Block per flash: ", i.snand_blk_cnt);
+    f(nullptr, "Page per block: ", i.snand_page_per_blk);
+    f(nullptr, nullptr, i.led_port);
+    f(nullptr, nullptr, i.led_pin);
+    f(nullptr, nullptr, i.led_on);
+    f(nullptr, nullptr, i.led_off);
+}
+
+void put_le(std::vector<uint8_t>& record, std::size_t offset, std::size_t width, uint64_t value) {
+    for (std::size_t b = 0; b < width; ++b) {
+        record.at(offset + b) = static_cast<uint8_t>(value >> (8 * b));
+    }
+}
+
+// One key of info.json and the bytes it fills.
+struct JsonField {
+    const char* key;
+    std::size_t offset;
+    std::size_t width;
+};
+
+struct JsonSection {
+    const char* name;
+    long flag_offset;  // u32 set to 1 when the section is present; -1 for none
+    std::vector<JsonField> fields;
+};
+
+const std::vector<JsonSection>& json_sections() {
+    static const std::vector<JsonSection> sections = {
+        {"led", -1, {{"port", 76, 1}, {"bit", 77, 1}, {"on", 78, 1}, {"off", 79, 1}}},
+        {"spinand",
+         48,
+         {{"pagesize", 56, 2},
+          {"sparearea", 58, 2},
+          {"quadread", 60, 1},
+          {"readsts", 61, 1},
+          {"writests", 62, 1},
+          {"stsvalue", 63, 1},
+          {"dummy", 64, 4},
+          {"blkcnt", 68, 4},
+          {"pageperblk", 72, 4}}},
+        {"spinor",
+         28,
+         {{"quadread", 32, 1},
+          {"readsts", 33, 1},
+          {"writests", 34, 1},
+          {"stsvalue", 35, 1},
+          {"dummy", 36, 4}}},
+        {"nand", 20, {{"blkcnt", 8, 4}, {"pageperblk", 0, 4}}},
+    };
+    return sections;
+}
+
+// A JSON value as shown in an error: cut short, since a section may hold anything.
+std::string brief(const nlohmann::ordered_json& value) {
+    std::string text = value.dump();
+    if (text.size() > 40) {
+        text.resize(40);
+        text += "...";
+    }
+    return text;
+}
+
+std::string key_text(const JsonSection& section, const JsonField& field) {
+    return std::string("info.json key \"") + section.name + "\" / \"" + field.key + "\"";
+}
+
+void apply_value(std::vector<uint8_t>& record, const JsonSection& section, const JsonField& field,
+                 const nlohmann::ordered_json& value) {
+    if (!value.is_string()) {
+        throw std::runtime_error(key_text(section, field) +
+                                 " must be a string holding a number, not " + brief(value));
+    }
+    const uint64_t max = field.width == 4 ? MAX_U32 : field.width == 2 ? MAX_U16 : MAX_U8;
+    const auto& text = value.get_ref<const std::string&>();
+    put_le(record, field.offset, field.width,
+           parse_prefixed(text, max, "for " + key_text(section, field)));
+}
+
+void apply_section(std::vector<uint8_t>& record, const JsonSection& section,
+                   const nlohmann::ordered_json& body) {
+    if (!body.is_object()) {
+        throw std::runtime_error(std::string("info.json section \"") + section.name +
+                                 "\" must be an object, not " + brief(body));
+    }
+    if (section.flag_offset >= 0) {
+        put_le(record, static_cast<std::size_t>(section.flag_offset), 4, 1);
+    }
+    for (const auto& [key, value] : body.items()) {
+        for (const auto& field : section.fields) {
+            if (key == field.key) {
+                apply_value(record, section, field, value);
+            }
+        }
+    }
+}
+
+std::string read_text(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        throw std::system_error(errno, std::generic_category(), path);
+    }
+    std::string text;
+    char chunk[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        text.append(chunk, n);
+    }
+    const int error = std::ferror(f) ? errno : 0;
+    std::fclose(f);
+    if (error != 0) {
+        throw std::system_error(error, std::generic_category(), path);
+    }
+    return text;
+}
+
+nlohmann::ordered_json load_info_json(const std::string& path) {
+    std::string text;
+    try {
+        text = read_text(path);
+    } catch (const std::system_error& e) {
+        out::print("Open info.json failed");
+        throw ExitRequest(std::string(e.what()));
+    }
+    try {
+        return nlohmann::ordered_json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        out::print("info.json parsing error");
+        throw ExitRequest(std::string(e.what()));
+    }
+}
+
+}  // namespace
+
+std::vector<uint8_t> encode_info(const DeviceInfo& info) {
+    std::vector<uint8_t> record(INFO_RECORD_SIZE);
+    std::size_t offset = 0;
+    for_each_field(info, [&](const char*, const char*, const auto& value) {
+        put_le(record, offset, sizeof value, value);
+        offset += sizeof value;
+    });
+    return record;
+}
+
+DeviceInfo decode_info(const std::vector<uint8_t>& record) {
+    if (record.size() != INFO_RECORD_SIZE) {
+        throw std::runtime_error("device info reply has " + std::to_string(record.size()) +
+                                 " bytes, expected " + std::to_string(INFO_RECORD_SIZE));
+    }
+    DeviceInfo info;
+    std::size_t offset = 0;
+    for_each_field(info, [&](const char*, const char*, auto& value) {
+        uint64_t v = 0;
+        for (std::size_t b = 0; b < sizeof value; ++b) {
+            v |= uint64_t{record[offset + b]} << (8 * b);
+        }
+        value = static_cast<std::remove_reference_t<decltype(value)>>(v);
+        offset += sizeof value;
+    });
+    return info;
+}
+
+std::vector<uint8_t> default_info_request() {
+    std::vector<uint8_t> record(INFO_RECORD_SIZE, 0);
+    put_le(record, 76, 1, 9);
+    put_le(record, 77, 1, 15);
+    put_le(record, 78, 1, 0);
+    put_le(record, 79, 1, 1);
+    return record;
+}
+
+void apply_info_json(std::vector<uint8_t>& record, const std::string& path) {
+    if (record.size() != INFO_RECORD_SIZE) {
+        throw std::invalid_argument("device info request must have 80 bytes");
+    }
+    const auto doc = load_info_json(path);
+    if (!doc.is_object()) {
+        throw std::runtime_error("info.json must hold a JSON object, not " + brief(doc));
+    }
+    for (const auto& [key, body] : doc.items()) {
+        for (const auto& section : json_sections()) {
+            if (key == section.name) {
+                apply_section(record, section, body);
+            }
+        }
+    }
+}
+
+std::string format_info(const DeviceInfo& info) {
+    std::string text = "\n";
+    for_each_field(info, [&](const char* header, const char* label, const auto& value) {
+        if (header != nullptr) {
+            text += header;
+            text += "\n";
+        }
+        if (label != nullptr) {
+            text += label;
+            text += std::to_string(uint64_t{value});
+            text += "\n";
+        }
+    });
+    text += "\n";
+    return text;
+}
+
+}  // namespace qv20

@@ -1,0 +1,254 @@
+// The flash alignment store: .config in the working directory.
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "exit_request.h"
+#include "output.h"
+#include "xusbcom.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace qv20 {
+
+namespace {
+
+constexpr const char* CONFIG_NAME = ".config";
+
+// Device threads of several boards call the store at once; one at a time reads and rewrites.
+std::mutex& store_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+[[noreturn]] void raise_errno(int error, const std::string& name) {
+    throw std::system_error(error, std::generic_category(), name);
+}
+
+std::string read_whole(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        raise_errno(errno, path);
+    }
+    std::string text;
+    char chunk[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        text.append(chunk, n);
+    }
+    const int error = std::ferror(f) ? errno : 0;
+    std::fclose(f);
+    if (error != 0) {
+        raise_errno(error, path);
+    }
+    return text;
+}
+
+// A stored value: sign and size kept apart so that both a u64 written by set_align and a
+// negative number typed by hand compare and convert without overflow.
+struct StoredInt {
+    bool negative = false;
+    uint64_t magnitude = 0;
+};
+
+[[noreturn]] void unconvertible(const std::string& key, const nlohmann::ordered_json& value) {
+    std::string shown = value.dump();
+    if (shown.size() > 40) {
+        shown = shown.substr(0, 40) + "...";
+    }
+    throw std::runtime_error(".config value of \"" + key + "\" is not an integer: " + shown);
+}
+
+StoredInt from_double(const std::string& key, const nlohmann::ordered_json& value) {
+    const double cut = std::trunc(value.get<double>());
+    if (!(std::fabs(cut) < 18446744073709551616.0)) {
+        unconvertible(key, value);
+    }
+    return {cut < 0, static_cast<uint64_t>(std::fabs(cut))};
+}
+
+// A decimal integer, optionally signed, with white space around it.
+StoredInt from_string(const std::string& key, const nlohmann::ordered_json& value) {
+    const auto& text = value.get_ref<const std::string&>();
+    const char* const SPACE = " \t\r\n\v\f";
+    const auto first = text.find_first_not_of(SPACE);
+    const auto last = text.find_last_not_of(SPACE);
+    if (first == std::string::npos) {
+        unconvertible(key, value);
+    }
+    StoredInt result;
+    std::size_t i = first;
+    if (text[i] == '+' || text[i] == '-') {
+        result.negative = text[i] == '-';
+        ++i;
+    }
+    if (i > last) {
+        unconvertible(key, value);
+    }
+    for (; i <= last; ++i) {
+        const char c = text[i];
+        const auto d = static_cast<uint64_t>(c - '0');
+        if (c < '0' || c > '9' || result.magnitude > (UINT64_MAX - d) / 10) {
+            unconvertible(key, value);
+        }
+        result.magnitude = result.magnitude * 10 + d;
+    }
+    return result;
+}
+
+StoredInt to_stored_int(const std::string& key, const nlohmann::ordered_json& value) {
+    StoredInt result;
+    if (value.is_number_unsigned()) {
+        result.magnitude = value.get<uint64_t>();
+    } else if (value.is_number_integer()) {
+        const auto v = value.get<int64_t>();
+        result = {v < 0, v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v)};
+    } else if (value.is_number_float()) {
+        result = from_double(key, value);
+    } else if (value.is_boolean()) {
+        result.magnitude = value.get<bool>() ? 1 : 0;
+    } else if (value.is_string()) {
+        result = from_string(key, value);
+    } else {
+        unconvertible(key, value);
+    }
+    if (result.magnitude == 0) {
+        result.negative = false;
+    }
+    return result;
+}
+
+int64_t to_int64(const std::string& key, const nlohmann::ordered_json& value) {
+    const StoredInt v = to_stored_int(key, value);
+    if (v.negative ? v.magnitude > uint64_t{1} << 63 : v.magnitude > INT64_MAX) {
+        throw std::runtime_error(".config value of \"" + key + "\" does not fit in 64 bits");
+    }
+    return v.negative ? static_cast<int64_t>(0 - v.magnitude) : static_cast<int64_t>(v.magnitude);
+}
+
+const nlohmann::ordered_json& top_object(const nlohmann::ordered_json& doc) {
+    if (!doc.is_object()) {
+        throw std::runtime_error(".config does not hold a JSON object");
+    }
+    return doc;
+}
+
+// Whether .config must be written to hold `nand` and `spinand`. Raises for a value that
+// cannot be converted, leaving the file as it is.
+bool needs_rewrite(uint64_t nand, uint64_t spinand) {
+    nlohmann::ordered_json doc;
+    try {
+        doc = nlohmann::ordered_json::parse(read_whole(CONFIG_NAME));
+    } catch (const std::system_error&) {
+        return true;
+    } catch (const nlohmann::json::parse_error&) {
+        return true;
+    }
+    bool overwrite = false;
+    for (const auto& [key, value] : top_object(doc).items()) {
+        const uint64_t* wanted = key == "nand_align"      ? &nand
+                                 : key == "spinand_align" ? &spinand
+                                                          : nullptr;
+        if (wanted != nullptr) {
+            const StoredInt v = to_stored_int(key, value);
+            overwrite = overwrite || v.negative || v.magnitude != *wanted;
+        }
+    }
+    return overwrite;
+}
+
+std::FILE* create_temp(std::string& temp_name) {
+    std::random_device seed;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temp_name = std::string(CONFIG_NAME) + ".tmp" + std::to_string(seed());
+        if (std::FILE* f = std::fopen(temp_name.c_str(), "wbx")) {
+            return f;
+        }
+        if (errno != EEXIST) {
+            raise_errno(errno, temp_name);
+        }
+    }
+    raise_errno(EEXIST, temp_name);
+}
+
+void write_and_close(std::FILE* f, const std::string& text, const std::string& name) {
+    int error = 0;
+    if (std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fflush(f) != 0) {
+        error = errno;
+    }
+#ifndef _WIN32
+    if (error == 0 && fsync(fileno(f)) != 0) {
+        error = errno;
+    }
+#endif
+    if (std::fclose(f) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        raise_errno(error, name);
+    }
+}
+
+// Written beside .config and renamed over it, so a failed write leaves the old file whole.
+void write_config(uint64_t nand, uint64_t spinand) {
+    const std::string text = "{\"nand_align\": " + std::to_string(nand) +
+                             ", \"spinand_align\": " + std::to_string(spinand) + "}";
+    std::string temp_name;
+    std::FILE* f = create_temp(temp_name);
+    try {
+        write_and_close(f, text, temp_name);
+        std::filesystem::rename(temp_name, CONFIG_NAME);
+    } catch (const std::exception&) {
+        std::error_code ignored;
+        std::filesystem::remove(temp_name, ignored);
+        throw;
+    }
+}
+
+}  // namespace
+
+void XUsbCom::set_align(uint64_t nand, uint64_t spinand) {
+    std::lock_guard<std::mutex> lock(store_mutex());
+    if (!needs_rewrite(nand, spinand)) {
+        return;
+    }
+    try {
+        write_config(nand, spinand);
+    } catch (const std::exception& e) {
+        out::print("Write .config failed. Please re-attach");
+        throw ExitRequest(std::string(e.what()));
+    }
+}
+
+std::pair<int64_t, int64_t> XUsbCom::get_align() {
+    std::lock_guard<std::mutex> lock(store_mutex());
+    nlohmann::ordered_json doc;
+    try {
+        doc = nlohmann::ordered_json::parse(read_whole(CONFIG_NAME));
+    } catch (const std::exception& e) {
+        out::print("Open/parsing .config failed. Please re-attach");
+        throw ExitRequest(std::string(e.what()));
+    }
+    std::pair<int64_t, int64_t> align{0, 0};
+    for (const auto& [key, value] : top_object(doc).items()) {
+        if (key == "nand_align") {
+            align.first = to_int64(key, value);
+        } else if (key == "spinand_align") {
+            align.second = to_int64(key, value);
+        }
+    }
+    return align;
+}
+
+}  // namespace qv20
