@@ -1,0 +1,72 @@
+#include "command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <cctype>
+#include <memory>
+
+namespace qv20 {
+namespace {
+
+constexpr const char* PROGRAM = "wendrel";
+
+// CLI11 fills the first word of a list even when it is a switch ("-o -w SPI 1" would give -o
+// the word "-w"). Later words never are, since a switch ends the list. So a switch in a list
+// means its switch was given without a word. A dash before a digit is a negative number.
+std::string refuse_switch(const std::string& word) {
+    const bool is_switch =
+        word.size() > 1 && word[0] == '-' && !std::isdigit(static_cast<unsigned char>(word[1]));
+    return is_switch ? "expected a word, not " + word : std::string();
+}
+
+const CLI::Validator WORD(refuse_switch, "");
+
+// The parser writes into `line`, which must outlive it.
+std::unique_ptr<CLI::App> make_parser(CommandLine& line) {
+    auto app = std::make_unique<CLI::App>("QV20 series calibration engine", PROGRAM);
+    app->add_option("CONFIG", line.config, "Config file");
+    app->add_flag("-a,--attach", line.attach, "Attach to QV20 Series");
+    // A word list ends at the next switch; a free word after it belongs to the list.
+    app->add_option("-o,--option", line.option_words, "Option flag")
+        ->type_name("WORD")
+        ->expected(1, -1)
+        ->check(WORD);
+    auto* convert = app->add_flag("-c,--convert", line.convert, "Convert DDR Parameter");
+    auto* version = app->add_flag("-v,--version", line.version, "Show version number");
+    auto* write = app->add_option("-w,--write", line.write_words, "Test Speed")
+                      ->type_name("WORD")
+                      ->expected(1, -1)
+                      ->check(WORD);
+    convert->excludes(version)->excludes(write);
+    version->excludes(write);
+    return app;
+}
+
+std::string usage_error(const CLI::App& app, const CLI::ParseError& error) {
+    return CLI::Formatter().make_usage(&app, PROGRAM) + PROGRAM + ": error: " + error.what() + "\n";
+}
+
+ParseResult help(const CLI::App& app) {
+    return {ParseResult::Kind::help, {}, app.help()};
+}
+
+}  // namespace
+
+ParseResult parse_command_line(const std::vector<std::string>& words) {
+    ParseResult result;
+    auto app = make_parser(result.line);
+    if (words.empty()) {
+        return help(*app);
+    }
+    // CLI11 takes the words last first.
+    std::vector<std::string> reversed(words.rbegin(), words.rend());
+    try {
+        app->parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        return help(*app);
+    } catch (const CLI::ParseError& error) {
+        return {ParseResult::Kind::usage_error, {}, usage_error(*app, error)};
+    }
+    return result;
+}
+
+}  // namespace qv20

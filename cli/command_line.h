@@ -1,0 +1,37 @@
+#pragma once
+
+// The parse of the argument words, kept apart from running them so that it can be tested
+// without a board.
+
+#include <string>
+#include <vector>
+
+namespace qv20 {
+
+// What the words asked for. The -o and -w lists are empty when their switch was not given:
+// the parser never lets either switch through without a word.
+struct CommandLine {
+    std::string config;
+    bool attach = false;
+    bool convert = false;
+    bool version = false;
+    std::vector<std::string> option_words;
+    std::vector<std::string> write_words;
+};
+
+struct ParseResult {
+    enum class Kind {
+        run,         // carry out `line`
+        help,        // print `text` on standard output, status 0
+        usage_error  // print `text` on standard error, status 2
+    };
+    Kind kind = Kind::run;
+    CommandLine line;
+    // The help, or the usage line and the parser's error, ending in a line end.
+    std::string text;
+};
+
+// `words` are the argument words without the program name.
+ParseResult parse_command_line(const std::vector<std::string>& words);
+
+}  // namespace qv20

@@ -1,0 +1,38 @@
+#include "exit_status.h"
+
+#include <exception>
+#include <string>
+
+#include "exit_request.h"
+#include "output.h"
+
+namespace qv20 {
+namespace {
+
+int report(const std::string& text) {
+    out::write_err(text);
+    out::write_err("\n");
+    return 1;
+}
+
+}  // namespace
+
+int exit_status_of(const std::function<void()>& action) {
+    try {
+        action();
+        return 0;
+    } catch (const ExitRequest& request) {
+        // A bare status follows the operation's own line on standard output; nothing to add.
+        if (request.has_message()) {
+            return report(request.text());
+        }
+        return request.status();
+    } catch (const std::exception& error) {
+        return report(error.what());
+    } catch (...) {
+        // Nothing in the engine throws a non-exception, but a failure must never end as 0.
+        return report("Unknown error");
+    }
+}
+
+}  // namespace qv20

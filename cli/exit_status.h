@@ -1,0 +1,14 @@
+#pragma once
+
+// How the command line turns the end of an operation into the process's exit status.
+
+#include <functional>
+
+namespace qv20 {
+
+// Runs `action` and answers its status: 0 when it returns; an ExitRequest's own status, with
+// its message and a line end on standard error when it carries one (status 1); 1 for any
+// other error, its text on standard error.
+int exit_status_of(const std::function<void()>& action);
+
+}  // namespace qv20

@@ -1,0 +1,115 @@
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qv20 {
+namespace {
+
+using Words = std::vector<std::string>;
+
+struct RunCase {
+    Words words;
+    CommandLine expected;
+};
+
+CommandLine line(std::string config, bool attach, bool convert, bool version, Words option,
+                 Words write) {
+    return {std::move(config), attach, convert, version, std::move(option), std::move(write)};
+}
+
+std::string show(const Words& words) {
+    std::string text;
+    for (const auto& w : words) {
+        text += "[" + w + "]";
+    }
+    return text;
+}
+
+TEST(ParseCommandLine, PlacesEveryWord) {
+    const RunCase cases[] = {
+        // The free word after a flag and before a word-taking switch.
+        {{"-a", "init.bin", "-w", "DDR", "img", "100"},
+         line("init.bin", true, false, false, {}, {"DDR", "img", "100"})},
+        {{"init.bin", "-a", "-c"}, line("init.bin", true, true, false, {}, {})},
+        {{"-a", "-c", "init.bin"}, line("init.bin", true, true, false, {}, {})},
+        // A word after a word list belongs to the list.
+        {{"-w", "SPI", "100", "cfg.txt"},
+         line("", false, false, false, {}, {"SPI", "100", "cfg.txt"})},
+        {{"-o", "800", "cfg.txt"}, line("", false, false, false, {"800", "cfg.txt"}, {})},
+        {{"-o", "800", "667", "-w", "DDR", "img.bin", "100"},
+         line("", false, false, false, {"800", "667"}, {"DDR", "img.bin", "100"})},
+        {{"cfg.txt", "-o", "8bit", "-w", "sdh", "200", "0", "0"},
+         line("cfg.txt", false, false, false, {"8bit"}, {"sdh", "200", "0", "0"})},
+        {{"--attach", "--option", "SETINFO", "--write", "USBD", "w.bin"},
+         line("", true, false, false, {"SETINFO"}, {"USBD", "w.bin"})},
+        {{"--convert", "p.txt"}, line("p.txt", false, true, false, {}, {})},
+        {{"-v"}, line("", false, false, true, {}, {})},
+        {{"--version", "-o", "fast"}, line("", false, false, true, {"fast"}, {})},
+        // A dash before a digit is a number, not a switch.
+        {{"-w", "DDR", "img.bin", "-1"},
+         line("", false, false, false, {}, {"DDR", "img.bin", "-1"})},
+        {{"cfg.txt"}, line("cfg.txt", false, false, false, {}, {})},
+        // An empty word is still a word: it is CONFIG, and empty.
+        {{""}, line("", false, false, false, {}, {})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(show(c.words));
+        const ParseResult r = parse_command_line(c.words);
+        ASSERT_EQ(r.kind, ParseResult::Kind::run) << r.text;
+        EXPECT_EQ(r.line.config, c.expected.config);
+        EXPECT_EQ(r.line.attach, c.expected.attach);
+        EXPECT_EQ(r.line.convert, c.expected.convert);
+        EXPECT_EQ(r.line.version, c.expected.version);
+        EXPECT_EQ(r.line.option_words, c.expected.option_words);
+        EXPECT_EQ(r.line.write_words, c.expected.write_words);
+    }
+}
+
+TEST(ParseCommandLine, AnswersMalformedLinesWithUsageAndError) {
+    const Words cases[] = {
+        {"-x"},
+        {"--attach-all"},
+        {"-c", "-w", "DDR", "a", "b"},
+        {"-c", "-v"},
+        {"-v", "-w", "SPI", "1"},
+        {"--version", "--convert"},
+        {"-o"},
+        {"-w"},
+        {"-o", "800", "-w"},
+        {"-o", "-w", "SPI", "1"},
+        {"-w", "--attach", "x"},
+        {"-o", "--", "x"},
+        {"a.txt", "b.txt"},
+        {"-a", "init.bin", "-c", "other.txt"},
+    };
+    for (const auto& words : cases) {
+        SCOPED_TRACE(show(words));
+        const ParseResult r = parse_command_line(words);
+        EXPECT_EQ(r.kind, ParseResult::Kind::usage_error);
+        EXPECT_EQ(r.text.rfind("Usage: wendrel", 0), 0u) << r.text;
+        EXPECT_NE(r.text.find("\nwendrel: error: "), std::string::npos) << r.text;
+        ASSERT_FALSE(r.text.empty());
+        EXPECT_EQ(r.text.back(), '\n');
+    }
+}
+
+TEST(ParseCommandLine, GivesHelpForNoWordsAndForHelpSwitch) {
+    const Words cases[] = {{}, {"-h"}, {"--help"}, {"-a", "x", "-h"}};
+    for (const auto& words : cases) {
+        SCOPED_TRACE(show(words));
+        const ParseResult r = parse_command_line(words);
+        ASSERT_EQ(r.kind, ParseResult::Kind::help);
+        for (const char* piece :
+             {"CONFIG", "Config file", "-a,--attach", "Attach to QV20 Series", "-o,--option",
+              "Option flag", "-c,--convert", "Convert DDR Parameter", "-v,--version",
+              "Show version number", "-w,--write", "Test Speed", "-h,--help"}) {
+            EXPECT_NE(r.text.find(piece), std::string::npos) << piece;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qv20

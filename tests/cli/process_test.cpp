@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_process.h"
+
+namespace qv20::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Words = std::vector<std::string>;
+
+enum class Match { exact, contains, nonempty };
+
+struct Case {
+    Words args;
+    int status;
+    std::string out;
+    std::string err;
+    Match out_match = Match::exact;
+    Match err_match = Match::exact;
+};
+
+constexpr const char* HELP = "Usage: wendrel";
+constexpr const char* VERSION_TEXT =
+    "Wendrel v0.37\nCopyright (C) 2026 Tessaly Tools. All rights reserved.\n";
+
+void expect_text(const std::string& actual, const std::string& expected, Match match) {
+    switch (match) {
+        case Match::exact:
+            EXPECT_EQ(actual, expected);
+            break;
+        case Match::contains:
+            EXPECT_NE(actual.find(expected), std::string::npos) << actual;
+            break;
+        case Match::nonempty:
+            EXPECT_FALSE(actual.empty());
+            break;
+    }
+}
+
+std::string show(const Words& words) {
+    std::string text = "wendrel";
+    for (const auto& w : words) {
+        text += " '" + w + "'";
+    }
+    return text;
+}
+
+// A working directory with an init blob whose calibration firmware is missing, a directory and
+// nothing else.
+class WendrelProcess : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = make_temp_dir();
+        write_text(dir_ + "/init.bin", "1\n2\n");
+        fs::create_directory(dir_ + "/adir");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    ProcessResult run(const Words& args) {
+        Words argv = {WENDREL_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run_process(argv, dir_);
+    }
+
+    std::string dir_;
+};
+
+TEST_F(WendrelProcess, AnswersEachCommandLine) {
+    const Match C = Match::contains;
+    const Match ANY = Match::nonempty;
+    const Case cases[] = {
+        {{}, 0, HELP, "", C},
+        {{"-h"}, 0, HELP, "", C},
+        {{"--help"}, 0, "Test Speed", "", C},
+        {{"-v"}, 0, VERSION_TEXT, ""},
+        {{"-o", "800", "--version"}, 0, VERSION_TEXT, ""},
+        // The option word is checked before anything else and echoed as typed.
+        {{"-o", "fast", "-a", "init.bin"}, 0, "Unknown option: fast\n", ""},
+        {{"-o", "Fast", "-w", "nand", "1"}, 0, "Unknown option: Fast\n", ""},
+        {{"-v", "-o", "x", "800"}, 0, "Unknown option: x\n", ""},
+        {{"-a"}, 0, "Please assign a DDR ini file\n", ""},
+        {{"-a", "-w", "DDR", "img.bin", "100"}, 0, "Please assign a DDR ini file\n", ""},
+        {{"-a", "-c"}, 0, "Please assign a DDR ini file\n", ""},
+        {{"-c"}, 0, "No config file assigned\n", ""},
+        {{"-w", "DDR"}, 0, "At lease take 2 arguments\n", ""},
+        {{"-w", "nand", "1"}, 1, "", "Unknown storage media NAND\n"},
+        {{"-w", "DDR", "img.bin"}, 1, "DDR\n", "DDR takes 3 words: DDR IMAGE LENGTH\n"},
+        {{"-w", "sdh", "200", "0"}, 1, "SDH\n", "SDH takes 4 words: SDH SPEED PJ_DSL PJ_DSH\n"},
+        {{"-w", "SDH", "200"}, 1, "SDH\n", "SDH takes 4 words: SDH SPEED PJ_DSL PJ_DSH\n"},
+        // No action named.
+        {{"cfg.txt"}, 0, "", ""},
+        {{"-o", "800"}, 0, "", ""},
+        {{"-o", "800", "cfg.txt"}, 0, "", ""},
+        // Malformed lines: the parser's answer.
+        {{"-x"}, 2, "", HELP, Match::exact, C},
+        {{"-c", "-w", "DDR", "a", "b"}, 2, "", HELP, Match::exact, C},
+        {{"-v", "-c"}, 2, "", HELP, Match::exact, C},
+        {{"-o"}, 2, "", HELP, Match::exact, C},
+        {{"-w"}, 2, "", HELP, Match::exact, C},
+        {{"a.txt", "b.txt"}, 2, "", HELP, Match::exact, C},
+        // The operations' own ends.
+        {{"-a", "missing.bin", "-w", "DDR", "img.bin", "100"}, 3, "Cannot find missing.bin\n", ""},
+        {{"init.bin", "-a", "-c"}, 3, "Cannot find firmware\n", ""},
+        {{"-c", "missing.txt"}, 1, "Open missing.txt failed\n", "", Match::exact, ANY},
+        {{"-c", "adir"}, 1, "Open adir failed\n", "", Match::exact, ANY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(show(c.args));
+        const ProcessResult r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << "out: " << r.out << "err: " << r.err;
+        expect_text(r.out, c.out, c.out_match);
+        expect_text(r.err, c.err, c.err_match);
+    }
+    // An attach that ended must keep the conversion from running.
+    EXPECT_FALSE(fs::exists(dir_ + "/ddr.bin"));
+}
+
+TEST_F(WendrelProcess, ConvertsIntoWorkingDirectory) {
+    const ProcessResult r = run({"-c", "init.bin"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Generate output image(s) in directory complete\n");
+    EXPECT_EQ(read_text(dir_ + "/ddr.bin"), std::string("\x01\0\0\0\x02\0\0\0", 8));
+}
+
+}  // namespace
+}  // namespace qv20::test
