@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace qv20::pack {
+
+// A value whose bytes run past the end of the file keeps the bytes that are present and reads
+// the missing ones as zero, so a short or lying file never reads outside its buffer.
+inline uint64_t read_le(const std::vector<uint8_t>& bytes, uint64_t pos, unsigned width) {
+    uint64_t value = 0;
+    for (unsigned i = 0; i < width; ++i) {
+        if (pos >= bytes.size() || i >= bytes.size() - pos) {
+            break;
+        }
+        value |= uint64_t{bytes[pos + i]} << (8 * i);
+    }
+    return value;
+}
+
+// Positions in a pack file are taken on trust from the file; they stop at the top of the range
+// rather than wrap around to the start of the buffer.
+inline uint64_t add_saturating(uint64_t a, uint64_t b) {
+    return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+}
+
+}  // namespace qv20::pack

@@ -1,0 +1,66 @@
+// wendrel-pack: tells an engineer whether a pack file is sound, lists its images and, on request,
+// writes each image to a file of its own.
+
+#include <CLI/CLI.hpp>
+#include <string>
+
+#include "exit_request.h"
+#include "output.h"
+#include "pack_extract.h"
+#include "pack_listing.h"
+#include "unpack_image.h"
+
+namespace {
+
+struct Arguments {
+    std::string file;
+    bool nocrc = false;
+    std::string extract_dir;
+};
+
+int inspect(const Arguments& args) {
+    qv20::UnpackImage pack(args.file, args.nocrc ? 1 : 0);
+    uint64_t unsound = qv20::pack::print_listing(pack);
+    if (!args.extract_dir.empty()) {
+        qv20::pack::extract_images(pack, args.extract_dir);
+    }
+    if (unsound > 0) {
+        qv20::out::write_err(args.file + ": " + std::to_string(unsound) +
+                             " image(s) not held whole by the file\n");
+        return 1;
+    }
+    return 0;
+}
+
+// The reader stops with status 0 on a bad marker or CRC, as an orderly end of an operation;
+// here that is exactly the answer "this file is not sound", so it becomes 1.
+int status_of(const qv20::ExitRequest& request) {
+    if (request.has_message()) {
+        qv20::out::write_err(request.text() + "\n");
+    }
+    return request.status() == 0 ? 1 : request.status();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app("Checks a pack file and lists or extracts its images", "wendrel-pack");
+    Arguments args;
+    app.add_option("FILE", args.file, "pack file")->required();
+    app.add_flag("--nocrc", args.nocrc, "skip the CRC-32 check");
+    app.add_option("--extract", args.extract_dir, "write each image to a file in this directory");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        int status = app.exit(error);
+        return status == 0 ? 0 : 2;
+    }
+    try {
+        return inspect(args);
+    } catch (const qv20::ExitRequest& request) {
+        return status_of(request);
+    } catch (const std::exception& error) {
+        qv20::out::write_err(std::string(error.what()) + "\n");
+        return 1;
+    }
+}
