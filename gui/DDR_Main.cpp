@@ -1,0 +1,85 @@
+#include "DDR_Main.h"
+
+#include "browse.h"
+#include "constants.h"
+#include "exit_request.h"
+#include "numtext.h"
+
+namespace DDR_Main {
+namespace {
+
+// The same reading the engine gives the test length; only the form is checked here, the
+// engine itself refuses a value too wide for the command block.
+bool is_hex_length(const QString& text) {
+    try {
+        qv20::parse_hex(text.toStdString(), qv20::MAX_U64, "for the test length");
+        return true;
+    } catch (const qv20::ConversionError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+Ui::Ui(qv20gui::WindowOperations operations, QWidget* parent)
+    : CalibrationWindow(std::move(operations), parent) {
+    bar_num = 0;
+    ui.setupUi(this);
+    setWindowTitle(QStringLiteral("QV20 Calibration Tool DDR Mode"));
+    replaceStreams(ui.textBrowser);
+    ui.Widget_browse_a->hide();
+    connect(ui.pushButton_browse_c, &QPushButton::clicked, this, &Ui::iniBrowseC);
+    connect(ui.pushButton_c, &QPushButton::clicked, this, &Ui::doConvert);
+    connect(ui.pushButton_a, &QPushButton::clicked, this, &Ui::doAttach);
+    connect(ui.pushButton_browse_w, &QPushButton::clicked, this, &Ui::iniBrowseW);
+    connect(ui.pushButton_w, &QPushButton::clicked, this, &Ui::doWrite);
+}
+
+void Ui::iniBrowseC() {
+    qv20gui::browse_into(ui.lineEdit_c, "txt(*.txt)");
+}
+
+void Ui::iniBrowseW() {
+    qv20gui::browse_into(ui.lineEdit_w, "bin(*.bin)");
+}
+
+void Ui::doConvert() {
+    const QString cfg_file = ui.lineEdit_c->text();
+    if (cfg_file.isEmpty()) {
+        printCheck("DDR init File missing!");
+        return;
+    }
+    startJob(ops.txt_convert, cfg_file.toStdString(), qv20::OPT_NONE);
+}
+
+void Ui::doAttach() {
+    startJob(ops.attach, std::string(DDR_INIT_BLOB), qv20::OPT_NONE);
+}
+
+void Ui::doWrite() {
+    const QString length = ui.lineEdit_length->text();
+    if (!is_hex_length(length)) {
+        printCheck("length missing!");
+        return;
+    }
+    const QString image = ui.lineEdit_w->text();
+    if (image.isEmpty()) {
+        printCheck("DDR init bin File missing!");
+        return;
+    }
+    bar_num = 0;
+    startJob(ops.ddr_test, qv20::DEV_DDR, uint64_t{qv20::DDR_START_ADDRESS}, image.toStdString(),
+             length.toStdString(), speedOption());
+}
+
+int Ui::speedOption() const {
+    if (ui.radioButton_s2->isChecked()) {
+        return qv20::OPT_DDR_800;
+    }
+    if (ui.radioButton_s3->isChecked()) {
+        return qv20::OPT_DDR_667;
+    }
+    return qv20::OPT_NONE;
+}
+
+}  // namespace DDR_Main

@@ -1,0 +1,30 @@
+#pragma once
+
+// The SDH/SPI calibration window: attaches an init blob of the user's choice and runs SDH or
+// SPI calibrations, with all engine text in its pane.
+
+#include "calibration_window.h"
+#include "ui_SD_UI.h"
+
+namespace SD_Main {
+
+class Ui : public qv20gui::CalibrationWindow {
+    Q_OBJECT
+  public:
+    explicit Ui(qv20gui::WindowOperations ops = qv20gui::engine_operations(),
+                QWidget* parent = nullptr);
+
+    SD_UI::Ui_MainWindow ui;
+
+  public slots:
+    void iniBrowseA();
+    void changeRadio();
+    void doAttach();
+    void doWrite();
+};
+
+// The speeds the window runs its calibrations at, as the engine reads them: decimal text.
+inline constexpr const char* SDH_SPEED = "200";
+inline constexpr const char* SPI_SPEED = "100";
+
+}  // namespace SD_Main

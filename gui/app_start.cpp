@@ -1,0 +1,78 @@
+#include "app_start.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMainWindow>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "DDR_Main.h"
+#include "SD_Main.h"
+#include "launcher.h"
+#include "start_options.h"
+#include "ui_DDR_UI.h"
+#include "ui_SD_UI.h"
+#include "ui_firstchoice.h"
+
+namespace qv20gui {
+namespace {
+
+template <class Layout>
+std::unique_ptr<QMainWindow> bare_preview() {
+    auto window = std::make_unique<QMainWindow>();
+    Layout layout;
+    layout.setupUi(window.get());
+    return window;
+}
+
+std::unique_ptr<QMainWindow> preview_window(const std::string& layout) {
+    if (layout == "ddr") {
+        return bare_preview<DDR_UI::Ui_MainWindow>();
+    }
+    if (layout == "sd") {
+        return bare_preview<SD_UI::Ui_MainWindow>();
+    }
+    return bare_preview<Ui_FirstWindow>();
+}
+
+std::unique_ptr<QMainWindow> first_window(const StartOptions& options) {
+    switch (options.start) {
+        case Start::Normal:
+            return std::make_unique<launcher::Ui>();
+        case Start::DdrWindow:
+            return std::make_unique<DDR_Main::Ui>();
+        case Start::SdWindow:
+            return std::make_unique<SD_Main::Ui>();
+        case Start::Preview:
+            break;
+    }
+    return preview_window(options.preview);
+}
+
+int run(int argc, char** argv, const StartOptions& options) {
+    register_resources();
+    if (options.start != Start::Preview) {
+        set_taskbar_identity();
+    }
+    QApplication app(argc, argv);
+    if (options.start == Start::Normal) {
+        app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.ico")));
+    }
+    auto window = first_window(options);
+    window->show();
+    return app.exec();
+}
+
+}  // namespace
+
+int start_application(int argc, char** argv) {
+    const StartOptions options = parse_start_options(argc, argv);
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "%s\n%s", options.error.c_str(), START_USAGE);
+        return 2;
+    }
+    return run(argc, argv, options);
+}
+
+}  // namespace qv20gui

@@ -1,0 +1,57 @@
+#pragma once
+
+// What both calibration windows share: the console bridge into their output pane, the output
+// filter with its progress watermark, and the pool that runs their jobs.
+
+#include <QMainWindow>
+#include <QThreadPool>
+#include <memory>
+#include <string>
+
+#include "emitting_stream.h"
+#include "window_operations.h"
+#include "worker.h"
+
+class QTextBrowser;
+
+namespace qv20gui {
+
+class CalibrationWindow : public QMainWindow {
+    Q_OBJECT
+  public:
+    ~CalibrationWindow() override;
+
+    int watermark() const { return bar_num; }
+
+  public slots:
+    // The output filter: one call per piece, on the GUI thread, in the order written.
+    void normalOutputWritten(const QString& text);
+
+  protected:
+    explicit CalibrationWindow(WindowOperations ops, QWidget* parent = nullptr);
+
+    // Called by the window right after its widgets exist: from then on all engine text,
+    // from any thread, lands in `pane`.
+    void replaceStreams(QTextBrowser* pane);
+    // A window's own check message, printed like engine text; in the pane before this returns.
+    void printCheck(const char* message);
+    // Clears the pane, then queues the job behind any earlier job of this window.
+    template <class Operation, class... Args>
+    void startJob(const Operation& operation, Args... args) {
+        clearPane();
+        threadpool.start(new Worker(operation, args...));
+    }
+
+    int bar_num = 0;
+    EmittingStream outputStream;
+    QThreadPool threadpool;
+    WindowOperations ops;
+
+  private:
+    void clearPane();
+
+    QTextBrowser* pane_ = nullptr;
+    std::unique_ptr<StreamReplacement> replacement_;
+};
+
+}  // namespace qv20gui

@@ -1,0 +1,19 @@
+#include "app_start.h"
+
+#ifdef QV20_HAVE_WINEXTRAS
+#include <QtWin>
+#endif
+
+namespace qv20gui {
+
+#ifdef QV20_HAVE_WINEXTRAS
+// Groups the windows under the tool's own taskbar button instead of the generic Qt host.
+void set_taskbar_identity() {
+    QtWin::setCurrentProcessExplicitAppUserModelID(
+        QStringLiteral("Tessaly.QV20.CalibrationTool.1"));
+}
+#else
+void set_taskbar_identity() {}
+#endif
+
+}  // namespace qv20gui

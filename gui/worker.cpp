@@ -1,0 +1,34 @@
+#include "worker.h"
+
+#include <exception>
+#include <string>
+
+#include "exit_request.h"
+#include "output.h"
+
+namespace qv20gui {
+namespace {
+
+void report(const std::string& line) {
+    try {
+        qv20::out::print(line);
+    } catch (...) {
+        // Out of memory while reporting: there is no other way left to tell the user.
+    }
+}
+
+}  // namespace
+
+void Worker::run() {
+    try {
+        job_();
+    } catch (const qv20::ExitRequest& e) {
+        report("SystemExit: " + e.text());
+    } catch (const std::exception& e) {
+        report(std::string("An Error occurred: ") + e.what());
+    } catch (...) {
+        report("except");
+    }
+}
+
+}  // namespace qv20gui
