@@ -1,0 +1,64 @@
+#pragma once
+
+// A fresh working directory per test, restored afterwards, and the printed lines of the
+// operation under test.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "output.h"
+
+namespace qv20::testing {
+
+namespace fs = std::filesystem;
+
+class WorkDir : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        old_ = fs::current_path();
+        std::string pattern = (fs::temp_directory_path() / "qv20-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        fs::current_path(dir_);
+        out::set_stdout_sink([this](std::string_view piece) { printed_ += piece; });
+    }
+    void TearDown() override {
+        out::set_stdout_sink({});
+        fs::current_path(old_);
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    static void write_file(const fs::path& name, const std::string& bytes) {
+        std::ofstream f(name, std::ios::binary);
+        f << bytes;
+    }
+    static std::string read_file(const fs::path& name) {
+        std::ifstream f(name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    }
+    // Names in the working directory, to show that no temporary file was left behind.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+    std::string printed_;
+
+  private:
+    fs::path old_;
+};
+
+}  // namespace qv20::testing
