@@ -1,0 +1,205 @@
+// Attach against virtual boards in boot mode: the wire traffic, the firmware table and every
+// way out.
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "engine_fixture.h"
+
+namespace {
+
+using qv20test::SimResult;
+
+constexpr const char* ONE_BOARD = R"({"boards":[{"mode":"boot"}]})";
+
+std::string le32(uint32_t v) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%02x%02x%02x%02x", v & 0xFF, (v >> 8) & 0xFF,
+                  (v >> 16) & 0xFF, v >> 24);
+    return text;
+}
+
+struct ChunkCase {
+    std::size_t firmware;
+    std::vector<int> chunks;
+    int size_words;
+};
+
+class AttachChunks : public BoardTest, public testing::WithParamInterface<ChunkCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, AttachChunks,
+                         testing::Values(ChunkCase{10000, {4096, 4096, 1808}, 2},
+                                         ChunkCase{8192, {4096, 4096}, 1},
+                                         ChunkCase{4096, {4096}, 0}, ChunkCase{100, {100}, 0},
+                                         ChunkCase{0, {}, 0}));
+
+TEST_P(AttachChunks, SendsHeadersBlobAndChunksAnsweredButTheLast) {
+    const ChunkCase& c = GetParam();
+    put("enc_qv20_mirlo_init.bin", 300);
+    put("mirlo_ddr.bin", c.firmware);
+    SimResult r = engine(ONE_BOARD, {"attach", "enc_qv20_mirlo_init.bin"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "load mirlo_ddr\nSuccessfully attached 1 device(s)\n");
+
+    std::vector<int> expected_out = {8, 300, 8};
+    expected_out.insert(expected_out.end(), c.chunks.begin(), c.chunks.end());
+    EXPECT_EQ(lengths(r, "bulk_out"), expected_out);
+    // The blob's length and ACK, then one size word per chunk but the last.
+    EXPECT_EQ(lengths(r, "bulk_in"), std::vector<int>(2 + c.size_words, 4));
+    auto headers = out_data(r, 8);
+    ASSERT_EQ(headers.size(), 2u);
+    EXPECT_EQ(headers[0], le32(300) + "00000328");
+    EXPECT_EQ(headers[1], le32(static_cast<uint32_t>(c.firmware)) + "00000028");
+    for (const auto& t : r.of_kind("control")) {
+        EXPECT_EQ(t["request"], 0xA0) << "attach sends no media selection";
+    }
+}
+
+struct NameCase {
+    const char* name;
+    std::string init_name;  // relative to the working directory, or "ABSOLUTE" for a full path
+    std::string firmware;
+    std::string line;
+    std::string address;
+};
+
+class AttachFirmwareTable : public BoardTest, public testing::WithParamInterface<NameCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, AttachFirmwareTable,
+    testing::Values(NameCase{"mirlo_init", "enc_qv20_mirlo_init.bin", "mirlo_ddr.bin",
+                             "load mirlo_ddr", "00000028"},
+                    NameCase{"wendrel", "enc_qv20_wendrel.bin", "wendrel.bin", "load wendrel",
+                             "00000028"},
+                    NameCase{"other", "init.bin", "mirlo.bin", "load mirlo", "00000087"},
+                    // A full path, as a file dialog gives it, is never one of the fixed names.
+                    NameCase{"full_path", "ABSOLUTE", "mirlo.bin", "load mirlo", "00000087"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(AttachFirmwareTable, ChoosesTheFirmwareAndItsLoadAddressByName) {
+    const NameCase& c = GetParam();
+    std::string init = c.init_name == "ABSOLUTE" ? dir + "/enc_qv20_mirlo_init.bin" : c.init_name;
+    put(c.init_name == "ABSOLUTE" ? "enc_qv20_mirlo_init.bin" : c.init_name, 16);
+    put(c.firmware, 16);
+    SimResult r = engine(ONE_BOARD, {"attach", init});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, c.line + "\nSuccessfully attached 1 device(s)\n");
+    auto headers = out_data(r, 8);
+    ASSERT_EQ(headers.size(), 2u);
+    EXPECT_EQ(headers[1].substr(8), c.address);
+}
+
+struct FailCase {
+    const char* name;
+    std::string script;
+    std::vector<std::string> files;  // files to create, "name:size"; a trailing "/" makes a dir
+    std::string out;
+    std::string err_part;
+    int status;
+};
+
+class AttachFailure : public BoardTest, public testing::WithParamInterface<FailCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AttachFailure,
+    testing::Values(
+        FailCase{"init_missing",
+                 ONE_BOARD,
+                 {"mirlo.bin:10"},
+                 "Cannot find init.bin\n",
+                 "ExitRequest: 3",
+                 3},
+        FailCase{"init_is_a_directory",
+                 ONE_BOARD,
+                 {"init.bin/", "mirlo.bin:10"},
+                 "Open init.bin failed\n",
+                 "ExitRequest: cannot read 'init.bin': Is a directory",
+                 1},
+        FailCase{"firmware_of_the_row_missing",
+                 ONE_BOARD,
+                 {"init.bin:10", "mirlo_ddr.bin:10"},
+                 "Cannot find firmware\n",
+                 "ExitRequest: 3",
+                 3},
+        FailCase{"firmware_is_a_directory",
+                 ONE_BOARD,
+                 {"init.bin:10", "mirlo.bin/"},
+                 "load mirlo\nOpen firmware failed\n",
+                 "Is a directory",
+                 1},
+        FailCase{"no_board",
+                 R"({"boards":[]})",
+                 {"init.bin:10", "mirlo.bin:10"},
+                 "load mirlo\nDevice not found\n",
+                 "ExitRequest: 2",
+                 2},
+        FailCase{"wrong_length_word",
+                 R"({"boards":[{"mode":"boot","init_length_word":9}]})",
+                 {"init.bin:10", "mirlo.bin:10"},
+                 "load mirlo\nLength error\nSuccessfully attached 0 device(s)\nFailed to attach 1 "
+                 "device(s)\n",
+                 "",
+                 0},
+        FailCase{"wrong_ack",
+                 R"({"boards":[{"mode":"boot","init_ack_word":0}]})",
+                 {"init.bin:10", "mirlo.bin:10"},
+                 "load mirlo\nAck error 0\nSuccessfully attached 0 device(s)\nFailed to attach 1 "
+                 "device(s)\n",
+                 "",
+                 0},
+        FailCase{"wrong_chunk_size",
+                 R"({"boards":[{"mode":"boot","chunk_words":{"0":0}}]})",
+                 {"init.bin:10", "mirlo.bin:5000"},
+                 "load mirlo\nAck size error 0 4096\nSuccessfully attached 0 device(s)\nFailed to "
+                 "attach 1 device(s)\n",
+                 "",
+                 0},
+        FailCase{"silent_board",
+                 R"({"boards":[{"mode":"boot","faults":[{"at":5,"kind":"silence"}]}]})",
+                 {"init.bin:10", "mirlo.bin:10"},
+                 "load mirlo\n",
+                 "ExitRequest: bulk read on endpoint 0x81 of board 1-1 failed: "
+                 "LIBUSB_ERROR_TIMEOUT (no answer within 1000 ms)",
+                 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(AttachFailure, PrintsItsLineAndEndsWithItsStatus) {
+    const FailCase& c = GetParam();
+    for (const auto& f : c.files) {
+        if (f.back() == '/') {
+            mkdir((dir + "/" + f).c_str(), 0755);
+        } else {
+            put(f.substr(0, f.find(':')), std::stoul(f.substr(f.find(':') + 1)));
+        }
+    }
+    SimResult r = engine(c.script, {"attach", "init.bin"});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_NE(r.err.find(c.err_part), std::string::npos) << r.err;
+    // A failed attach returns at once: the one-second wait follows a success only.
+    if (c.status == 0) {
+        EXPECT_LT(r.seconds, 1.0);
+    }
+}
+
+TEST_F(BoardTest, AttachWaitsASecondAfterASuccess) {
+    put("init.bin", 10);
+    put("mirlo.bin", 10);
+    SimResult r = engine(ONE_BOARD, {"attach", "init.bin"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GE(r.seconds, 1.0);
+}
+
+TEST_F(BoardTest, AttachServesEveryBoardWithTheMultiDeviceFlag) {
+    put("init.bin", 10);
+    put("mirlo.bin", 5000);
+    SimResult r = engine(R"({"boards":[{"mode":"boot"},{"mode":"boot","init_ack_word":7}]})",
+                         {"--mp", "attach", "init.bin"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "load mirlo\nAck error 7\nSuccessfully attached 1 device(s)\nFailed to attach 1 "
+              "device(s)\n");
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#include "engine_fixture.h"
+
+qv20test::SimResult BoardTest::engine(const std::string& script, std::vector<std::string> words,
+                                      std::vector<std::string> sim_args) {
+    qv20test::SimRun run;
+    run.script = script;
+    run.workdir = dir;
+    run.command = {ENGINE_PROBE};
+    run.command.insert(run.command.end(), words.begin(), words.end());
+    run.extra_sim_args = std::move(sim_args);
+    return qv20test::run_under_sim(run);
+}
+
+std::vector<int> lengths(const qv20test::SimResult& r, const std::string& kind, int board) {
+    std::vector<int> result;
+    for (const auto& t : r.of_kind(kind, board)) {
+        result.push_back(t["length"].get<int>());
+    }
+    return result;
+}
+
+std::vector<std::string> out_data(const qv20test::SimResult& r, int length, int board) {
+    std::vector<std::string> result;
+    for (const auto& t : r.of_kind("bulk_out", board)) {
+        if (t["length"].get<int>() == length) {
+            result.push_back(t["data"].get<std::string>());
+        }
+    }
+    return result;
+}

@@ -1,0 +1,138 @@
+// The device job runner, with links that no job touches.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "core.h"
+
+namespace {
+
+using namespace qv20;
+
+struct Links {
+    explicit Links(int count) {
+        for (int i = 0; i < count; ++i) {
+            owned.push_back(std::make_unique<XUsbCom>(nullptr, "1-" + std::to_string(i + 1)));
+            owned.back()->set_id(i);
+            links.push_back(owned.back().get());
+        }
+    }
+    std::vector<std::unique_ptr<XUsbCom>> owned;
+    std::vector<XUsbCom*> links;
+};
+
+struct Captured {
+    Captured() {
+        out::set_stdout_sink([this](std::string_view piece) {
+            std::lock_guard<std::mutex> guard(lock);
+            text += piece;
+        });
+    }
+    ~Captured() { out::set_stdout_sink({}); }
+    std::mutex lock;
+    std::string text;
+};
+
+TEST(Runner, NeverRunsMoreThanEightJobsAtOnceAndCountsThemAll) {
+    Links ten(10);
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+    std::mutex lock;
+    std::set<int> seen;
+    RunCounts counts = run_on_devices(ten.links, [&](XUsbCom& dev) {
+        int now = ++running;
+        for (int m = most; m < now && !most.compare_exchange_weak(m, now);) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        --running;
+        std::lock_guard<std::mutex> guard(lock);
+        seen.insert(dev.get_id());
+        return dev.get_id() % 3 == 0 ? 1 : 0;  // ids 0, 3, 6, 9 fail
+    });
+    EXPECT_EQ(counts.success, 6);
+    EXPECT_EQ(counts.failed, 4);
+    EXPECT_EQ(seen.size(), 10u);
+    EXPECT_LE(most.load(), 8);
+    EXPECT_GT(most.load(), 1);
+}
+
+TEST(Runner, CountsZeroAsSuccessAndAnyOtherResultAsFailure) {
+    for (int result : {0, -1, 1}) {
+        Links one(1);
+        RunCounts counts = run_on_devices(one.links, [&](XUsbCom&) { return result; });
+        EXPECT_EQ(counts.success, result == 0 ? 1 : 0);
+        EXPECT_EQ(counts.failed, result == 0 ? 0 : 1);
+    }
+}
+
+TEST(Runner, RaisesAJobsErrorOnlyAfterEveryOtherJobHasEnded) {
+    Links two(2);
+    std::atomic<bool> slow_job_finished{false};
+    auto job = [&](XUsbCom& dev) -> int {
+        if (dev.get_id() == 0) {
+            throw ExitRequest("bulk read failed");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        slow_job_finished = true;
+        return 0;
+    };
+    try {
+        run_on_devices(two.links, job);
+        FAIL() << "the job's error was not raised";
+    } catch (const ExitRequest& e) {
+        EXPECT_EQ(e.text(), "bulk read failed");
+        EXPECT_TRUE(slow_job_finished);
+    }
+}
+
+TEST(Runner, FanOutAndWaitDropsResultsAndErrors) {
+    Links three(3);
+    std::atomic<int> ran{0};
+    EXPECT_NO_THROW(fan_out_and_wait(three.links, [&](XUsbCom& dev) -> int {
+        ++ran;
+        if (dev.get_id() == 1) {
+            throw std::runtime_error("dropped");
+        }
+        return -1;
+    }));
+    EXPECT_EQ(ran, 3);
+}
+
+TEST(Summary, PrintsTheFailureLineOnlyWhenABoardFailed) {
+    {
+        Captured c;
+        print_summary({1, 0}, "Successfully programmed", "Failed to program");
+        EXPECT_EQ(c.text, "Successfully programmed 1 device(s)\n");
+    }
+    {
+        Captured c;
+        print_summary({0, 2}, "Successfully attached", "Failed to attach");
+        EXPECT_EQ(c.text, "Successfully attached 0 device(s)\nFailed to attach 2 device(s)\n");
+    }
+}
+
+TEST(MpMode, SwitchingTwiceLeavesItOff) {
+    EXPECT_FALSE(mp_mode);
+    switch_mp_mode(true);
+    EXPECT_TRUE(mp_mode);
+    switch_mp_mode(true);
+    EXPECT_FALSE(mp_mode);
+}
+
+TEST(Output, PrintWritesEachValueSeparatorAndLineEndAsItsOwnPiece) {
+    std::vector<std::string> pieces;
+    out::set_stdout_sink([&](std::string_view p) { pieces.emplace_back(p); });
+    out::print("CLK", 3);
+    out::print("Ack size error", 0u, std::size_t{4096});
+    out::set_stdout_sink({});
+    EXPECT_EQ(pieces, (std::vector<std::string>{"CLK", " ", "3", "\n", "Ack size error", " ", "0",
+                                                " ", "4096", "\n"}));
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// Writer load and flash information against a board that leaves the bus after the writer and
+// comes back as a new device.
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "engine_fixture.h"
+
+namespace {
+
+using qv20test::SimResult;
+
+std::string le(uint64_t v, int bytes) {
+    std::string text;
+    for (int i = 0; i < bytes; ++i) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", static_cast<unsigned>((v >> (8 * i)) & 0xFF));
+        text += two;
+    }
+    return text;
+}
+
+// A reply with a value in every printed field; page size x pages per block of the NAND is
+// 2^33, beyond 32 bits.
+std::string scripted_reply() {
+    return le(0x10000, 4) + le(0x20000, 4) + le(1024, 4) + le(3, 4) + le(64, 4) + le(1, 4) +
+           le(0xEF4018, 4) + le(0, 4) + "6b050102" + le(8, 4) + le(7, 4) + le(6, 4) + le(1, 4) +
+           le(0xC212, 4) + le(2048, 2) + le(64, 2) + "6b0f1f00" + le(8, 4) + le(1024, 4) +
+           le(64, 4) + "090f0001";
+}
+
+const char* const PRINTOUT =
+    "\n==== NAND ====\nPage per block: 65536\nPage size: 131072\nBlock per flash: 1024\n"
+    "Bad block count: 3\nSpare size: 64\nIs uer config: 1\n==== SPI NOR ====\nID: 15679512\n"
+    "Is uer config: 0\nQuad read cmd: 107\nRead sts cmd: 5\nWrite sts cmd: 1\nSts value: 2\n"
+    "Dummy byte: 8\n==== eMMC ====\nBlock: 7\nReserved: 6\n==== SPI NAND ====\n"
+    "Is uer config: 1\nID: 49682\nPage size: 2048\nSpare size: 64\nQuad read cmd: 107\n"
+    "Read sts cmd: 15\nWrite sts cmd: 31\nSts value: 0\nDummy byte: 8\nBlock per flash: 1024\n"
+    "Page per block: 64\n\n";
+
+std::string board(const std::string& keys = "") {
+    return R"({"boards":[{"mode":"firmware","info_reply":")" + scripted_reply() + "\"" +
+           (keys.empty() ? "" : "," + keys) + "}]}";
+}
+
+class Wendrel : public BoardTest {
+  protected:
+    void SetUp() override {
+        BoardTest::SetUp();
+        put("writer.bin", 5000);
+        put("trovik.bin", 300);
+    }
+    // The request record the board received in the info exchange.
+    static std::string request_of(const SimResult& r) {
+        auto records = out_data(r, 80);
+        return records.empty() ? "" : records.back();
+    }
+    static int info_exchanges(const SimResult& r) {
+        int count = 0;
+        for (const auto& c : r.of_kind("control")) {
+            count += c["request"] == 0xB0 && c["value"] == 5;
+        }
+        return count;
+    }
+};
+
+TEST_F(Wendrel, LoadsBothPayloadsThenPrintsTheInformationAndKeepsTheAlignments) {
+    // An info.json that is not even JSON: without the option it is never opened.
+    put("info.json", "{broken");
+    SimResult r = engine(board(), {"wendrel", "writer.bin", "2"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, std::string(PRINTOUT) + "Successfully get info from 1 device(s)\n");
+    auto blocks = out_data(r, 24);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0], le(0x2803C000, 8) + le(5000, 8) + le(0, 4) + le(2, 4));
+    EXPECT_EQ(blocks[1], le(0x87000000, 8) + le(300, 8) + le(0, 4) + le(0, 4));
+    EXPECT_EQ(lengths(r, "bulk_out"), (std::vector<int>{24, 4096, 904, 24, 300, 80}));
+    EXPECT_EQ(request_of(r), std::string(152, '0') + "090f0001");
+    EXPECT_EQ(qv20test::read_file(dir + "/.config"),
+              R"({"nand_align": 8589934592, "spinand_align": 131072})");
+}
+
+TEST_F(Wendrel, SetinfoFillsTheRequestFromInfoJson) {
+    put("info.json",
+        R"({"nand":{"blkcnt":"0x400","pageperblk":"64"},"led":{"port":"3"},"spinor":{}})");
+    SimResult r = engine(board(), {"wendrel", "writer.bin", "8"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::string expected = le(64, 4) + le(0, 4) + le(0x400, 4) + le(0, 8) + le(1, 4) + le(0, 4) +
+                           le(1, 4) + std::string(2 * (76 - 32), '0') + "030f0001";
+    EXPECT_EQ(request_of(r), expected);
+}
+
+struct InfoJsonCase {
+    const char* name;
+    std::string info_json;  // empty: no file
+    std::string out;
+    std::string err_part;
+};
+
+class WendrelInfoJson : public Wendrel, public testing::WithParamInterface<InfoJsonCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WendrelInfoJson,
+    testing::Values(InfoJsonCase{"missing", "", "Open info.json failed\n", "ExitRequest: "},
+                    InfoJsonCase{"not_json", "{", "info.json parsing error\n", "ExitRequest: "},
+                    InfoJsonCase{"json_number", R"({"led":{"port":3}})", "", "port"},
+                    InfoJsonCase{"too_wide", R"({"led":{"bit":"256"}})", "", "bit"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// info.json is read after the writer load and before any information request.
+TEST_P(WendrelInfoJson, EndsAfterTheWriterLoadAndBeforeTheInformation) {
+    const InfoJsonCase& c = GetParam();
+    if (!c.info_json.empty()) {
+        put("info.json", c.info_json);
+    }
+    SimResult r = engine(board(), {"wendrel", "writer.bin", "8"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_NE(r.err.find(c.err_part), std::string::npos) << r.err;
+    EXPECT_EQ(out_data(r, 24).size(), 2u);
+    EXPECT_EQ(info_exchanges(r), 0);
+}
+
+TEST_F(Wendrel, AnUnacknowledgedFirstBlockStillAsksForTheInformation) {
+    // The board stays on the bus, still claimed by the first list unless that list lets go.
+    SimResult r = engine(board(R"("command_ack_words":{"0":0})"), {"wendrel", "writer.bin"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, std::string("Receive ACK error\n") + PRINTOUT +
+                         "Successfully get info from 1 device(s)\n");
+    EXPECT_EQ(out_data(r, 24).size(), 1u) << "trovik.bin must not be sent";
+    EXPECT_EQ(info_exchanges(r), 1);
+}
+
+struct WendrelFailCase {
+    const char* name;
+    std::string script;
+    std::vector<std::string> remove;  // files removed before the run
+    std::string out;
+    int status;
+};
+
+class WendrelFailure : public Wendrel, public testing::WithParamInterface<WendrelFailCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WendrelFailure,
+    testing::Values(
+        WendrelFailCase{"no_board", R"({"boards":[]})", {}, "Device not found\n", 2},
+        WendrelFailCase{"image_missing", board(), {"writer.bin"}, "Open writer.bin failed\n", 1},
+        WendrelFailCase{"trovik_missing", board(), {"trovik.bin"}, "Cannot find trovik.bin\n", 3},
+        WendrelFailCase{"board_does_not_come_back",
+                        board(R"("reenumerate_delay_ms":null)"),
+                        {},
+                        "Device not found\n",
+                        2},
+        WendrelFailCase{
+            "reply_of_the_wrong_length",
+            R"({"boards":[{"mode":"firmware","info_reply":")" + std::string(158, '0') + "\"}]}",
+            {},
+            "",
+            1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(WendrelFailure, EndsWithItsStatusAndNoSummary) {
+    const WendrelFailCase& c = GetParam();
+    for (const auto& f : c.remove) {
+        std::remove((dir + "/" + f).c_str());
+    }
+    SimResult r = engine(c.script, {"wendrel", "writer.bin"});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_FALSE(qv20test::file_exists(dir + "/.config"));
+}
+
+}  // namespace
