@@ -22,6 +22,8 @@ class CalibrationWindow : public QMainWindow {
     ~CalibrationWindow() override;
 
     int watermark() const { return bar_num; }
+    // Waits until every job pressed so far has ended; false when `msecs` ran out first.
+    bool waitForJobs(int msecs = -1) { return threadpool.waitForDone(msecs); }
 
   public slots:
     // The output filter: one call per piece, on the GUI thread, in the order written.

@@ -1,0 +1,260 @@
+// The DDR window: which press starts which operation, its check messages, the pane and the
+// watermark. The operations only note their calls; no board is needed.
+
+#include <QFileDialog>
+#include <QTimer>
+#include <QtTest>
+
+#include "DDR_Main.h"
+#include "exit_request.h"
+#include "output.h"
+#include "recording_operations.h"
+#include "window_test_support.h"
+
+class DdrWindowTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init();
+    void cleanup();
+    void startsInItsInitialState();
+    void calibrationStart_data();
+    void calibrationStart();
+    void convertNeedsAFileName_data();
+    void convertNeedsAFileName();
+    void attachAlwaysUsesTheDdrInitBlob();
+    void checkMessageIsInThePaneBeforeTheSlotReturns();
+    void onlyTheCalibrationResetsTheWatermark();
+    void jobEndingsArePrintedInThePane();
+    void jobsRunOneAtATimeInTheOrderPressed();
+    void browseReplacesOrKeepsTheField();
+
+  private:
+    // A window whose operations are the recording ones with some replaced.
+    void reopenWith(const qv20gui::WindowOperations& ops) {
+        delete window;
+        window = new DDR_Main::Ui(ops);
+    }
+
+    CallLog* log = nullptr;
+    DDR_Main::Ui* window = nullptr;
+};
+
+void DdrWindowTest::init() {
+    log = new CallLog;
+    window = new DDR_Main::Ui(recording_operations(*log));
+}
+
+void DdrWindowTest::cleanup() {
+    delete window;
+    delete log;
+}
+
+void DdrWindowTest::startsInItsInitialState() {
+    QCOMPARE(window->windowTitle(), QString("QV20 Calibration Tool DDR Mode"));
+    QCOMPARE(window->size(), QSize(600, 836));
+    QCOMPARE(window->minimumSize(), QSize(600, 800));
+    QCOMPARE(window->maximumSize(), QSize(10000, 1000));
+    QVERIFY(window->ui.Widget_browse_a->isHidden());
+    QVERIFY(!window->ui.radioButton_s1->isChecked() && !window->ui.radioButton_s2->isChecked() &&
+            !window->ui.radioButton_s3->isChecked());
+    QVERIFY(window->ui.textBrowser->isReadOnly());
+    QCOMPARE(window->watermark(), 0);
+    QCOMPARE(window->ui.label_4->text(), QString("Length:       0x"));
+}
+
+void DdrWindowTest::calibrationStart_data() {
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<QString>("outcome");
+
+    const QString missingLength = "length missing!";
+    QTest::newRow("both empty: only the length") << ""
+                                                 << ""
+                                                 << "" << missingLength;
+    QTest::newRow("letters beyond f") << "12g"
+                                      << "img.bin"
+                                      << "" << missingLength;
+    QTest::newRow("prefix without digits") << "0x"
+                                           << "img.bin"
+                                           << "" << missingLength;
+    QTest::newRow("sign") << "-1"
+                          << "img.bin"
+                          << "" << missingLength;
+    QTest::newRow("blanks only") << "   "
+                                 << "img.bin"
+                                 << "" << missingLength;
+    QTest::newRow("empty image") << "100"
+                                 << ""
+                                 << ""
+                                 << "DDR init bin File missing!";
+    QTest::newRow("no speed") << "100"
+                              << "img.bin"
+                              << ""
+                              << "ddr_test 0 0x2803c000 'img.bin' '100' 0";
+    QTest::newRow("1066") << "0x100"
+                          << "img.bin"
+                          << "s1"
+                          << "ddr_test 0 0x2803c000 'img.bin' '0x100' 0";
+    QTest::newRow("800") << "aBcDeF"
+                         << "img.bin"
+                         << "s2"
+                         << "ddr_test 0 0x2803c000 'img.bin' 'aBcDeF' 2";
+    QTest::newRow("667, length passed as typed")
+        << " 0X1f "
+        << "/data/ddr image.bin"
+        << "s3"
+        << "ddr_test 0 0x2803c000 '/data/ddr image.bin' ' 0X1f ' 3";
+}
+
+// An accepted press clears the pane and starts exactly one job; a refused one appends its
+// message to what the pane showed and starts nothing.
+void DdrWindowTest::calibrationStart() {
+    QFETCH(QString, length);
+    QFETCH(QString, image);
+    QFETCH(QString, speed);
+    QFETCH(QString, outcome);
+    window->ui.lineEdit_length->setText(length);
+    window->ui.lineEdit_w->setText(image);
+    if (!speed.isEmpty()) {
+        window->findChild<QRadioButton*>("radioButton_" + speed)->click();
+    }
+    seed_pane(*window, "earlier output\n");
+    window->ui.pushButton_w->click();
+    finish_jobs(*window);
+    if (outcome.startsWith("ddr_test")) {
+        QCOMPARE(log->calls(), QStringList{outcome});
+        QCOMPARE(pane_text(window->ui.textBrowser), "ran " + outcome + "\n");
+    } else {
+        QCOMPARE(log->calls(), QStringList{});
+        QCOMPARE(pane_text(window->ui.textBrowser), "earlier output\n" + outcome + "\n");
+    }
+}
+
+void DdrWindowTest::convertNeedsAFileName_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("pane");
+    QTest::newRow("empty") << ""
+                           << "earlier output\nDDR init File missing!\n";
+    QTest::newRow("given as typed") << " my ddr.txt"
+                                    << "ran txt_convert ' my ddr.txt' 0\n";
+}
+
+void DdrWindowTest::convertNeedsAFileName() {
+    QFETCH(QString, file);
+    QFETCH(QString, pane);
+    window->ui.lineEdit_c->setText(file);
+    seed_pane(*window, "earlier output\n");
+    window->ui.pushButton_c->click();
+    finish_jobs(*window);
+    QCOMPARE(pane_text(window->ui.textBrowser), pane);
+}
+
+void DdrWindowTest::attachAlwaysUsesTheDdrInitBlob() {
+    window->ui.lineEdit_a->setText("other.bin");
+    window->ui.pushButton_a->click();
+    finish_jobs(*window);
+    QCOMPARE(log->calls(), QStringList{"attach 'enc_qv20_mirlo_init.bin' 0"});
+}
+
+void DdrWindowTest::checkMessageIsInThePaneBeforeTheSlotReturns() {
+    window->doConvert();
+    QCOMPARE(pane_text(window->ui.textBrowser), QString("DDR init File missing!\n"));
+}
+
+// A failed run leaves the meter below 100; conversion and attach keep that, a calibration
+// starts from 0 again.
+void DdrWindowTest::onlyTheCalibrationResetsTheWatermark() {
+    seed_pane(*window, "\r 40%|####      |");
+    QCOMPARE(window->watermark(), 40);
+    window->ui.lineEdit_c->setText("ddr.txt");
+    window->ui.pushButton_c->click();
+    window->ui.pushButton_a->click();
+    finish_jobs(*window);
+    QCOMPARE(window->watermark(), 40);
+    window->ui.lineEdit_length->setText("100");
+    window->ui.lineEdit_w->setText("img.bin");
+    window->ui.pushButton_w->click();
+    QCOMPARE(window->watermark(), 0);
+    finish_jobs(*window);
+    seed_pane(*window, "\r 10%|#         |");
+    QVERIFY(pane_text(window->ui.textBrowser).endsWith("10%|#         |"));
+}
+
+void DdrWindowTest::jobEndingsArePrintedInThePane() {
+    auto ops = recording_operations(*log);
+    ops.attach = [](const std::string&, int) {
+        qv20::out::print("Device not found");
+        throw qv20::ExitRequest(2);
+    };
+    ops.txt_convert = [](const std::string&, int) { throw qv20::ConversionError("not a number"); };
+    reopenWith(ops);
+    window->ui.pushButton_a->click();
+    finish_jobs(*window);
+    QCOMPARE(pane_text(window->ui.textBrowser), QString("Device not found\nSystemExit: 2\n"));
+    window->ui.lineEdit_c->setText("x.txt");
+    window->ui.pushButton_c->click();
+    finish_jobs(*window);
+    QCOMPARE(pane_text(window->ui.textBrowser), QString("An Error occurred: not a number\n"));
+}
+
+// Two presses in a row: the second job waits until the first has ended, so two operations
+// never talk to the board at once.
+void DdrWindowTest::jobsRunOneAtATimeInTheOrderPressed() {
+    std::mutex lock;
+    int running = 0;
+    int most = 0;
+    QStringList order;
+    auto job = [&](const std::string& name) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            most = std::max(most, ++running);
+            order << QString::fromStdString(name);
+        }
+        QThread::msleep(50);
+        std::lock_guard<std::mutex> guard(lock);
+        --running;
+    };
+    auto ops = recording_operations(*log);
+    ops.attach = [&](const std::string&, int) { job("attach"); };
+    ops.txt_convert = [&](const std::string&, int) { job("convert"); };
+    reopenWith(ops);
+    window->ui.lineEdit_c->setText("ddr.txt");
+    window->ui.pushButton_a->click();
+    window->ui.pushButton_c->click();
+    window->ui.pushButton_a->click();
+    finish_jobs(*window);
+    QCOMPARE(order, QStringList({"attach", "convert", "attach"}));
+    QCOMPARE(most, 1);
+}
+
+// The dialog is Qt's own, answered as soon as it is open.
+static void answer_file_dialog(const QString& pick) {
+    QTimer::singleShot(0, [pick] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog != nullptr);
+        QCOMPARE(dialog->nameFilters(), QStringList{"txt(*.txt)"});
+        if (pick.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->selectFile(pick);
+            static_cast<QDialog*>(dialog)->accept();
+        }
+    });
+}
+
+void DdrWindowTest::browseReplacesOrKeepsTheField() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("ddr_init.txt");
+    QFile(file).open(QIODevice::WriteOnly);
+    window->ui.lineEdit_c->setText("typed before");
+    answer_file_dialog("");
+    window->ui.pushButton_browse_c->click();
+    QCOMPARE(window->ui.lineEdit_c->text(), QString("typed before"));
+    answer_file_dialog(file);
+    window->ui.pushButton_browse_c->click();
+    QCOMPARE(window->ui.lineEdit_c->text(), file);
+}
+
+QTEST_MAIN(DdrWindowTest)
+#include "test_ddr_window.moc"
