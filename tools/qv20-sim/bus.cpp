@@ -1,0 +1,198 @@
+#include "bus.h"
+
+#include <glib/gstdio.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "descriptors.h"
+
+namespace qv20sim {
+
+namespace {
+
+// How often open files are checked for having been closed (umockdev does not tell).
+constexpr guint CLIENT_POLL_MS = 10;
+
+uint64_t now_ms() {
+    return static_cast<uint64_t>(g_get_monotonic_time() / 1000);
+}
+
+std::string dev_path(int devnum) {
+    char text[40];
+    std::snprintf(text, sizeof text, "/dev/bus/usb/001/%03d", devnum);
+    return text;
+}
+
+}  // namespace
+
+Bus::Bus(const Script& script, int board_count, EventLog& log) : log_(log) {
+    const int count = std::max<int>(board_count, static_cast<int>(script.boards.size()));
+    for (int k = 0; k < count; ++k) {
+        auto slot = std::make_unique<Slot>();
+        BoardScript board_script =
+            k < static_cast<int>(script.boards.size()) ? script.boards[k] : BoardScript{};
+        slot->board =
+            std::make_unique<Board>(k, "1-" + std::to_string(k + 1), std::move(board_script), log);
+        slots_.push_back(std::move(slot));
+    }
+}
+
+Bus::~Bus() {
+    for (auto& slot : slots_) {
+        if (slot->return_timer != 0) {
+            g_source_remove(slot->return_timer);
+        }
+    }
+    if (reply_timer_ != 0) {
+        g_source_remove(reply_timer_);
+    }
+    if (poll_timer_ != 0) {
+        g_source_remove(poll_timer_);
+    }
+    slots_.clear();
+    g_clear_object(&testbed_);
+}
+
+void Bus::start() {
+    testbed_ = umockdev_testbed_new();
+    gchar* root = umockdev_testbed_get_root_dir(testbed_);
+    root_ = root;
+    g_free(root);
+    g_mkdir_with_parents((root_ + "/dev/bus/usb/001").c_str(), 0755);
+    for (auto& slot : slots_) {
+        plug_in(*slot);
+    }
+    poll_timer_ = g_timeout_add(CLIENT_POLL_MS, &Bus::on_poll, this);
+}
+
+void Bus::plug_in(Slot& slot) {
+    Board& board = *slot.board;
+    slot.devnum = next_devnum_++;
+    const std::string node_path = dev_path(slot.devnum);
+    slot.node =
+        std::make_unique<UsbfsNode>(board, root_ + node_path, slot.counts, [this] { service(); });
+    slot.node->attach(testbed_, node_path);
+    const std::string devnum = std::to_string(slot.devnum);
+    char devnum3[8];
+    std::snprintf(devnum3, sizeof devnum3, "%03d", slot.devnum);
+    const std::string name = "usb1/" + board.port();
+    gchar* syspath = umockdev_testbed_add_device(
+        testbed_, "usb", name.c_str(), nullptr, "busnum", "1", "devnum", devnum.c_str(), "speed",
+        "480", "bConfigurationValue", "1", nullptr, "DEVTYPE", "usb_device", "DEVNAME",
+        node_path.c_str(), "BUSNUM", "001", "DEVNUM", devnum3, nullptr);
+    slot.syspath = syspath;
+    g_free(syspath);
+    std::vector<uint8_t> descriptors = board_descriptors();
+    umockdev_testbed_set_attribute_binary(testbed_, slot.syspath.c_str(), "descriptors",
+                                          descriptors.data(),
+                                          static_cast<gint>(descriptors.size()));
+}
+
+void Bus::service() {
+    if (servicing_) {
+        return;  // completing a URB may call back in here
+    }
+    servicing_ = true;
+    for (auto& slot : slots_) {
+        if (!slot->node) {
+            continue;  // away on re-enumeration
+        }
+        for (const auto& done : slot->board->poll(now_ms())) {
+            slot->node->complete(done);
+        }
+        if (slot->board->departure() != Departure::none) {
+            depart(*slot);
+        }
+    }
+    servicing_ = false;
+    arm_reply_timer();
+}
+
+void Bus::depart(Slot& slot) {
+    const bool returns = slot.board->departure() == Departure::reenumerate;
+    for (const auto& done : slot.board->leave()) {
+        slot.node->complete(done);
+    }
+    umockdev_testbed_remove_device(testbed_, slot.syspath.c_str());
+    slot.old_nodes.push_back(std::move(slot.node));
+    if (returns) {
+        const uint32_t delay = slot.board->script().reenumerate_delay_ms.value_or(1000);
+        slot.return_timer = g_timeout_add_full(
+            G_PRIORITY_DEFAULT, delay, &Bus::on_return, new ReturnTicket{this, &slot},
+            [](gpointer t) { delete static_cast<ReturnTicket*>(t); });
+    }
+}
+
+gboolean Bus::on_return(gpointer ticket) {
+    auto* t = static_cast<ReturnTicket*>(ticket);
+    t->slot->return_timer = 0;
+    t->bus->plug_in(*t->slot);
+    t->slot->board->arrive();
+    t->slot->board->event({{"event", "arrive"}, {"devnum", t->slot->devnum}});
+    return G_SOURCE_REMOVE;
+}
+
+void Bus::arm_reply_timer() {
+    std::optional<uint64_t> deadline;
+    for (const auto& slot : slots_) {
+        const auto at = slot->board->next_ready_at();
+        if (at && (!deadline || *at < *deadline)) {
+            deadline = at;
+        }
+    }
+    if (reply_timer_ != 0 && deadline && *deadline == reply_deadline_) {
+        return;
+    }
+    if (reply_timer_ != 0) {
+        g_source_remove(reply_timer_);
+        reply_timer_ = 0;
+    }
+    if (deadline) {
+        const uint64_t now = now_ms();
+        const guint wait = *deadline > now ? static_cast<guint>(*deadline - now) : 0;
+        reply_deadline_ = *deadline;
+        reply_timer_ = g_timeout_add(wait, &Bus::on_reply_timer, this);
+    }
+}
+
+gboolean Bus::on_reply_timer(gpointer self) {
+    auto* bus = static_cast<Bus*>(self);
+    bus->reply_timer_ = 0;
+    bus->service();
+    return G_SOURCE_REMOVE;
+}
+
+gboolean Bus::on_poll(gpointer self) {
+    auto* bus = static_cast<Bus*>(self);
+    for (auto& slot : bus->slots_) {
+        if (slot->node) {
+            slot->node->check_clients();
+        }
+        for (auto& old : slot->old_nodes) {
+            old->check_clients();
+        }
+    }
+    bus->service();
+    return G_SOURCE_CONTINUE;
+}
+
+void Bus::finish() {
+    on_poll(this);  // files the child left open are closed by now
+    for (auto& slot : slots_) {
+        slot->board->report_unreached();
+    }
+    for (auto& slot : slots_) {
+        nlohmann::ordered_json ioctls = nlohmann::ordered_json::object();
+        for (const auto& [name, count] : slot->counts) {
+            ioctls[name] = count;
+        }
+        log_.write({{"board", slot->board->index()},
+                    {"port", slot->board->port()},
+                    {"kind", "summary"},
+                    {"ioctls", ioctls},
+                    {"transfers", slot->board->transfers()}});
+    }
+}
+
+}  // namespace qv20sim

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <umockdev.h>
+
+#include "board.h"
+#include "event_log.h"
+#include "script.h"
+#include "usbfs_node.h"
+
+namespace qv20sim {
+
+// The virtual USB bus: the umockdev testbed with every board's sysfs entry and device node,
+// the GLib timers that make replies ready and writers come back, and the leaving of boards.
+class Bus {
+  public:
+    Bus(const Script& script, int board_count, EventLog& log);
+    ~Bus();
+    Bus(const Bus&) = delete;
+    Bus& operator=(const Bus&) = delete;
+
+    // Creates the testbed (which sets UMOCKDEV_DIR) and plugs in every board.
+    void start();
+    // Scripted things never reached, then one summary line per board.
+    void finish();
+
+  private:
+    struct Slot {
+        std::unique_ptr<Board> board;
+        std::unique_ptr<UsbfsNode> node;
+        std::vector<std::unique_ptr<UsbfsNode>> old_nodes;  // still answer ENODEV
+        std::string syspath;
+        int devnum = 0;
+        IoctlCounts counts;
+        guint return_timer = 0;
+    };
+    struct ReturnTicket {
+        Bus* bus;
+        Slot* slot;
+    };
+
+    void plug_in(Slot& slot);
+    void service();
+    void depart(Slot& slot);
+    void arm_reply_timer();
+    static gboolean on_reply_timer(gpointer self);
+    static gboolean on_poll(gpointer self);
+    static gboolean on_return(gpointer ticket);
+
+    EventLog& log_;
+    UMockdevTestbed* testbed_ = nullptr;
+    std::string root_;
+    std::vector<std::unique_ptr<Slot>> slots_;
+    int next_devnum_ = 2;
+    guint reply_timer_ = 0;
+    uint64_t reply_deadline_ = 0;
+    guint poll_timer_ = 0;
+    bool servicing_ = false;
+};
+
+}  // namespace qv20sim

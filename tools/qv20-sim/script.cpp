@@ -1,0 +1,237 @@
+#include "script.h"
+
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace qv20sim {
+
+namespace {
+
+using nlohmann::json;
+
+[[noreturn]] void fail(const std::string& where, const std::string& what) {
+    throw ScriptError(where + ": " + what);
+}
+
+uint64_t unsigned_value(const json& v, const std::string& where, uint64_t max) {
+    if (!v.is_number_unsigned() || v.get<uint64_t>() > max) {
+        fail(where, "expected an unsigned integer up to " + std::to_string(max));
+    }
+    return v.get<uint64_t>();
+}
+
+uint32_t word(const json& v, const std::string& where) {
+    return static_cast<uint32_t>(unsigned_value(v, where, 0xFFFFFFFFu));
+}
+
+uint64_t index_key(const std::string& key, const std::string& where) {
+    if (key.empty() || key.find_first_not_of("0123456789") != std::string::npos || key.size() > 9) {
+        fail(where, "key \"" + key + "\" is not a decimal index");
+    }
+    return std::stoull(key);
+}
+
+std::map<uint32_t, uint32_t> word_table(const json& v, const std::string& where) {
+    if (!v.is_object()) {
+        fail(where, "expected an object of index -> word");
+    }
+    std::map<uint32_t, uint32_t> table;
+    for (const auto& [key, value] : v.items()) {
+        table[static_cast<uint32_t>(index_key(key, where))] = word(value, where + "." + key);
+    }
+    return table;
+}
+
+std::vector<uint8_t> hex_bytes(const json& v, const std::string& where) {
+    if (!v.is_string()) {
+        fail(where, "expected a hex string");
+    }
+    const std::string text = v.get<std::string>();
+    if (text.size() % 2 != 0 ||
+        text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+        fail(where, "expected an even number of hex digits");
+    }
+    std::vector<uint8_t> bytes;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+Mode mode_of(const json& v, const std::string& where) {
+    const std::string name = v.is_string() ? v.get<std::string>() : "";
+    if (name == "boot") {
+        return Mode::boot;
+    }
+    if (name == "firmware") {
+        return Mode::firmware;
+    }
+    fail(where, "expected \"boot\" or \"firmware\"");
+}
+
+FaultKind fault_kind_of(const json& v, const std::string& where) {
+    static const std::map<std::string, FaultKind> kinds = {{"silence", FaultKind::silence},
+                                                           {"stall", FaultKind::stall},
+                                                           {"disconnect", FaultKind::disconnect},
+                                                           {"short", FaultKind::short_transfer}};
+    const auto it = v.is_string() ? kinds.find(v.get<std::string>()) : kinds.end();
+    if (it == kinds.end()) {
+        fail(where, "expected \"silence\", \"stall\", \"disconnect\" or \"short\"");
+    }
+    return it->second;
+}
+
+// Every object of the script is read through this, so that an unknown key is an error.
+void for_each_key(
+    const json& object, const std::string& where,
+    const std::map<std::string, std::function<void(const json&, const std::string&)>>& readers) {
+    if (!object.is_object()) {
+        fail(where, "expected an object");
+    }
+    for (const auto& [key, value] : object.items()) {
+        const auto it = readers.find(key);
+        if (it == readers.end()) {
+            fail(where, "unknown key \"" + key + "\"");
+        }
+        it->second(value, where + "." + key);
+    }
+}
+
+MapScript map_of(const json& v, const std::string& where) {
+    MapScript map;
+    for_each_key(v, where,
+                 {{"fill",
+                   [&](const json& x, const std::string& w) {
+                       map.fill = static_cast<uint8_t>(unsigned_value(x, w, 255));
+                   }},
+                  {"cells",
+                   [&](const json& x, const std::string& w) {
+                       if (!x.is_object()) {
+                           fail(w, "expected an object of cell index -> byte");
+                       }
+                       for (const auto& [key, value] : x.items()) {
+                           map.cells[index_key(key, w)] =
+                               static_cast<uint8_t>(unsigned_value(value, w + "." + key, 255));
+                       }
+                   }},
+                  {"length", [&](const json& x, const std::string& w) {
+                       map.length = unsigned_value(x, w, 512);
+                   }}});
+    return map;
+}
+
+std::vector<Fault> faults_of(const json& v, const std::string& where) {
+    if (!v.is_array()) {
+        fail(where, "expected an array");
+    }
+    std::vector<Fault> faults;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        Fault fault;
+        bool has_at = false;
+        bool has_kind = false;
+        const std::string w = where + "[" + std::to_string(i) + "]";
+        for_each_key(v[i], w,
+                     {{"at",
+                       [&](const json& x, const std::string& ww) {
+                           fault.at = unsigned_value(x, ww, UINT32_MAX);
+                           has_at = fault.at > 0;
+                       }},
+                      {"kind", [&](const json& x, const std::string& ww) {
+                           fault.kind = fault_kind_of(x, ww);
+                           has_kind = true;
+                       }}});
+        if (!has_at || !has_kind) {
+            fail(w, "a fault needs \"at\" (from 1) and \"kind\"");
+        }
+        faults.push_back(fault);
+    }
+    return faults;
+}
+
+BoardScript board_of(const json& v, const std::string& where) {
+    BoardScript b;
+    auto word_into = [](std::optional<uint32_t>& slot) {
+        return [&slot](const json& x, const std::string& w) { slot = word(x, w); };
+    };
+    auto ms_into = [](uint32_t& slot) {
+        return [&slot](const json& x, const std::string& w) {
+            slot = static_cast<uint32_t>(unsigned_value(x, w, 600000));
+        };
+    };
+    for_each_key(
+        v, where,
+        {{"mode", [&](const json& x, const std::string& w) { b.mode = mode_of(x, w); }},
+         {"reply_delay_ms", ms_into(b.reply_delay_ms)},
+         {"init_length_word", word_into(b.init_length_word)},
+         {"init_ack_word", word_into(b.init_ack_word)},
+         {"chunk_words",
+          [&](const json& x, const std::string& w) { b.chunk_words = word_table(x, w); }},
+         {"command_ack_words",
+          [&](const json& x, const std::string& w) { b.command_ack_words = word_table(x, w); }},
+         {"status_word", word_into(b.status_word)},
+         {"progress",
+          [&](const json& x, const std::string& w) {
+              if (!x.is_array() || x.empty()) {
+                  fail(w, "expected a non-empty array of words");
+              }
+              std::vector<uint32_t> words;
+              for (const auto& item : x) {
+                  words.push_back(word(item, w));
+              }
+              b.progress = words;
+          }},
+         {"progress_interval_ms", ms_into(b.progress_interval_ms)},
+         {"map", [&](const json& x, const std::string& w) { b.map = map_of(x, w); }},
+         {"info_reply",
+          [&](const json& x, const std::string& w) { b.info_reply = hex_bytes(x, w); }},
+         {"info_close_word", word_into(b.info_close_word)},
+         {"info_close_delay_ms", ms_into(b.info_close_delay_ms)},
+         {"reenumerate_delay_ms",
+          [&](const json& x, const std::string& w) {
+              if (x.is_null()) {
+                  b.reenumerate_delay_ms.reset();
+              } else {
+                  b.reenumerate_delay_ms = static_cast<uint32_t>(unsigned_value(x, w, 600000));
+              }
+          }},
+         {"faults", [&](const json& x, const std::string& w) { b.faults = faults_of(x, w); }}});
+    return b;
+}
+
+}  // namespace
+
+Script parse_script(const std::string& json_text) {
+    json doc;
+    try {
+        doc = json::parse(json_text);
+    } catch (const json::parse_error& e) {
+        throw ScriptError(std::string("not valid JSON: ") + e.what());
+    }
+    Script script;
+    for_each_key(doc, "script", {{"boards", [&](const json& x, const std::string& w) {
+                                      if (!x.is_array()) {
+                                          fail(w, "expected an array of board objects");
+                                      }
+                                      for (std::size_t i = 0; i < x.size(); ++i) {
+                                          script.boards.push_back(
+                                              board_of(x[i], w + "[" + std::to_string(i) + "]"));
+                                      }
+                                  }}});
+    return script;
+}
+
+Script load_script(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw ScriptError("cannot read script " + path);
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse_script(text.str());
+}
+
+}  // namespace qv20sim

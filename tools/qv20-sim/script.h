@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qv20sim {
+
+// A script that cannot be followed is refused before the product starts, so a typo never
+// lets a test pass against a board that behaves by default.
+class ScriptError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class Mode { boot, firmware, writer };
+
+enum class FaultKind { silence, stall, disconnect, short_transfer };
+
+struct Fault {
+    uint64_t at = 0;  // the board's transfer number, as counted in the log
+    FaultKind kind = FaultKind::silence;
+};
+
+struct MapScript {
+    uint8_t fill = 1;
+    std::map<std::size_t, uint8_t> cells;
+    std::optional<std::size_t> length;  // shorter than the run's map: a short map is sent
+};
+
+struct BoardScript {
+    Mode mode = Mode::boot;
+    uint32_t reply_delay_ms = 0;
+    std::optional<uint32_t> init_length_word;
+    std::optional<uint32_t> init_ack_word;
+    std::map<uint32_t, uint32_t> chunk_words;
+    std::map<uint32_t, uint32_t> command_ack_words;
+    std::optional<uint32_t> status_word;
+    std::optional<std::vector<uint32_t>> progress;
+    uint32_t progress_interval_ms = 5;
+    std::optional<MapScript> map;
+    std::optional<std::vector<uint8_t>> info_reply;
+    std::optional<uint32_t> info_close_word;
+    uint32_t info_close_delay_ms = 0;
+    // Absent: the writer comes back after 1000 ms; null in the script: it never comes back.
+    std::optional<uint32_t> reenumerate_delay_ms = 1000;
+    std::vector<Fault> faults;
+};
+
+struct Script {
+    std::vector<BoardScript> boards;
+};
+
+// Throws ScriptError naming the offending key or value.
+Script parse_script(const std::string& json_text);
+Script load_script(const std::string& path);
+
+}  // namespace qv20sim
