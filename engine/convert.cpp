@@ -111,7 +111,10 @@ std::FILE* create_temp(const std::string& name, std::string& temp_name) {
 
 void write_and_close(std::FILE* f, const std::vector<uint8_t>& bytes, const std::string& name) {
     int error = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fflush(f) != 0) {
+    // An empty input gives an empty ddr.bin; an empty vector may have no storage to pass.
+    const bool written =
+        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (!written || std::fflush(f) != 0) {
         error = errno;
     }
 #ifndef _WIN32
