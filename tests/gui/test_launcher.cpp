@@ -1,0 +1,149 @@
+// The launcher and the application start: picking a mode opens exactly one calibration
+// window and the launcher is gone; the real program ends with status 0 when its last window
+// closes.
+
+#include <QProcess>
+#include <QtTest>
+
+#include "app_start.h"
+#include "launcher.h"
+#include "start_options.h"
+
+class LauncherTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void launcherHasAFixedSize();
+    void pickingOpensExactlyOneWindow_data();
+    void pickingOpensExactlyOneWindow();
+    void resourceCollectionHoldsIconAndLogo();
+    void startOptions_data();
+    void startOptions();
+    void realProgramEndsWithStatusZero_data();
+    void realProgramEndsWithStatusZero();
+};
+
+void LauncherTest::launcherHasAFixedSize() {
+    launcher::Ui window;
+    QCOMPARE(window.windowTitle(), QString("QV20 Calibration Tool"));
+    QCOMPARE(window.minimumSize(), QSize(500, 300));
+    QCOMPARE(window.maximumSize(), QSize(500, 300));
+    QCOMPARE(window.ui.verticalLayoutWidget->geometry(), QRect(0, 0, 501, 301));
+    QCOMPARE(window.menuWidget(), nullptr);
+}
+
+void LauncherTest::pickingOpensExactlyOneWindow_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("DDR") << "btn_DDR"
+                         << "QV20 Calibration Tool DDR Mode";
+    QTest::newRow("SDH/SPI") << "btn_SD"
+                             << "QV20 Calibration Tool SDH/SPI Mode";
+}
+
+void LauncherTest::pickingOpensExactlyOneWindow() {
+    QFETCH(QString, button);
+    QFETCH(QString, title);
+    launcher::Ui window;
+    window.show();
+    window.findChild<QPushButton*>(button)->click();
+    QWidgetList visible;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible()) {
+            visible << widget;
+        }
+    }
+    QCOMPARE(visible.size(), 1);
+    QCOMPARE(visible.first()->windowTitle(), title);
+    QCOMPARE(window.DDR_Window != nullptr, button == "btn_DDR");
+    QCOMPARE(window.SD_Window != nullptr, button == "btn_SD");
+    QVERIFY(!window.isVisible());
+}
+
+void LauncherTest::resourceCollectionHoldsIconAndLogo() {
+    qv20gui::register_resources();
+    QResource icon(":/icons/app.ico");
+    QVERIFY(icon.isValid());
+    QCOMPARE(icon.uncompressedSize(), qint64(2238));
+    QVERIFY(icon.compressionAlgorithm() != QResource::NoCompression);
+    QCOMPARE(QIcon(":/icons/app.ico").availableSizes(), QList<QSize>{QSize(32, 32)});
+    QResource logo(":/320px-Tessaly.png");
+    QVERIFY(logo.isValid());
+    QCOMPARE(logo.compressionAlgorithm(), QResource::NoCompression);
+    const QImage picture(":/320px-Tessaly.png");
+    QCOMPARE(picture.size(), QSize(320, 39));
+    QCOMPARE(picture.format(), QImage::Format_Indexed8);
+    QVERIFY(!QResource(":/icons/320px-Tessaly.png").isValid());
+}
+
+void LauncherTest::startOptions_data() {
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("preview");
+    QTest::addColumn<bool>("refused");
+    using qv20gui::Start;
+    QTest::newRow("none") << QStringList{} << int(Start::Normal) << "" << false;
+    QTest::newRow("Qt's own options pass")
+        << QStringList{"-platform", "offscreen"} << int(Start::Normal) << "" << false;
+    QTest::newRow("ddr") << QStringList{"--ddr"} << int(Start::DdrWindow) << "" << false;
+    QTest::newRow("sd") << QStringList{"--sd"} << int(Start::SdWindow) << "" << false;
+    QTest::newRow("preview launcher")
+        << QStringList{"--preview", "launcher"} << int(Start::Preview) << "launcher" << false;
+    QTest::newRow("preview without a layout") << QStringList{"--preview"} << 0 << "" << true;
+    QTest::newRow("preview of another name") << QStringList{"--preview", "spi"} << 0 << "" << true;
+    QTest::newRow("two options") << QStringList{"--ddr", "--sd"} << 0 << "" << true;
+    QTest::newRow("unknown") << QStringList{"--usbd"} << 0 << "" << true;
+}
+
+void LauncherTest::startOptions() {
+    QFETCH(QStringList, words);
+    QFETCH(int, start);
+    QFETCH(QString, preview);
+    QFETCH(bool, refused);
+    std::vector<std::string> texts{"qv20-calibration-tool"};
+    for (const QString& word : words) {
+        texts.push_back(word.toStdString());
+    }
+    std::vector<char*> argv;
+    for (std::string& text : texts) {
+        argv.push_back(text.data());
+    }
+    const auto options = qv20gui::parse_start_options(int(argv.size()), argv.data());
+    QCOMPARE(!options.error.empty(), refused);
+    if (!refused) {
+        QCOMPARE(int(options.start), start);
+        QCOMPARE(QString::fromStdString(options.preview), preview);
+    }
+}
+
+void LauncherTest::realProgramEndsWithStatusZero_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("report");
+    QTest::newRow("pick DDR") << "ddr"
+                              << QStringList{"visible: QV20 Calibration Tool DDR Mode",
+                                             "main windows: 2", "icon: 32x32"};
+    QTest::newRow("pick SDH/SPI") << "sd"
+                                  << QStringList{"visible: QV20 Calibration Tool SDH/SPI Mode",
+                                                 "main windows: 2", "icon: 32x32"};
+    QTest::newRow("close the launcher") << "close" << QStringList{};
+}
+
+void LauncherTest::realProgramEndsWithStatusZero() {
+    QFETCH(QString, action);
+    QFETCH(QStringList, report);
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_PLUGIN_PATH", QV20_DRIVER_PLUGIN_DIR);
+    env.insert("QT_QPA_GENERIC_PLUGINS", "qv20driver:" + action);
+    tool.setProcessEnvironment(env);
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(QV20_TOOL_PATH, QStringList{});
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+             report);
+}
+
+QTEST_MAIN(LauncherTest)
+#include "test_launcher.moc"
