@@ -1,0 +1,121 @@
+// The command line against virtual boards: which file each step used, and which option and
+// media codes reached the board.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sim_run.h"
+
+namespace {
+
+using qv20test::SimResult;
+using Words = std::vector<std::string>;
+
+constexpr const char* BOOT_BOARD = R"({"boards":[{"mode":"boot"}]})";
+constexpr const char* FIRMWARE_BOARD = R"({"boards":[{"mode":"firmware"}]})";
+
+class WendrelBoard : public ::testing::Test {
+  protected:
+    void SetUp() override { dir_ = qv20test::make_temp_dir(); }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    SimResult run(const char* script, const Words& args, const Words& sim_args = {}) {
+        qv20test::SimRun sim;
+        sim.script = script;
+        sim.workdir = dir_;
+        sim.command = {WENDREL_PATH};
+        sim.command.insert(sim.command.end(), args.begin(), args.end());
+        sim.extra_sim_args = sim_args;
+        return qv20test::run_under_sim(sim);
+    }
+    void put(const std::string& name, const std::string& bytes) {
+        qv20test::write_file(dir_ + "/" + name, bytes);
+    }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    std::string dir_;
+};
+
+std::vector<std::string> bulk_out_data(const SimResult& r) {
+    std::vector<std::string> data;
+    for (const auto& t : r.of_kind("bulk_out")) {
+        data.push_back(t["data"].get<std::string>());
+    }
+    return data;
+}
+
+bool sent(const SimResult& r, const std::string& hex) {
+    const auto data = bulk_out_data(r);
+    return std::find(data.begin(), data.end(), hex) != data.end();
+}
+
+TEST_F(WendrelBoard, AttachesWithConfigThenConvertsTheSameFile) {
+    put("init.bin", "1\n2\n");
+    put("mirlo.bin", "FIRMWARE");
+    const SimResult r = run(BOOT_BOARD, {"init.bin", "-a", "-c"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out,
+              "load mirlo\nSuccessfully attached 1 device(s)\n"
+              "Generate output image(s) in directory complete\n");
+    EXPECT_TRUE(sent(r, "310a320a")) << "the init blob is init.bin";
+    EXPECT_TRUE(sent(r, "4649524d57415245")) << "the firmware is mirlo.bin";
+    EXPECT_EQ(qv20test::read_file(path("ddr.bin")), std::string("\x01\0\0\0\x02\0\0\0", 8));
+}
+
+TEST_F(WendrelBoard, AttachWithoutBoardKeepsTheActionFromRunning) {
+    put("init.bin", "1\n2\n");
+    put("mirlo.bin", "FIRMWARE");
+    const SimResult r = run(R"({"boards":[]})", {"-a", "init.bin", "-c"}, {"--boards", "0"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "load mirlo\nDevice not found\n");
+    EXPECT_FALSE(qv20test::file_exists(path("ddr.bin")));
+}
+
+struct CodeCase {
+    Words args;
+    std::string line;
+    int media;
+    long long param_c;  // the run's length or speed
+    int param_d;        // the option code as the run sends it
+};
+
+TEST_F(WendrelBoard, SendsTheCodesOfTheWords) {
+    put("img.bin", std::string(100, 'i'));
+    const CodeCase cases[] = {
+        {{"-o", "8bit", "-w", "sdh", "200", "0", "0"}, "SDH", 2, 200, 1},
+        {{"-o", "8BIT", "-w", "SDH", "200", "0", "0"}, "SDH", 2, 200, 1},
+        {{"-w", "SDH", "200", "0", "0"}, "SDH", 2, 200, 0},
+        // Only the first -o word counts.
+        {{"-o", "800", "667", "-w", "DDR", "img.bin", "100"}, "DDR", 0, 0x100, 2},
+        {{"-o", "667", "800", "-w", "ddr", "img.bin", "100"}, "DDR", 0, 0x100, 3},
+        // The free word after the speed belongs to -w and is ignored.
+        {{"-w", "SPI", "100", "cfg.txt"}, "SPI", 1, 100, 0},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& w : c.args) {
+            shown += w + " ";
+        }
+        SCOPED_TRACE(shown);
+        const SimResult r = run(FIRMWARE_BOARD, c.args);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.out.rfind(c.line + "\n", 0), 0u) << r.out;
+        const auto commands = r.of_kind("event");
+        std::vector<nlohmann::json> blocks;
+        for (const auto& e : commands) {
+            if (e.value("event", "") == "command") {
+                blocks.push_back(e);
+            }
+        }
+        ASSERT_EQ(blocks.size(), 1u);
+        EXPECT_EQ(blocks[0]["media"], c.media);
+        EXPECT_EQ(blocks[0]["param_c"], c.param_c);
+        EXPECT_EQ(blocks[0]["param_d"], c.param_d);
+    }
+}
+
+}  // namespace
