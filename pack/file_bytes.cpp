@@ -2,10 +2,18 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "parallel_read.h"
+#define QV20_PACK_PARALLEL_READ 1
+#endif
 
 namespace qv20::pack {
 namespace {
@@ -44,29 +52,66 @@ bool fill(std::FILE* file, uint8_t* into, std::size_t want, std::size_t& got) {
     return got == want && !std::feof(file);
 }
 
+Buffer read_in_sequence(std::FILE* file, std::size_t expected) {
+    Buffer bytes(expected);
+    std::size_t got = 0;
+    if (!fill(file, bytes.data(), bytes.size(), got)) {
+        bytes.shrink_to(got);
+        return bytes;
+    }
+    // The file may be longer than expected (it grew, or it has no size): the rest goes through
+    // a small step buffer so that the full buffer above is only moved in that case.
+    std::vector<uint8_t> step(READ_STEP);
+    bool more = true;
+    while (more) {
+        more = fill(file, step.data(), step.size(), got);
+        bytes.append(step.data(), got);
+    }
+    return bytes;
+}
+
+#ifdef QV20_PACK_PARALLEL_READ
+bool ends_at(int fd, std::size_t size) {
+    uint8_t probe;
+    return pread(fd, &probe, 1, static_cast<off_t>(size)) == 0;
+}
+
+// A regular file read in parts on several threads; nothing when the file changed under the
+// read or a read failed, so that the plain read gives the answer (and the error's text).
+std::optional<FileBytes> read_regular(std::FILE* file, bool want_crc, std::size_t crc_from) {
+    int fd = fileno(file);
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
+        return std::nullopt;
+    }
+    auto size = static_cast<std::size_t>(status.st_size);
+    Buffer bytes(size);
+    auto parts = read_in_parts(fd, bytes.data(), size, want_crc, crc_from);
+    if (!parts.complete || !ends_at(fd, size)) {
+        return std::nullopt;
+    }
+    return FileBytes{std::move(bytes), parts.crc};
+}
+#endif
+
 }  // namespace
 
-std::vector<uint8_t> read_file_bytes(const std::string& file_name) {
+FileBytes read_file_bytes(const std::string& file_name, bool want_crc, std::size_t crc_from) {
     errno = 0;
     File file(std::fopen(file_name.c_str(), "rb"));
     if (!file) {
         fail_with_errno(errno);
     }
-    std::vector<uint8_t> bytes(size_hint(file_name));
-    std::size_t got = 0;
-    if (!fill(file.get(), bytes.data(), bytes.size(), got)) {
-        bytes.resize(got);
-        return bytes;
+#ifdef QV20_PACK_PARALLEL_READ
+    // pread leaves the stream's position at the start for the plain read below.
+    if (auto read = read_regular(file.get(), want_crc, crc_from)) {
+        return std::move(*read);
     }
-    // The file may be longer than its size said (it grew, or it has no size): the rest goes
-    // through a small step buffer so that the full buffer above is only moved in that case.
-    std::vector<uint8_t> step(READ_STEP);
-    bool more = true;
-    while (more) {
-        more = fill(file.get(), step.data(), step.size(), got);
-        bytes.insert(bytes.end(), step.begin(), step.begin() + got);
-    }
-    return bytes;
+#else
+    (void)want_crc;
+    (void)crc_from;
+#endif
+    return FileBytes{read_in_sequence(file.get(), size_hint(file_name)), std::nullopt};
 }
 
 }  // namespace qv20::pack

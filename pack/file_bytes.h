@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
+
+#include "pack_buffer.h"
 
 namespace qv20::pack {
 
@@ -13,7 +15,15 @@ class FileReadError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The whole file, read straight into the buffer that is returned. Raises FileReadError.
-std::vector<uint8_t> read_file_bytes(const std::string& file_name);
+struct FileBytes {
+    Buffer bytes;
+    // CRC-32 of every byte from crc_from on, when asked for and taken while reading.
+    std::optional<uint32_t> crc;
+};
+
+// The whole file, read straight into the buffer that is returned. With want_crc the CRC-32 of
+// the bytes from crc_from on is computed on the way where that is cheaper than a second pass;
+// it may still be missing. Raises FileReadError.
+FileBytes read_file_bytes(const std::string& file_name, bool want_crc, std::size_t crc_from);
 
 }  // namespace qv20::pack

@@ -2,13 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "pack_buffer.h"
 
 namespace qv20::pack {
 
 // A value whose bytes run past the end of the file keeps the bytes that are present and reads
 // the missing ones as zero, so a short or lying file never reads outside its buffer.
-inline uint64_t read_le(const std::vector<uint8_t>& bytes, uint64_t pos, unsigned width) {
+inline uint64_t read_le(const Buffer& bytes, uint64_t pos, unsigned width) {
     uint64_t value = 0;
     for (unsigned i = 0; i < width; ++i) {
         if (pos >= bytes.size() || i >= bytes.size() - pos) {

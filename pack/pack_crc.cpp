@@ -4,13 +4,14 @@
 
 namespace qv20::pack {
 
-uint32_t crc32_from(const std::vector<uint8_t>& bytes, uint64_t from) {
-    if (from >= bytes.size()) {
-        return 0;
-    }
+uint32_t crc32_of(uint32_t crc, const uint8_t* data, std::size_t size) {
     // crc32_z takes a size_t length, so files past 4 GiB are covered in one call.
+    return static_cast<uint32_t>(crc32_z(crc, data, size));
+}
+
+uint32_t crc32_joined(uint32_t first, uint32_t second, std::size_t second_size) {
     return static_cast<uint32_t>(
-        crc32_z(crc32_z(0, Z_NULL, 0), bytes.data() + from, bytes.size() - from));
+        crc32_combine64(first, second, static_cast<z_off64_t>(second_size)));
 }
 
 }  // namespace qv20::pack

@@ -18,16 +18,16 @@ constexpr uint64_t COUNT_POS = 8;
 constexpr uint64_t FIRST_ENTRY_POS = 16;
 constexpr uint64_t ENTRY_HEADER_SIZE = 24;
 
-std::vector<uint8_t> read_or_raise(const std::string& pack_file_name) {
+pack::FileBytes read_or_raise(const std::string& pack_file_name, int nocrc) {
     try {
-        return pack::read_file_bytes(pack_file_name);
+        return pack::read_file_bytes(pack_file_name, nocrc == 0, COUNT_POS);
     } catch (const pack::FileReadError& error) {
         out::print("Open " + pack_file_name + " failed");
         throw ExitRequest(std::string(error.what()));
     }
 }
 
-bool has_marker(const std::vector<uint8_t>& bytes) {
+bool has_marker(const pack::Buffer& bytes) {
     return bytes.size() >= sizeof(MARKER) &&
            std::equal(std::begin(MARKER), std::end(MARKER), bytes.begin(),
                       [](char m, uint8_t b) { return static_cast<uint8_t>(m) == b; });
@@ -42,22 +42,25 @@ uint64_t next_entry_pos(uint64_t pos, uint64_t img_size) {
 }  // namespace
 
 UnpackImage::UnpackImage(const std::string& pack_file_name, int nocrc)
-    : UnpackImage(FromBytes{}, pack_file_name, read_or_raise(pack_file_name), nocrc) {}
+    : UnpackImage(FromBytes{}, pack_file_name, read_or_raise(pack_file_name, nocrc), nocrc) {}
 
-UnpackImage UnpackImage::from_bytes(const std::string& pack_file_name, std::vector<uint8_t> bytes,
-                                    int nocrc) {
-    return UnpackImage(FromBytes{}, pack_file_name, std::move(bytes), nocrc);
+UnpackImage UnpackImage::from_bytes(const std::string& pack_file_name, const uint8_t* data,
+                                    std::size_t size, int nocrc) {
+    pack::FileBytes held{pack::Buffer(data, size), std::nullopt};
+    return UnpackImage(FromBytes{}, pack_file_name, std::move(held), nocrc);
 }
 
-UnpackImage::UnpackImage(FromBytes, const std::string& pack_file_name, std::vector<uint8_t> bytes,
+UnpackImage::UnpackImage(FromBytes, const std::string& pack_file_name, pack::FileBytes read,
                          int nocrc)
-    : pack_data_(std::move(bytes)) {
-    check(pack_file_name, nocrc);
+    : pack_data_(std::move(read.bytes)) {
+    check(pack_file_name, nocrc, read.crc);
     image_cnt_ = static_cast<uint32_t>(pack::read_le(pack_data_, COUNT_POS, 4));
     walk_entries();
 }
 
-void UnpackImage::check(const std::string& pack_file_name, int nocrc) const {
+// crc, when the read already took it, is that of every byte from offset 8 on.
+void UnpackImage::check(const std::string& pack_file_name, int nocrc,
+                        std::optional<uint32_t> crc) const {
     if (!has_marker(pack_data_)) {
         out::print(pack_file_name + " marker check failed");
         throw ExitRequest(0);
@@ -69,7 +72,12 @@ void UnpackImage::check(const std::string& pack_file_name, int nocrc) const {
     out::print("check pack file crc32 ...");
     // A file of the marker alone has no stored CRC; it reads as 0, which is the CRC of no bytes.
     auto stored = static_cast<uint32_t>(pack::read_le(pack_data_, CRC_POS, 4));
-    if (pack::crc32_from(pack_data_, COUNT_POS) != stored) {
+    if (!crc) {
+        crc = pack_data_.size() > COUNT_POS
+                  ? pack::crc32_of(0, pack_data_.data() + COUNT_POS, pack_data_.size() - COUNT_POS)
+                  : 0;
+    }
+    if (*crc != stored) {
         out::print(pack_file_name + " CRC check failed");
         throw ExitRequest(0);
     }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "file_bytes.h"
 
 namespace qv20 {
 
@@ -34,9 +37,10 @@ class UnpackImage {
   public:
     UnpackImage(const std::string& pack_file_name, int nocrc);
 
-    // The same checks over bytes already in memory; pack_file_name only names them in messages.
-    static UnpackImage from_bytes(const std::string& pack_file_name, std::vector<uint8_t> bytes,
-                                  int nocrc);
+    // The same reader over a copy of bytes already in memory; pack_file_name only names them
+    // in messages.
+    static UnpackImage from_bytes(const std::string& pack_file_name, const uint8_t* data,
+                                  std::size_t size, int nocrc);
 
     uint32_t img_count() const { return image_cnt_; }
 
@@ -56,10 +60,9 @@ class UnpackImage {
 
   private:
     struct FromBytes {};
-    UnpackImage(FromBytes, const std::string& pack_file_name, std::vector<uint8_t> bytes,
-                int nocrc);
+    UnpackImage(FromBytes, const std::string& pack_file_name, pack::FileBytes read, int nocrc);
 
-    void check(const std::string& pack_file_name, int nocrc) const;
+    void check(const std::string& pack_file_name, int nocrc, std::optional<uint32_t> crc) const;
     void walk_entries();
     ImageAttr attr_at(uint32_t index) const;
     // Where in pack_data_ the range of image index from offset on begins, and how long it is
@@ -67,7 +70,7 @@ class UnpackImage {
     std::pair<uint64_t, uint64_t> present_range(uint32_t index, uint64_t offset,
                                                 uint64_t size) const;
 
-    std::vector<uint8_t> pack_data_;
+    pack::Buffer pack_data_;
     uint32_t image_cnt_ = 0;
     // File position of each entry that begins inside the file, in file order; its fields are
     // read from pack_data_ when asked for.

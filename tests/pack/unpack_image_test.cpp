@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -268,14 +270,40 @@ TEST_F(PackReaderTest, EntryHeaderCutByTheEndOfTheFile) {
     }
 }
 
+// Large files are read and checksummed in parts side by side; the parts must join up into the
+// file's bytes and its one CRC, and damage in any part must still be found.
+TEST_F(PackReaderTest, LargeFileIsReadAndCheckedAcrossItsParts) {
+    const std::size_t image_size = (std::size_t{50} << 20) + 5;
+    Bytes bytes =
+        PackBuilder(2).image(1, 2, pattern(image_size, 0x5A)).image(3, 4, {7}).crc_fixed();
+    std::string name = write(bytes);
+    {
+        UnpackImage pack(name, 0);
+        auto content = pack.img_content(0, 0, image_size);
+        EXPECT_TRUE(std::equal(content.begin(), content.end(), bytes.begin() + 40,
+                               bytes.begin() + 40 + image_size));
+        EXPECT_EQ(pack.img_content(1, 0, 1), Bytes{7});
+    }
+    for (std::size_t at : {std::size_t{9}, bytes.size() / 2 + 3, bytes.size() - 1}) {
+        SCOPED_TRACE(at);
+        std::fstream file(name, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(at));
+        file.put(static_cast<char>(bytes[at] ^ 0x10));
+        file.close();
+        EXPECT_THROW(UnpackImage(name, 0), ExitRequest);
+        EXPECT_NE(printed().find("CRC check failed"), std::string::npos);
+        test::write_file(name, bytes);
+    }
+}
+
 TEST_F(PackReaderTest, BytesInMemoryReadLikeTheFile) {
     Bytes bytes = PackBuilder(2).image(3, 4, pattern(17, 0x20)).image(5, 6, {}).crc_fixed();
-    UnpackImage pack = UnpackImage::from_bytes("memory", bytes, 0);
+    UnpackImage pack = UnpackImage::from_bytes("memory", bytes.data(), bytes.size(), 0);
     EXPECT_EQ(pack.img_count(), 2u);
     EXPECT_EQ(pack.img_attr(1), (ImageAttr{0, 5, 6}));
     EXPECT_EQ(pack.img_content(0, 0, 17), pattern(17, 0x20));
     bytes[0] = 'X';
-    EXPECT_THROW(UnpackImage::from_bytes("memory", bytes, 1), ExitRequest);
+    EXPECT_THROW(UnpackImage::from_bytes("memory", bytes.data(), bytes.size(), 1), ExitRequest);
     EXPECT_EQ(printed(),
               "Waiting for unpack Images ...\ncheck pack file crc32 ...\nmemory marker check "
               "failed\n");
