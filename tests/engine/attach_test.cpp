@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include <ostream>
+
 #include "engine_fixture.h"
 
 namespace {
@@ -25,6 +27,10 @@ struct ChunkCase {
     std::vector<int> chunks;
     int size_words;
 };
+
+void PrintTo(const ChunkCase& c, std::ostream* os) {
+    *os << "firmware of " << c.firmware;
+}
 
 class AttachChunks : public BoardTest, public testing::WithParamInterface<ChunkCase> {};
 
@@ -64,6 +70,10 @@ struct NameCase {
     std::string address;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class AttachFirmwareTable : public BoardTest, public testing::WithParamInterface<NameCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,6 +108,10 @@ struct FailCase {
     std::string err_part;
     int status;
 };
+
+void PrintTo(const FailCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AttachFailure : public BoardTest, public testing::WithParamInterface<FailCase> {};
 

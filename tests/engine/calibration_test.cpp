@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include <ostream>
+
 #include "engine_fixture.h"
 
 namespace {
@@ -40,6 +42,10 @@ struct SpeedCase {
     std::string speed_code;
 };
 
+void PrintTo(const SpeedCase& c, std::ostream* os) {
+    *os << "option " << c.option;
+}
+
 class DdrSpeeds : public BoardTest, public testing::WithParamInterface<SpeedCase> {};
 
 // 800 and 667 travel as 2 and 3; every other option word means the 1066 default, 0.
@@ -65,6 +71,10 @@ struct PayloadCase {
     std::vector<int> chunks;
 };
 
+void PrintTo(const PayloadCase& c, std::ostream* os) {
+    *os << "payload of " << c.size;
+}
+
 class DdrPayload : public BoardTest, public testing::WithParamInterface<PayloadCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DdrPayload,
@@ -86,6 +96,10 @@ struct ProgressCase {
     std::vector<int> shown;
     std::string verdict;
 };
+
+void PrintTo(const ProgressCase& c, std::ostream* os) {
+    *os << c.words;
+}
 
 class DdrProgress : public BoardTest, public testing::WithParamInterface<ProgressCase> {};
 
@@ -123,6 +137,10 @@ struct DdrBadCase {
     std::size_t transfers;  // wire transfers the board saw
 };
 
+void PrintTo(const DdrBadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DdrBad : public BoardTest, public testing::WithParamInterface<DdrBadCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,8 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
             "chunk_not_acknowledged", board(R"("chunk_words":{"0":7})"), true, "100",
             "Ack size error\nSuccessfully programmed 0 device(s)\nFailed to program 1 device(s)\n",
             "", 0, 7},
-        DdrBadCase{"never_reaches_a_verdict", board(R"("progress":[10,20])"), true, "100", "",
-                   "LIBUSB_ERROR_TIMEOUT (no answer within 1000 ms)", 1, 11}),
+        DdrBadCase{"never_reaches_a_verdict",
+                   board(R"("progress":[10,20],"faults":[{"at":11,"kind":"silence"}])"), true,
+                   "100", "", "LIBUSB_ERROR_TIMEOUT (no answer within 1000 ms)", 1, 11}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(DdrBad, EndsBeforeOrWithoutAVerdict) {

@@ -7,7 +7,9 @@ qv20test::SimResult BoardTest::engine(const std::string& script, std::vector<std
     run.workdir = dir;
     run.command = {ENGINE_PROBE};
     run.command.insert(run.command.end(), words.begin(), words.end());
-    run.extra_sim_args = std::move(sim_args);
+    // As many boards as the script lists, none for an empty list.
+    run.extra_sim_args = {"--boards", "0"};
+    run.extra_sim_args.insert(run.extra_sim_args.end(), sim_args.begin(), sim_args.end());
     return qv20test::run_under_sim(run);
 }
 

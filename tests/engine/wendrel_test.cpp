@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include <ostream>
+
 #include "engine_fixture.h"
 
 namespace {
@@ -40,9 +42,13 @@ const char* const PRINTOUT =
     "Page per block: 64\n\n";
 
 std::string board(const std::string& keys = "") {
-    return R"({"boards":[{"mode":"firmware","info_reply":")" + scripted_reply() + "\"" +
-           (keys.empty() ? "" : "," + keys) + "}]}";
+    // The board is back well within the host's one-second wait.
+    return R"({"boards":[{"mode":"firmware","reenumerate_delay_ms":500,"info_reply":")" +
+           scripted_reply() + "\"" + (keys.empty() ? "" : "," + keys) + "}]}";
 }
+
+// For runs that end before the information exchange: a scripted reply would go unused.
+const char* const PLAIN_BOARD = R"({"boards":[{"mode":"firmware","reenumerate_delay_ms":500}]})";
 
 class Wendrel : public BoardTest {
   protected:
@@ -98,6 +104,10 @@ struct InfoJsonCase {
     std::string err_part;
 };
 
+void PrintTo(const InfoJsonCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WendrelInfoJson : public Wendrel, public testing::WithParamInterface<InfoJsonCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,7 +124,7 @@ TEST_P(WendrelInfoJson, EndsAfterTheWriterLoadAndBeforeTheInformation) {
     if (!c.info_json.empty()) {
         put("info.json", c.info_json);
     }
-    SimResult r = engine(board(), {"wendrel", "writer.bin", "8"});
+    SimResult r = engine(PLAIN_BOARD, {"wendrel", "writer.bin", "8"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, c.out);
     EXPECT_NE(r.err.find(c.err_part), std::string::npos) << r.err;
@@ -140,16 +150,22 @@ struct WendrelFailCase {
     int status;
 };
 
+void PrintTo(const WendrelFailCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WendrelFailure : public Wendrel, public testing::WithParamInterface<WendrelFailCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WendrelFailure,
     testing::Values(
         WendrelFailCase{"no_board", R"({"boards":[]})", {}, "Device not found\n", 2},
-        WendrelFailCase{"image_missing", board(), {"writer.bin"}, "Open writer.bin failed\n", 1},
-        WendrelFailCase{"trovik_missing", board(), {"trovik.bin"}, "Cannot find trovik.bin\n", 3},
+        WendrelFailCase{
+            "image_missing", PLAIN_BOARD, {"writer.bin"}, "Open writer.bin failed\n", 1},
+        WendrelFailCase{
+            "trovik_missing", PLAIN_BOARD, {"trovik.bin"}, "Cannot find trovik.bin\n", 3},
         WendrelFailCase{"board_does_not_come_back",
-                        board(R"("reenumerate_delay_ms":null)"),
+                        R"({"boards":[{"mode":"firmware","reenumerate_delay_ms":null}]})",
                         {},
                         "Device not found\n",
                         2},

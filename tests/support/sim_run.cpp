@@ -64,6 +64,12 @@ std::string read_file(const std::string& path) {
     return text.str();
 }
 
+std::string self_path() {
+    char path[4096];
+    ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
 bool file_exists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
@@ -118,7 +124,10 @@ SimResult run_under_sim(const SimRun& run) {
     const std::string log_path = meta + "/log.jsonl";
     write_file(script_path, run.script);
 
-    std::vector<std::string> words = {QV20_SIM_PATH, "--script", script_path, "--log", log_path};
+    std::vector<std::string> words = {QV20_SIM_PATH, "--script", script_path};
+    if (run.log) {
+        words.insert(words.end(), {"--log", log_path});
+    }
     words.insert(words.end(), run.extra_sim_args.begin(), run.extra_sim_args.end());
     words.push_back("--");
     words.insert(words.end(), run.command.begin(), run.command.end());

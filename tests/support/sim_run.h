@@ -25,6 +25,8 @@ struct SimRun {
     std::string workdir;  // empty: a fresh temporary directory
     std::vector<std::string> extra_sim_args;
     std::vector<std::pair<std::string, std::string>> env;
+    // Off for timing runs: the log writes every byte of every transfer.
+    bool log = true;
 };
 
 // Runs `run.command` as the child of qv20-sim with the script, in its working directory.
@@ -32,6 +34,8 @@ SimResult run_under_sim(const SimRun& run);
 
 // A fresh temporary directory, removed by the caller (or left for inspection).
 std::string make_temp_dir();
+// The running program's own path.
+std::string self_path();
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);

@@ -12,6 +12,8 @@ using qv20test::SimRun;
 
 constexpr const char* BOOT_BOARD = R"({"boards":[{"mode":"boot"}]})";
 constexpr const char* FIRMWARE_BOARD = R"({"boards":[{"mode":"firmware"}]})";
+constexpr const char* SILENT_BOARD =
+    R"({"boards":[{"mode":"boot","faults":[{"at":1,"kind":"silence"}]}]})";
 
 SimResult probe(const std::string& script, std::vector<std::string> ops,
                 std::vector<std::string> sim_args = {}) {
@@ -28,6 +30,10 @@ struct EnumCase {
     bool all;
     std::string expected;
 };
+
+void PrintTo(const EnumCase& c, std::ostream* os) {
+    *os << "boards " << c.boards << (c.all ? " all" : "");
+}
 
 class Enumeration : public testing::TestWithParam<EnumCase> {};
 
@@ -100,18 +106,22 @@ struct FaultCase {
     std::string error;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LinkFault : public testing::TestWithParam<FaultCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, LinkFault,
     testing::Values(
         FaultCase{"silent_board",
-                  BOOT_BOARD,
+                  SILENT_BOARD,
                   {"open", "read:4"},
                   "bulk read on endpoint 0x81 of board 1-1 failed: LIBUSB_ERROR_TIMEOUT (no "
                   "answer within 1000 ms)"},
         FaultCase{"stall",
-                  R"({"boards":[{"mode":"boot","faults":[{"at":3,"kind":"stall"}]}]})",
+                  R"({"boards":[{"mode":"boot","faults":[{"at":4,"kind":"stall"}]}]})",
                   {"open", "write:0000000000000328", "write:", "read:4"},
                   "bulk write on endpoint 0x01 of board 1-1 failed: LIBUSB_ERROR_PIPE (the board "
                   "stalled the endpoint)"},
@@ -135,7 +145,7 @@ TEST_P(LinkFault, EndsTheCallWithTheErrorText) {
 }
 
 TEST(LinkTimeout, ASilentBoardEndsTheReadAfterAboutASecond) {
-    SimResult r = probe(BOOT_BOARD, {"open", "read:4"});
+    SimResult r = probe(SILENT_BOARD, {"open", "read:4"});
     EXPECT_EQ(r.status, 1);
     EXPECT_GE(r.seconds, 0.95);
     EXPECT_LT(r.seconds, 5.0);
@@ -168,15 +178,20 @@ TEST(LinkRelease, DestroyingTheListReleasesTheClaimAndClosesTheBoard) {
     SimResult r =
         probe(BOOT_BOARD, {"open", "write:0000000000000328", "drop", "open", "write:", "read:4"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // The host notices a closed file only by polling, so "close" is left out of the order.
     std::vector<std::string> events;
+    int closes = 0;
     for (const auto& e : r.of_kind("event", 0)) {
-        events.push_back(e["event"]);
+        const std::string name = e["event"];
+        if (name == "close") {
+            ++closes;
+        } else if (name != "load_init") {
+            events.push_back(name);
+        }
     }
-    const std::vector<std::string> expected = {
-        "open", "set_configuration", "claim", "release", "close",
-        "open", "set_configuration", "claim"};
-    ASSERT_GE(events.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + expected.size()), expected);
+    EXPECT_EQ(events, (std::vector<std::string>{"open", "set_configuration", "claim", "release",
+                                                "open", "set_configuration", "claim", "release"}));
+    EXPECT_EQ(closes, 2);
 }
 
 }  // namespace
