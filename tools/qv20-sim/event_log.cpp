@@ -3,7 +3,9 @@
 namespace qv20sim {
 
 void EventLog::write(const nlohmann::ordered_json& record) {
-    records_.push_back(record);
+    if (keep_) {
+        records_.push_back(record);
+    }
     if (file_ != nullptr) {
         const std::string line = record.dump() + "\n";
         std::fwrite(line.data(), 1, line.size(), file_);

@@ -12,9 +12,12 @@ namespace qv20sim {
 // run fail. Kept in memory as well, so that the unit tests can read it back.
 class EventLog {
   public:
+    // Keeps every record in memory, for reading back.
     EventLog() = default;
-    // `file` may be null (no --log); violations still go to stderr when `echo` is set.
-    EventLog(std::FILE* file, bool echo_violations) : file_(file), echo_(echo_violations) {}
+    // Streams to `file` (may be null: no --log) and keeps nothing, so a long run does not
+    // grow; violations still go to stderr when `echo` is set.
+    EventLog(std::FILE* file, bool echo_violations)
+        : file_(file), echo_(echo_violations), keep_(false) {}
 
     void write(const nlohmann::ordered_json& record);
     void violation(int board, const std::string& port, const std::string& text);
@@ -25,6 +28,7 @@ class EventLog {
   private:
     std::FILE* file_ = nullptr;
     bool echo_ = false;
+    bool keep_ = true;
     std::size_t violations_ = 0;
     std::vector<nlohmann::ordered_json> records_;
 };
