@@ -1,6 +1,7 @@
 #include "unpack_image.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "exit_request.h"
@@ -24,6 +25,10 @@ pack::FileBytes read_or_raise(const std::string& pack_file_name, int nocrc) {
     } catch (const pack::FileReadError& error) {
         out::print("Open " + pack_file_name + " failed");
         throw ExitRequest(std::string(error.what()));
+    } catch (const std::bad_alloc&) {
+        // A file larger than the memory that can be had for it cannot be read whole either.
+        out::print("Open " + pack_file_name + " failed");
+        throw ExitRequest(std::string("Cannot allocate memory"));
     }
 }
 

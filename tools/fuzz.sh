@@ -19,7 +19,7 @@ sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=unde
 
 CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$build" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQV20_FUZZ=ON -DQV20_BUILD_GUI=OFF -DQV20_BUILD_BENCH=OFF \
+    -DQV20_FUZZ=ON -DQV20_BUILD_BENCH=OFF \
     -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >"$build.configure.log" 2>&1 ||
     { cat "$build.configure.log" >&2; exit 1; }
