@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -145,6 +146,29 @@ TEST_F(Sim, SilentBoardTimesOutWithoutSpinning) {
     EXPECT_LT(r.cpu_s, 0.2);
     EXPECT_EQ(transfer(r, 1)->at("result"), "timeout");
     EXPECT_LE(r.log.back().at("ioctls").at("REAPURBNDELAY"), 5);
+}
+
+// Each board's delay runs on a timer of its own: two boards answering after 600 ms each serve
+// two clients at once in well under the 1200 ms that a serial host would need.
+TEST_F(Sim, BoardsAnswerInParallel) {
+    const std::string client = CLIENT_PATH;
+    const std::string steps = " steps c:B0:0:0 w:" + std::string(48, '0') + " i:4";
+    const SimRun r =
+        run(R"({"boards":[{"mode":"firmware","reply_delay_ms":600},
+                          {"mode":"firmware","reply_delay_ms":600}]})",
+            {},
+            {"/bin/sh", "-c",
+             "SIM_BOARD=0 " + client + steps + " & SIM_BOARD=1 " + client + steps + "; wait"},
+            false);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream text(r.out);
+    std::multiset<std::string> lines;
+    for (std::string line; std::getline(text, line);) {
+        lines.insert(line);
+    }
+    EXPECT_EQ(lines, (std::multiset<std::string>{"c ok", "c ok", "w ok", "w ok", "i ok aa55aa55",
+                                                 "i ok aa55aa55"}));
+    EXPECT_LT(r.wall_s, 1.15);
 }
 
 TEST_F(Sim, ScriptedFaultsReachTheHostAsLibusbErrors) {

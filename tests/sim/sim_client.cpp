@@ -4,12 +4,14 @@
 //         w:HEX              length announcement (0xA0) and bulk OUT of HEX
 //         o:HEX              bulk OUT without announcement
 //         i:LEN[:MS]         bulk IN of LEN bytes, MS time-out (default 1000)
+// SIM_BOARD=K picks the K-th board in libusb's order instead of the first.
 // Every step prints one line: its letter, then "ok" and any IN data as hex, or libusb's error.
 #include <libusb.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,8 +47,10 @@ std::string port_of(libusb_device* dev) {
 libusb_device_handle* open_first(libusb_context* ctx) {
     libusb_device** list = nullptr;
     auto found = boards(ctx, &list);
+    const char* pick = std::getenv("SIM_BOARD");
+    const std::size_t k = pick != nullptr ? std::strtoul(pick, nullptr, 10) : 0;
     libusb_device_handle* h = nullptr;
-    if (found.empty() || libusb_open(found[0], &h) != 0) {
+    if (found.size() <= k || libusb_open(found[k], &h) != 0) {
         std::printf("open failed\n");
         std::exit(3);
     }
