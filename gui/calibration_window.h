@@ -26,8 +26,11 @@ class CalibrationWindow : public QMainWindow {
     bool waitForJobs(int msecs = -1) { return threadpool.waitForDone(msecs); }
 
   public slots:
-    // The output filter: one call per piece, on the GUI thread, in the order written.
+    // The output filter: one call per piece, on the GUI thread, in the order written. The
+    // kept text joins the pane when the pieces queued with it have been filtered too.
     void normalOutputWritten(const QString& text);
+    // Puts every filtered piece into the pane now.
+    void flushPane();
 
   protected:
     explicit CalibrationWindow(WindowOperations ops, QWidget* parent = nullptr);
@@ -53,6 +56,9 @@ class CalibrationWindow : public QMainWindow {
     void clearPane();
 
     QTextBrowser* pane_ = nullptr;
+    // Filtered text not yet in the pane, its line breaks already made plain.
+    QString pending_;
+    bool flushQueued_ = false;
     std::unique_ptr<StreamReplacement> replacement_;
 };
 

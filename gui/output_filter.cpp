@@ -50,6 +50,12 @@ void apply_watermark(QString& piece, int& bar_num) {
 
 }  // namespace
 
+QString plain_line_breaks(QString piece) {
+    piece.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    piece.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return piece;
+}
+
 int leading_percentage(const QString& before_percent) {
     QString text = before_percent.trimmed();
     bool negative = false;

@@ -11,6 +11,11 @@ namespace qv20gui {
 // Returns the text to append to the pane (possibly empty) and updates `bar_num`.
 QString filter_piece(QString piece, int& bar_num);
 
+// The piece with each carriage return, line feed or pair of them as one line feed: the pane
+// starts a new line for each of them, and so the pieces can be joined without a carriage
+// return at the end of one and a line feed at the start of the next becoming one line break.
+QString plain_line_breaks(QString piece);
+
 // The number before the first "%" of a meter redraw; text that is not a decimal number is 0.
 int leading_percentage(const QString& before_percent);
 

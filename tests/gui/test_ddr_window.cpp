@@ -8,6 +8,7 @@
 #include "DDR_Main.h"
 #include "exit_request.h"
 #include "output.h"
+#include "output_filter.h"
 #include "recording_operations.h"
 #include "window_test_support.h"
 
@@ -27,6 +28,8 @@ class DdrWindowTest : public QObject {
     void jobEndingsArePrintedInThePane();
     void jobsRunOneAtATimeInTheOrderPressed();
     void browseReplacesOrKeepsTheField();
+    void burstShowsAsEachPieceAppendedAlone_data();
+    void burstShowsAsEachPieceAppendedAlone();
 
   private:
     // A window whose operations are the recording ones with some replaced.
@@ -254,6 +257,33 @@ void DdrWindowTest::browseReplacesOrKeepsTheField() {
     answer_file_dialog(file);
     window->ui.pushButton_browse_c->click();
     QCOMPARE(window->ui.lineEdit_c->text(), file);
+}
+
+void DdrWindowTest::burstShowsAsEachPieceAppendedAlone_data() {
+    QTest::addColumn<QStringList>("pieces");
+    QTest::newRow("return, then line feed") << QStringList{"a\r", "\nb"};
+    QTest::newRow("both in one piece") << QStringList{"a\r\n", "b"};
+    QTest::newRow("meter redraws")
+        << QStringList{"\r  0%|", "\r 50%|", "\r100%|", "\n", "Test Pass"};
+    QTest::newRow("map cells") << QStringList{"  o", " ", "  x", " ", "\n", "\n"};
+    QTest::newRow("empty pieces") << QStringList{"", "\x1b[A", "x", ""};
+}
+
+// The pane takes a burst of pieces in one insertion; what it shows must be what inserting
+// each filtered piece alone at the end shows.
+void DdrWindowTest::burstShowsAsEachPieceAppendedAlone() {
+    QFETCH(QStringList, pieces);
+    QTextDocument reference;
+    QTextCursor end(&reference);
+    int bar_num = 0;
+    for (const QString& piece : pieces) {
+        end.movePosition(QTextCursor::End);
+        end.insertText(qv20gui::filter_piece(piece, bar_num));
+    }
+    deliver(*window, pieces);
+    QCOMPARE(pane_text(window->ui.textBrowser), reference.toPlainText());
+    QCOMPARE(window->ui.textBrowser->textCursor().position(),
+             window->ui.textBrowser->document()->characterCount() - 1);
 }
 
 QTEST_MAIN(DdrWindowTest)

@@ -154,10 +154,8 @@ void SdWindowTest::watermarkOutlivesARun() {
     window->ui.pushButton_w->click();
     finish_jobs(*window);
     QCOMPARE(window->watermark(), 60);
-    for (const char* piece : {"\r  0%|", "\n", "\r 30%|", "\r 60%|", "\r100%|", "\n", "Test Pass",
-                              "\n", "Successfully programmed 1 device(s)", "\n", "\r 10%|"}) {
-        window->normalOutputWritten(piece);
-    }
+    deliver(*window, {"\r  0%|", "\n", "\r 30%|", "\r 60%|", "\r100%|", "\n", "Test Pass", "\n",
+                      "Successfully programmed 1 device(s)", "\n", "\r 10%|"});
     QCOMPARE(pane_text(window->ui.textBrowser),
              QString("ran spi_test 1 100 0\n\n\n 60%|\n100%|\nTest Pass\n\n"
                      "Successfully programmed 1 device(s)\n\n 10%|"));

@@ -7,10 +7,25 @@
 
 #include "calibration_window.h"
 
+// Runs the GUI thread's queue twice: once for the pieces, once for the pane update that the
+// last of them queued.
+inline void deliver_queued() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+}
+
 // Lets every job pressed so far end, then delivers the text they wrote to the pane.
 inline void finish_jobs(qv20gui::CalibrationWindow& window) {
     QVERIFY(window.waitForJobs(10000));
-    QCoreApplication::sendPostedEvents();
+    deliver_queued();
+}
+
+// Hands pieces to the filter the way the sink's queued signal does.
+inline void deliver(qv20gui::CalibrationWindow& window, const QStringList& pieces) {
+    for (const QString& piece : pieces) {
+        window.normalOutputWritten(piece);
+    }
+    deliver_queued();
 }
 
 inline QString pane_text(QTextBrowser* pane) {
@@ -19,5 +34,5 @@ inline QString pane_text(QTextBrowser* pane) {
 
 // Seeds the pane with text of an earlier task, through the filter like any engine text.
 inline void seed_pane(qv20gui::CalibrationWindow& window, const QString& text) {
-    window.normalOutputWritten(text);
+    deliver(window, {text});
 }
