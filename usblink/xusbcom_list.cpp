@@ -30,6 +30,13 @@ std::unique_ptr<XUsbCom> open_board(libusb_device* device) {
     const std::string name = bus_path(device);
     libusb_device_handle* handle = nullptr;
     int rc = libusb_open(device, &handle);
+    if (rc == LIBUSB_ERROR_ACCESS) {
+        // The usual first-day problem on a workstation: say what to do, not only what failed.
+        throw ExitRequest(usb_error("opening board " + name, rc).text() +
+                          ". Install the udev rule for 0416:5963 (see \"Permissions\" in the "
+                          "README) and plug the board in again; on Windows, bind the WinUSB "
+                          "driver to the board.");
+    }
     if (rc != 0) {
         throw usb_error("opening board " + name, rc);
     }
