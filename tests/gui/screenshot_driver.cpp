@@ -1,0 +1,131 @@
+// A Qt generic plugin that takes the review screenshots from inside the real program: the
+// launcher, then one calibration window after a real attach and calibration against the
+// virtual board, grabbed from the screen once the pane shows the run's summary. Loaded by
+// tools/screenshots.sh through QT_QPA_GENERIC_PLUGINS=qv20shots:<ddr|sd>:<directory>.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGenericPlugin>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTextBrowser>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+template <class T>
+T* child(QWidget* window, const char* name) {
+    return window->findChild<T*>(QString::fromLatin1(name));
+}
+
+QWidget* visible_window_with(const char* object_name) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->findChild<QWidget*>(object_name) != nullptr) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+void shoot(QWidget* window, const QString& file) {
+    const QPixmap shot = window->screen()->grabWindow(window->winId());
+    const bool saved = shot.save(file, "PNG");
+    std::fprintf(stderr, "screenshot %s: %s\n", qPrintable(file), saved ? "saved" : "FAILED");
+}
+
+// Waits, without blocking the event loop, until `done` holds or 30 s have passed.
+void when(std::function<bool()> done, std::function<void()> then) {
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        if (!done() && clock->elapsed() < 30000) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        delete clock;
+        then();
+    });
+    timer->start(100);
+}
+
+bool pane_says(QWidget* window, const char* text) {
+    return child<QTextBrowser>(window, "textBrowser")->toPlainText().contains(text);
+}
+
+void run_and_shoot(QWidget* window, const QString& file, std::function<void()> calibrate) {
+    child<QPushButton>(window, "pushButton_a")->click();
+    when([=] { return pane_says(window, "Successfully attached"); },
+         [=] {
+             calibrate();
+             when([=] { return pane_says(window, "Successfully programmed"); },
+                  [=] {
+                      QTimer::singleShot(500, [=] {
+                          shoot(window, file);
+                          window->close();
+                      });
+                  });
+         });
+}
+
+void ddr_window(const QString& dir) {
+    QWidget* window = visible_window_with("lineEdit_length");
+    child<QLineEdit>(window, "lineEdit_c")->setText("ddr_init.txt");
+    child<QLineEdit>(window, "lineEdit_w")->setText("ddr_image.bin");
+    child<QLineEdit>(window, "lineEdit_length")->setText("0x100000");
+    child<QRadioButton>(window, "radioButton_s2")->click();
+    run_and_shoot(window, dir + "/ddr-window.png",
+                  [=] { child<QPushButton>(window, "pushButton_w")->click(); });
+}
+
+void sd_window(const QString& dir) {
+    QWidget* window = visible_window_with("lineEdit_dsl");
+    child<QLineEdit>(window, "lineEdit_a")->setText("enc_qv20_sdh_init.bin");
+    child<QRadioButton>(window, "radioButton_sd")->click();
+    child<QRadioButton>(window, "radioButton_8bit")->click();
+    child<QLineEdit>(window, "lineEdit_dsl")->setText("0x1f");
+    child<QLineEdit>(window, "lineEdit_dsh")->setText("0x2a");
+    run_and_shoot(window, dir + "/sd-window.png",
+                  [=] { child<QPushButton>(window, "pushButton_w")->click(); });
+}
+
+void start(const QString& mode, const QString& dir) {
+    QWidget* launcher = visible_window_with("btn_DDR");
+    if (launcher == nullptr) {
+        std::fprintf(stderr, "screenshots: no launcher\n");
+        QApplication::exit(1);
+        return;
+    }
+    if (mode == "ddr") {
+        shoot(launcher, dir + "/launcher.png");
+    }
+    child<QPushButton>(launcher, mode == "sd" ? "btn_SD" : "btn_DDR")->click();
+    // Let the window manager place and expose the new window before it is driven.
+    QTimer::singleShot(500, [=] { mode == "sd" ? sd_window(dir) : ddr_window(dir); });
+}
+
+class ScreenshotDriver : public QGenericPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "screenshot_driver.json")
+  public:
+    QObject* create(const QString& key, const QString& spec) override {
+        if (key != "qv20shots") {
+            return nullptr;
+        }
+        const QString mode = spec.section(':', 0, 0);
+        const QString dir = spec.section(':', 1);
+        auto* anchor = new QObject;
+        QTimer::singleShot(1000, anchor, [=] { start(mode, dir); });
+        return anchor;
+    }
+};
+
+}  // namespace
+
+#include "screenshot_driver.moc"

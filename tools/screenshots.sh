@@ -1,0 +1,51 @@
+#!/bin/sh
+# Writes PNG screenshots of the launcher and both calibration windows, each window after a
+# real attach and calibration against a virtual board, taken under Xvfb.
+#   tools/screenshots.sh OUTDIR [BUILD_DIR]      (BUILD_DIR defaults to build/default)
+# Needs xvfb-run (Debian packages xvfb and xauth).
+set -eu
+
+if [ $# -lt 1 ]; then
+  echo "usage: $0 OUTDIR [BUILD_DIR]" >&2
+  exit 2
+fi
+root=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$1"
+out=$(cd "$1" && pwd)
+build=${2:-$root/build/default}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$build" --target qv20-calibration-tool qv20-sim qv20shots -j"$(nproc)" >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Opaque stand-ins for the init blobs, the calibration firmware and the DDR image.
+head -c 4096 /dev/urandom >"$work/enc_qv20_mirlo_init.bin"
+head -c 4096 /dev/urandom >"$work/enc_qv20_sdh_init.bin"
+head -c 20000 /dev/urandom >"$work/mirlo_ddr.bin"
+head -c 20000 /dev/urandom >"$work/mirlo.bin"
+head -c 65536 /dev/urandom >"$work/ddr_image.bin"
+# A slow meter, so that the pane shows its lines; a few failing cells in the SDH result map.
+cat >"$work/board-ddr.json" <<'JSON'
+{"boards": [{"mode": "boot", "progress": [0, 10, 20, 35, 50, 65, 80, 90, 100],
+  "progress_interval_ms": 40}]}
+JSON
+cat >"$work/board-sd.json" <<'JSON'
+{"boards": [{"mode": "boot", "progress": [0, 10, 20, 35, 50, 65, 80, 90, 100],
+  "progress_interval_ms": 40, "map": {"fill": 1, "cells": {"0": 0, "7": 0, "70": 0, "95": 0}}}]}
+JSON
+
+for mode in ddr sd; do
+  (cd "$work" &&
+    QT_QPA_PLATFORM=xcb \
+    QT_PLUGIN_PATH="$build/tests/gui/plugins" \
+    QT_QPA_GENERIC_PLUGINS="qv20shots:$mode:$out" \
+    xvfb-run -a -s "-screen 0 1024x1100x24" \
+      "$build/tools/qv20-sim/qv20-sim" --script "board-$mode.json" -- \
+      "$build/gui/qv20-calibration-tool")
+done
+ls -l "$out"/launcher.png "$out"/ddr-window.png "$out"/sd-window.png
