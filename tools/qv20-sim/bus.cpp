@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "descriptors.h"
+#include "sim_lock.h"
 
 namespace qv20sim {
 
@@ -39,6 +40,7 @@ Bus::Bus(const Script& script, int board_count, EventLog& log) : log_(log) {
 }
 
 Bus::~Bus() {
+    std::lock_guard<std::recursive_mutex> guard(sim_lock());
     for (auto& slot : slots_) {
         if (slot->return_timer != 0) {
             g_source_remove(slot->return_timer);
@@ -55,6 +57,7 @@ Bus::~Bus() {
 }
 
 void Bus::start() {
+    std::lock_guard<std::recursive_mutex> guard(sim_lock());
     testbed_ = umockdev_testbed_new();
     gchar* root = umockdev_testbed_get_root_dir(testbed_);
     root_ = root;
@@ -117,7 +120,8 @@ void Bus::depart(Slot& slot) {
     umockdev_testbed_remove_device(testbed_, slot.syspath.c_str());
     slot.old_nodes.push_back(std::move(slot.node));
     if (returns) {
-        const uint32_t delay = slot.board->script().reenumerate_delay_ms.value_or(1000);
+        const uint32_t delay =
+            slot.board->script().reenumerate_delay_ms.value_or(DEFAULT_REENUMERATE_DELAY_MS);
         slot.return_timer = g_timeout_add_full(
             G_PRIORITY_DEFAULT, delay, &Bus::on_return, new ReturnTicket{this, &slot},
             [](gpointer t) { delete static_cast<ReturnTicket*>(t); });
@@ -125,6 +129,7 @@ void Bus::depart(Slot& slot) {
 }
 
 gboolean Bus::on_return(gpointer ticket) {
+    std::lock_guard<std::recursive_mutex> guard(sim_lock());
     auto* t = static_cast<ReturnTicket*>(ticket);
     t->slot->return_timer = 0;
     t->bus->plug_in(*t->slot);
@@ -157,6 +162,7 @@ void Bus::arm_reply_timer() {
 }
 
 gboolean Bus::on_reply_timer(gpointer self) {
+    std::lock_guard<std::recursive_mutex> guard(sim_lock());
     auto* bus = static_cast<Bus*>(self);
     bus->reply_timer_ = 0;
     bus->service();
@@ -164,6 +170,7 @@ gboolean Bus::on_reply_timer(gpointer self) {
 }
 
 gboolean Bus::on_poll(gpointer self) {
+    std::lock_guard<std::recursive_mutex> guard(sim_lock());
     auto* bus = static_cast<Bus*>(self);
     for (auto& slot : bus->slots_) {
         if (slot->node) {
@@ -178,6 +185,7 @@ gboolean Bus::on_poll(gpointer self) {
 }
 
 void Bus::finish() {
+    std::lock_guard<std::recursive_mutex> guard(sim_lock());
     on_poll(this);  // files the child left open are closed by now
     for (auto& slot : slots_) {
         slot->board->report_unreached();

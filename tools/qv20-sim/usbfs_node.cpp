@@ -1,5 +1,7 @@
 #include "usbfs_node.h"
 
+#include "sim_lock.h"
+
 #include <fcntl.h>
 #include <linux/ioctl.h>
 #include <linux/usbdevice_fs.h>
@@ -89,6 +91,10 @@ UsbfsNode::UsbfsNode(Board& board, std::string fifo_path, IoctlCounts& counts,
       changed_(std::move(changed)) {}
 
 UsbfsNode::~UsbfsNode() {
+    if (handler_ != nullptr) {
+        // The testbed keeps the handler alive: a late ioctl must not reach a freed node.
+        g_signal_handlers_disconnect_by_data(handler_, this);
+    }
     for (auto& [seq, urb] : urbs_) {
         g_clear_object(&urb.urb);
         g_clear_object(&urb.buffer);
@@ -126,6 +132,7 @@ void UsbfsNode::attach(UMockdevTestbed* testbed, const std::string& dev_path) {
 }
 
 gboolean UsbfsNode::on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
+    std::lock_guard<std::recursive_mutex> guard(sim_lock());
     static_cast<UsbfsNode*>(self)->handle(client);
     return TRUE;
 }
