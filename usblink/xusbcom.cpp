@@ -48,8 +48,8 @@ int find_bulk_interface(libusb_device* device, uint8_t out_ep, uint8_t in_ep) {
 
 }  // namespace
 
-XUsbCom::XUsbCom(libusb_device_handle* handle, std::string name)
-    : handle_(handle), name_(std::move(name)) {}
+XUsbCom::XUsbCom(libusb_device_handle* handle, std::string name, libusb_context* context)
+    : handle_(handle), context_(context), name_(std::move(name)) {}
 
 XUsbCom::~XUsbCom() {
     release();
@@ -66,6 +66,10 @@ void XUsbCom::release() noexcept {
     }
     libusb_close(handle_);
     handle_ = nullptr;
+    if (context_ != nullptr) {
+        libusb_exit(context_);
+        context_ = nullptr;
+    }
 }
 
 void XUsbCom::claim() {

@@ -30,9 +30,9 @@ inline constexpr unsigned CONTROL_TIMEOUT_MS = 1000;
 
 class XUsbCom {
   public:
-    // Takes ownership of an opened, configured device handle. `name` is the board's place on
-    // the bus ("1-2"), used in error texts.
-    XUsbCom(libusb_device_handle* handle, std::string name);
+    // Takes ownership of an opened, configured device handle and of the libusb context it was
+    // opened in, if given. `name` is the board's place on the bus ("1-2"), used in error texts.
+    XUsbCom(libusb_device_handle* handle, std::string name, libusb_context* context = nullptr);
     ~XUsbCom();
     XUsbCom(const XUsbCom&) = delete;
     XUsbCom& operator=(const XUsbCom&) = delete;
@@ -66,6 +66,7 @@ class XUsbCom {
              const char* step);
 
     libusb_device_handle* handle_;
+    libusb_context* context_;
     uint8_t write_addr_ = 0x01;
     uint8_t read_addr_ = 0x81;
     int id_ = 0;

@@ -62,8 +62,11 @@ struct StoredInt {
     uint64_t magnitude = 0;
 };
 
+// Arrays and objects are only named: dumping them recurses once per level, and a file of
+// nested brackets would overflow the stack.
 [[noreturn]] void unconvertible(const std::string& key, const nlohmann::ordered_json& value) {
-    std::string shown = value.dump();
+    std::string shown =
+        value.is_structured() ? (value.is_array() ? "an array" : "an object") : value.dump();
     if (shown.size() > 40) {
         shown = shown.substr(0, 40) + "...";
     }

@@ -26,10 +26,37 @@ bool is_board(libusb_device* device) {
            desc.idProduct == QV20_PRODUCT_ID;
 }
 
-std::unique_ptr<XUsbCom> open_board(libusb_device* device) {
-    const std::string name = bus_path(device);
+// The same board as listed in another context: same bus, same ports.
+libusb_device* same_board(libusb_device** list, ssize_t count, libusb_device* wanted) {
+    for (ssize_t i = 0; i < count; ++i) {
+        if (is_board(list[i]) && bus_path(list[i]) == bus_path(wanted)) {
+            return list[i];
+        }
+    }
+    return nullptr;
+}
+
+// Every board gets a libusb context of its own. libusb 1.0.26 can free a synchronous transfer
+// while another thread that is handling the same context's events still touches it; with one
+// context per board, each device thread handles only its own board's events.
+std::unique_ptr<XUsbCom> open_board(libusb_device* listed) {
+    const std::string name = bus_path(listed);
+    libusb_context* context = nullptr;
+    int rc = libusb_init(&context);
+    if (rc != 0) {
+        throw usb_error("starting the USB library for board " + name, rc);
+    }
+    libusb_device** list = nullptr;
+    const ssize_t count = libusb_get_device_list(context, &list);
+    libusb_device* device = count < 0 ? nullptr : same_board(list, count, listed);
     libusb_device_handle* handle = nullptr;
-    int rc = libusb_open(device, &handle);
+    rc = device == nullptr ? LIBUSB_ERROR_NO_DEVICE : libusb_open(device, &handle);
+    if (count >= 0) {
+        libusb_free_device_list(list, 1);
+    }
+    if (rc != 0) {
+        libusb_exit(context);
+    }
     if (rc == LIBUSB_ERROR_ACCESS) {
         // The usual first-day problem on a workstation: say what to do, not only what failed.
         throw ExitRequest(usb_error("opening board " + name, rc).text() +
@@ -40,9 +67,9 @@ std::unique_ptr<XUsbCom> open_board(libusb_device* device) {
     if (rc != 0) {
         throw usb_error("opening board " + name, rc);
     }
-    auto link = std::make_unique<XUsbCom>(handle, name);
+    auto link = std::make_unique<XUsbCom>(handle, name, context);
     libusb_config_descriptor* config = nullptr;
-    rc = libusb_get_config_descriptor(device, 0, &config);
+    rc = libusb_get_config_descriptor(libusb_get_device(handle), 0, &config);
     if (rc != 0) {
         throw usb_error("reading the first configuration of board " + name, rc);
     }
