@@ -98,8 +98,13 @@ const std::vector<JsonSection>& json_sections() {
     return sections;
 }
 
-// A JSON value as shown in an error: cut short, since a section may hold anything.
+// A JSON value as shown in an error: cut short, since a section may hold anything. Arrays and
+// objects are only named: dumping them recurses once per level, and a file of nested brackets
+// would overflow the stack.
 std::string brief(const nlohmann::ordered_json& value) {
+    if (value.is_structured()) {
+        return std::string(value.is_array() ? "an array" : "an object");
+    }
     std::string text = value.dump();
     if (text.size() > 40) {
         text.resize(40);

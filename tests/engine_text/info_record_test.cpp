@@ -151,6 +151,12 @@ INSTANTIATE_TEST_SUITE_P(
                 {{20, 1}, {8, 2}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Brackets nested deeper than a recursive walk of the value could go on the stack.
+std::string nested(const std::string& before, const std::string& after) {
+    constexpr std::size_t DEPTH = 100000;
+    return before + std::string(DEPTH, '[') + std::string(DEPTH, ']') + after;
+}
+
 struct Rejected {
     const char* name;
     std::string json;
@@ -200,7 +206,13 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"section_array", R"({"nand": []})", false, "section \"nand\" must be an object"},
         Rejected{"section_string", R"({"led": "0x9"})", false, "section \"led\""},
         Rejected{"top_array", "[1, 2]", false, "info.json must hold a JSON object"},
-        Rejected{"top_string", R"("nand")", false, "info.json must hold a JSON object"}),
+        Rejected{"top_string", R"("nand")", false, "info.json must hold a JSON object"},
+        Rejected{"deep_top", nested("", ""), false,
+                 "info.json must hold a JSON object, not an array"},
+        Rejected{"deep_section", nested(R"({"led": )", "}"), false,
+                 "section \"led\" must be an object, not an array"},
+        Rejected{"deep_value", nested(R"({"nand": {"blkcnt": )", "}}"), false,
+                 "\"nand\" / \"blkcnt\" must be a string holding a number, not an array"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FileFault {

@@ -121,6 +121,24 @@ TEST_F(AlignStore, UnconvertibleValueNamesItsKey) {
     }
 }
 
+// Brackets nested deeper than a recursive walk of the value could go on the stack.
+TEST_F(AlignStore, DeeplyNestedValueIsRefusedByName) {
+    constexpr std::size_t DEPTH = 100000;
+    const std::string before =
+        R"({"nand_align": )" + std::string(DEPTH, '[') + std::string(DEPTH, ']') + "}";
+    write_file(".config", before);
+    for (bool setting : {true, false}) {
+        try {
+            setting ? XUsbCom::set_align(1, 2) : (void)XUsbCom::get_align();
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      ".config value of \"nand_align\" is not an integer: an array");
+        }
+    }
+    EXPECT_EQ(read_file(".config"), before);
+}
+
 TEST_F(AlignStore, ConfigThatCannotBeReplacedReportsAndLeavesNoTemporary) {
     fs::create_directory(".config");
     try {
