@@ -1,0 +1,114 @@
+// Fuzzes the flash alignment store over arbitrary .config content. get_align and set_align may
+// only end by ExitRequest or std::runtime_error. After set_align returns, the file is either
+// as it was or in the written form; either way get_align then reads back what set_align was
+// given (0 for a key the untouched file lacks). A refused file is left as it was, and no
+// temporary file stays behind.
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "exit_request.h"
+#include "output.h"
+#include "xusbcom.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* CONFIG_NAME = ".config";
+
+void require(bool holds) {
+    if (!holds) {
+        std::abort();
+    }
+}
+
+bool enter_scratch_dir() {
+    const fs::path base =
+        fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "qv20-fuzz-config-XXXXXX").string();
+    require(mkdtemp(pattern.data()) != nullptr);
+    fs::current_path(pattern);
+    static const fs::path dir = pattern;
+    std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    });
+    qv20::out::set_stdout_sink([](std::string_view) {});
+    return true;
+}
+
+void write_config(const std::string& text) {
+    std::ofstream f(CONFIG_NAME, std::ios::binary);
+    f << text;
+    require(f.good());
+}
+
+std::string read_config() {
+    std::ifstream f(CONFIG_NAME, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+bool only_config_left() {
+    std::size_t count = 0;
+    for (const auto& e : fs::directory_iterator(".")) {
+        require(e.path().filename() == CONFIG_NAME);
+        ++count;
+    }
+    return count == 1;
+}
+
+std::string written_form(uint64_t nand, uint64_t spinand) {
+    return "{\"nand_align\": " + std::to_string(nand) +
+           ", \"spinand_align\": " + std::to_string(spinand) + "}";
+}
+
+void read_store() {
+    try {
+        (void)qv20::XUsbCom::get_align();
+    } catch (const qv20::ExitRequest& request) {
+        require(request.has_message());
+    } catch (const std::runtime_error&) {
+    }
+}
+
+void check_store(const std::string& text, uint64_t nand, uint64_t spinand) {
+    write_config(text);
+    try {
+        qv20::XUsbCom::set_align(nand, spinand);
+    } catch (const std::runtime_error&) {
+        require(read_config() == text);
+        require(only_config_left());
+        return;
+    }
+    const std::string now = read_config();
+    require(only_config_left());
+    require(now == text || now == written_form(nand, spinand));
+    const auto [got_nand, got_spinand] = qv20::XUsbCom::get_align();
+    const bool rewritten = now != text;
+    require(got_nand == static_cast<int64_t>(nand) || (!rewritten && got_nand == 0));
+    require(got_spinand == static_cast<int64_t>(spinand) || (!rewritten && got_spinand == 0));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    static const bool ready = enter_scratch_dir();
+    (void)ready;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    write_config(text);
+    read_store();
+    static constexpr std::pair<uint64_t, uint64_t> STORED[] = {
+        {0, 0}, {131072, 262144}, {1, INT64_MAX}};
+    for (const auto& [nand, spinand] : STORED) {
+        check_store(text, nand, spinand);
+    }
+    return 0;
+}
