@@ -110,6 +110,30 @@ void BM_OutputPane(benchmark::State& state) {
 }
 BENCHMARK(BM_OutputPane)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The other extreme: every piece reaches the GUI thread on its own and is shown before the
+// next one is written, as a meter redraw does while the board is slow. 10,000 pieces only.
+void BM_OutputPaneOnePieceAtATime(benchmark::State& state) {
+    const std::vector<Piece> pieces = calibration_output();
+    for (auto _ : state) {
+        DDR_Main::Ui window(qv20gui::WindowOperations{});
+        window.show();
+        QApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < BLOCK; ++i) {
+            std::thread job([&pieces, i] { qv20::out::write_err(pieces[i].text); });
+            job.join();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents();
+        }
+        state.counters["us_per_piece"] = timer.nsecsElapsed() / 1000.0 / BLOCK;
+    }
+}
+BENCHMARK(BM_OutputPaneOnePieceAtATime)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
