@@ -1,7 +1,8 @@
 // A Qt generic plugin that drives the real qv20-calibration-tool from inside, the way a user
 // would: once the event loop runs it presses a launcher button (or closes the launcher), then
 // reports the visible windows on standard output and closes them. Loaded only by the tests,
-// through QT_QPA_GENERIC_PLUGINS=qv20driver:<ddr|sd|close>.
+// through QT_QPA_GENERIC_PLUGINS=qv20driver:<ddr|sd|close|report>; "report" reports and
+// closes whatever window the program opened by itself.
 
 #include <QApplication>
 #include <QGenericPlugin>
@@ -49,6 +50,10 @@ void report_and_close() {
 }
 
 void drive(const QString& action) {
+    if (action == "report") {
+        report_and_close();
+        return;
+    }
     QMainWindow* launcher = visible_launcher();
     if (launcher == nullptr) {
         say("no launcher");

@@ -27,6 +27,7 @@ class DdrWindowTest : public QObject {
     void onlyTheCalibrationResetsTheWatermark();
     void jobEndingsArePrintedInThePane();
     void jobsRunOneAtATimeInTheOrderPressed();
+    void browseReplacesOrKeepsTheField_data();
     void browseReplacesOrKeepsTheField();
     void burstShowsAsEachPieceAppendedAlone_data();
     void burstShowsAsEachPieceAppendedAlone();
@@ -231,32 +232,35 @@ void DdrWindowTest::jobsRunOneAtATimeInTheOrderPressed() {
     QCOMPARE(most, 1);
 }
 
-// The dialog is Qt's own, answered as soon as it is open.
-static void answer_file_dialog(const QString& pick) {
-    QTimer::singleShot(0, [pick] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        QVERIFY(dialog != nullptr);
-        QCOMPARE(dialog->nameFilters(), QStringList{"txt(*.txt)"});
-        if (pick.isEmpty()) {
-            dialog->reject();
-        } else {
-            dialog->selectFile(pick);
-            static_cast<QDialog*>(dialog)->accept();
-        }
-    });
+void DdrWindowTest::browseReplacesOrKeepsTheField_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("parameter text") << "c"
+                                    << "txt(*.txt)"
+                                    << "ddr_init.txt";
+    QTest::newRow("calibration image") << "w"
+                                       << "bin(*.bin)"
+                                       << "ddr image.bin";
 }
 
+// Cancelling leaves what was typed; picking replaces the whole text with the full name.
 void DdrWindowTest::browseReplacesOrKeepsTheField() {
+    QFETCH(QString, field);
+    QFETCH(QString, filter);
+    QFETCH(QString, file);
     QTemporaryDir dir;
-    const QString file = dir.filePath("ddr_init.txt");
-    QFile(file).open(QIODevice::WriteOnly);
-    window->ui.lineEdit_c->setText("typed before");
-    answer_file_dialog("");
-    window->ui.pushButton_browse_c->click();
-    QCOMPARE(window->ui.lineEdit_c->text(), QString("typed before"));
-    answer_file_dialog(file);
-    window->ui.pushButton_browse_c->click();
-    QCOMPARE(window->ui.lineEdit_c->text(), file);
+    const QString path = dir.filePath(file);
+    QFile(path).open(QIODevice::WriteOnly);
+    auto* edit = window->findChild<QLineEdit*>("lineEdit_" + field);
+    auto* browse = window->findChild<QPushButton*>("pushButton_browse_" + field);
+    edit->setText("typed before");
+    answer_file_dialog(filter, "");
+    browse->click();
+    QCOMPARE(edit->text(), QString("typed before"));
+    answer_file_dialog(filter, path);
+    browse->click();
+    QCOMPARE(edit->text(), path);
 }
 
 void DdrWindowTest::burstShowsAsEachPieceAppendedAlone_data() {

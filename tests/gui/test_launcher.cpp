@@ -116,18 +116,35 @@ void LauncherTest::startOptions() {
 }
 
 void LauncherTest::realProgramEndsWithStatusZero_data() {
+    QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("action");
     QTest::addColumn<QStringList>("report");
-    QTest::newRow("pick DDR") << "ddr"
+    const QStringList none;
+    QTest::newRow("pick DDR") << none << "ddr"
                               << QStringList{"visible: QV20 Calibration Tool DDR Mode",
                                              "main windows: 2", "icon: 32x32"};
-    QTest::newRow("pick SDH/SPI") << "sd"
+    QTest::newRow("pick SDH/SPI") << none << "sd"
                                   << QStringList{"visible: QV20 Calibration Tool SDH/SPI Mode",
                                                  "main windows: 2", "icon: 32x32"};
-    QTest::newRow("close the launcher") << "close" << QStringList{};
+    QTest::newRow("close the launcher") << none << "close" << QStringList{};
+    // The secondary starts open their one window without the launcher and set no icon.
+    QTest::newRow("DDR window alone")
+        << QStringList{"--ddr"} << "report"
+        << QStringList{"visible: QV20 Calibration Tool DDR Mode", "main windows: 1", "icon: none"};
+    QTest::newRow("SDH/SPI window alone")
+        << QStringList{"--sd"} << "report"
+        << QStringList{"visible: QV20 Calibration Tool SDH/SPI Mode", "main windows: 1",
+                       "icon: none"};
+    QTest::newRow("bare DDR layout")
+        << QStringList{"--preview", "ddr"} << "report"
+        << QStringList{"visible: MainWindow", "main windows: 1", "icon: none"};
+    QTest::newRow("bare launcher layout")
+        << QStringList{"--preview", "launcher"} << "report"
+        << QStringList{"visible: QV20 Calibration Tool", "main windows: 1", "icon: none"};
 }
 
 void LauncherTest::realProgramEndsWithStatusZero() {
+    QFETCH(QStringList, options);
     QFETCH(QString, action);
     QFETCH(QStringList, report);
     QProcess tool;
@@ -137,7 +154,7 @@ void LauncherTest::realProgramEndsWithStatusZero() {
     env.insert("QT_QPA_GENERIC_PLUGINS", "qv20driver:" + action);
     tool.setProcessEnvironment(env);
     tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tool.start(QV20_TOOL_PATH, QStringList{});
+    tool.start(QV20_TOOL_PATH, options);
     QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QCOMPARE(tool.exitCode(), 0);

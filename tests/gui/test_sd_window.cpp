@@ -19,6 +19,7 @@ class SdWindowTest : public QObject {
     void attachNeedsAFileName_data();
     void attachNeedsAFileName();
     void watermarkOutlivesARun();
+    void browsePutsThePickedInitBlobInTheField();
 
   private:
     QList<QWidget*> sdhOnlyWidgets() const {
@@ -159,6 +160,19 @@ void SdWindowTest::watermarkOutlivesARun() {
     QCOMPARE(pane_text(window->ui.textBrowser),
              QString("ran spi_test 1 100 0\n\n\n 60%|\n100%|\nTest Pass\n\n"
                      "Successfully programmed 1 device(s)\n\n 10%|"));
+}
+
+void SdWindowTest::browsePutsThePickedInitBlobInTheField() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("enc_qv20_sdh_init.bin");
+    QFile(path).open(QIODevice::WriteOnly);
+    window->ui.lineEdit_a->setText("typed before");
+    answer_file_dialog("bin(*.bin)", "");
+    window->ui.pushButton_browse_a->click();
+    QCOMPARE(window->ui.lineEdit_a->text(), QString("typed before"));
+    answer_file_dialog("bin(*.bin)", path);
+    window->ui.pushButton_browse_a->click();
+    QCOMPARE(window->ui.lineEdit_a->text(), path);
 }
 
 QTEST_MAIN(SdWindowTest)

@@ -2,8 +2,12 @@
 
 // Small helpers shared by the window tests.
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
 #include <QTextBrowser>
+#include <QTimer>
+#include <QtTest>
 
 #include "calibration_window.h"
 
@@ -35,4 +39,19 @@ inline QString pane_text(QTextBrowser* pane) {
 // Seeds the pane with text of an earlier task, through the filter like any engine text.
 inline void seed_pane(qv20gui::CalibrationWindow& window, const QString& text) {
     deliver(window, {text});
+}
+
+// Answers Qt's own file dialog as soon as it is open: picks `pick`, or cancels when empty.
+inline void answer_file_dialog(const QString& filter, const QString& pick) {
+    QTimer::singleShot(0, [filter, pick] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog != nullptr);
+        QCOMPARE(dialog->nameFilters(), QStringList{filter});
+        if (pick.isEmpty()) {
+            static_cast<QDialog*>(dialog)->reject();
+        } else {
+            dialog->selectFile(pick);
+            static_cast<QDialog*>(dialog)->accept();
+        }
+    });
 }
