@@ -206,7 +206,7 @@ TEST(Script, UnknownKeysAndBadValuesAreRefused) {
     }
     const Script ok = parse_script(R"({"boards":[{},{"reenumerate_delay_ms":null}]})");
     ASSERT_EQ(ok.boards.size(), 2u);
-    EXPECT_EQ(ok.boards[0].reenumerate_delay_ms, 1000u);
+    EXPECT_EQ(ok.boards[0].reenumerate_delay_ms, 700u);
     EXPECT_FALSE(ok.boards[1].reenumerate_delay_ms.has_value());
 }
 

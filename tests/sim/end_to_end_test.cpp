@@ -171,6 +171,27 @@ TEST_F(Sim, BoardsAnswerInParallel) {
     EXPECT_LT(r.wall_s, 1.15);
 }
 
+// umockdev serves the ioctls on its own thread while the reply timers and the client polling
+// run on the main loop. Two clients hammering two boards whose replies come from timers, one
+// board leaving half-way (its node moves to the old ones while the poll walks them), used to
+// corrupt a board's queues now and then and crash the host.
+TEST_F(Sim, TimersAndIoctlsOfTwoBoardsNeverRace) {
+    const std::string client = CLIENT_PATH;
+    for (int round = 0; round < 3; ++round) {
+        const SimRun r = run(
+            R"({"boards":[{"mode":"firmware","reply_delay_ms":1},
+                              {"mode":"firmware","reply_delay_ms":1,
+                               "faults":[{"at":301,"kind":"disconnect"}]}]})",
+            {},
+            {"/bin/sh", "-c",
+             "SIM_BOARD=0 " + client + " bench 300 & SIM_BOARD=1 " + client + " bench 300; wait"},
+            false);
+        ASSERT_EQ(r.status, 0) << "round " << round << ": " << r.err;
+        EXPECT_NE(r.out.find("300 round trips in"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("round 98 failed"), std::string::npos) << r.out;
+    }
+}
+
 TEST_F(Sim, ScriptedFaultsReachTheHostAsLibusbErrors) {
     const SimRun r =
         run(R"({"boards":[{"mode":"firmware","faults":[{"at":2,"kind":"stall"},

@@ -208,6 +208,7 @@ int bench(libusb_context* ctx, int rounds) {
         if (control(h, 0xA0, 0x12, 4096) != 0 || bulk_out(h, chunk) != 0 ||
             libusb_bulk_transfer(h, 0x81, word, 4, &got, 1000) != 0) {
             std::printf("round %d failed\n", i);
+            libusb_close(h);
             return 1;
         }
     }

@@ -15,6 +15,8 @@ namespace qv20sim {
 
 // The virtual USB bus: the umockdev testbed with every board's sysfs entry and device node,
 // the GLib timers that make replies ready and writers come back, and the leaving of boards.
+// The timers run on the main loop and the ioctl handlers on umockdev's worker thread; each
+// entry holds sim_lock() for all it does, as do start, finish and destruction.
 class Bus {
   public:
     Bus(const Script& script, int board_count, EventLog& log);

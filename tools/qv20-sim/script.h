@@ -9,6 +9,10 @@
 
 namespace qv20sim {
 
+// A writer that leaves the bus is back within about one second: inside the fixed second a
+// host waits after the writer load before it lists the boards again.
+constexpr uint32_t DEFAULT_REENUMERATE_DELAY_MS = 700;
+
 // A script that cannot be followed is refused before the product starts, so a typo never
 // lets a test pass against a board that behaves by default.
 class ScriptError : public std::runtime_error {
@@ -45,8 +49,9 @@ struct BoardScript {
     std::optional<std::vector<uint8_t>> info_reply;
     std::optional<uint32_t> info_close_word;
     uint32_t info_close_delay_ms = 0;
-    // Absent: the writer comes back after 1000 ms; null in the script: it never comes back.
-    std::optional<uint32_t> reenumerate_delay_ms = 1000;
+    // Absent: the writer comes back after 700 ms, well inside the one second a host waits
+    // after the writer load before it lists the boards again; null: it never comes back.
+    std::optional<uint32_t> reenumerate_delay_ms = DEFAULT_REENUMERATE_DELAY_MS;
     std::vector<Fault> faults;
 };
 

@@ -18,6 +18,7 @@ using IoctlCounts = std::map<std::string, uint64_t>;
 // One device node of a board (a board that re-enumerates gets a new one) as the kernel's
 // usbfs would serve it: URBs, claims per open file, and the FIFO doorbell that lets libusb's
 // poll() sleep until a URB can be reaped.
+// umockdev calls the handler on its testbed's worker thread: it holds sim_lock() throughout.
 class UsbfsNode {
   public:
     UsbfsNode(Board& board, std::string fifo_path, IoctlCounts& counts,
