@@ -1,0 +1,41 @@
+# Debian packages: qv20-calibration-tool (the programs, the access rule, the firmware
+# directories) and qv20-sim (virtual boards for scripting without hardware).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME qv20-calibration-tool)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Tessaly Tools")
+set(QV20_PACKAGE_MAINTAINER "QV20 calibration tool developers <qv20-tool@localhost>"
+    CACHE STRING "Maintainer field of the Debian packages")
+set(CPACK_PACKAGE_CONTACT "${QV20_PACKAGE_MAINTAINER}")
+
+# /usr/share/wendrel and the udev rule have absolute destinations; staging through DESTDIR
+# keeps them inside the package instead of on the machine that builds it.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL tool sim)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+set(CPACK_DEBIAN_TOOL_PACKAGE_NAME qv20-calibration-tool)
+set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_TOOL_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst)
+set(CPACK_COMPONENT_TOOL_DESCRIPTION "Calibration tool for boards with a QV20-series processor
+Attaches a board over USB (init blob and calibration firmware through the boot loader),
+runs the DDR, SD host and SPI flash calibrations, converts DDR parameter text and loads
+the flash writer. Command line wendrel, windowed qv20-calibration-tool, wendrel-pack.")
+
+set(CPACK_DEBIAN_SIM_PACKAGE_NAME qv20-sim)
+set(CPACK_DEBIAN_SIM_PACKAGE_SECTION devel)
+# The boards are served through umockdev's preload library, which nothing links against.
+set(CPACK_DEBIAN_SIM_PACKAGE_DEPENDS umockdev)
+set(CPACK_DEBIAN_SIM_PACKAGE_SUGGESTS qv20-calibration-tool)
+set(CPACK_COMPONENT_SIM_DESCRIPTION "Virtual QV20 boards for the QV20 calibration tool
+qv20-sim runs a command against scripted virtual boards on an emulated USB bus, so that the
+real tool can be tried and scripted without hardware.")
+
+include(CPack)
