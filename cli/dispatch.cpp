@@ -15,28 +15,9 @@ namespace {
 
 constexpr const char* OWNERSHIP = "Copyright (C) 2026 Tessaly Tools. All rights reserved.";
 
-// The words each form takes, for the message when some are missing.
-const char* form_word_names(int media) {
-    switch (media) {
-        case DEV_DDR:
-            return "DDR IMAGE LENGTH";
-        case DEV_SDH:
-            return "SDH SPEED PJ_DSL PJ_DSH";
-        case DEV_SPI:
-            return "SPI SPEED";
-        case DEV_USBD:
-            return "USBD IMAGE";
-        default:
-            return nullptr;
-    }
-}
-
 std::string too_few_words(const std::string& media_word, const MediaForm& form) {
-    std::string text = to_upper(media_word) + " takes " + std::to_string(form.words) + " words";
-    if (const char* names = form_word_names(form.media)) {
-        text += std::string(": ") + names;
-    }
-    return text;
+    return to_upper(media_word) + " takes " + std::to_string(form.words) +
+           " words: " + form.word_names;
 }
 
 void run_write(const std::vector<std::string>& words, int option) {

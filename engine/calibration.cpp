@@ -149,19 +149,21 @@ void do_spi_test(int media, const std::string& speed, int option) {
 }
 
 MediaForm ddr_media_form() {
-    return {DEV_DDR, 3, "DDR", [](const std::vector<std::string>& words, int option) {
+    return {DEV_DDR, 3, "DDR", "DDR IMAGE LENGTH",
+            [](const std::vector<std::string>& words, int option) {
                 do_ddr_test(DEV_DDR, DDR_START_ADDRESS, words[1], words[2], option);
             }};
 }
 
 MediaForm sdh_media_form() {
-    return {DEV_SDH, 4, "SDH", [](const std::vector<std::string>& words, int option) {
+    return {DEV_SDH, 4, "SDH", "SDH SPEED PJ_DSL PJ_DSH",
+            [](const std::vector<std::string>& words, int option) {
                 do_sdh_test(DEV_SDH, words[1], words[2], words[3], option);
             }};
 }
 
 MediaForm spi_media_form() {
-    return {DEV_SPI, 2, "SPI", [](const std::vector<std::string>& words, int option) {
+    return {DEV_SPI, 2, "SPI", "SPI SPEED", [](const std::vector<std::string>& words, int option) {
                 do_spi_test(DEV_SPI, words[1], option);
             }};
 }

@@ -16,6 +16,8 @@ struct MediaForm {
     std::size_t words;
     // The line printed first.
     const char* line;
+    // The words it takes, for a message when some are missing: "DDR IMAGE LENGTH".
+    const char* word_names;
     // Runs the operation with the -w words (media word first) and the option code.
     std::function<void(const std::vector<std::string>& words, int option)> run;
 };

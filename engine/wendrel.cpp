@@ -82,7 +82,8 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
 }
 
 MediaForm usbd_media_form() {
-    return {DEV_USBD, 2, "Wendrel", [](const std::vector<std::string>& words, int option) {
+    return {DEV_USBD, 2, "Wendrel", "USBD IMAGE",
+            [](const std::vector<std::string>& words, int option) {
                 do_wendrel(DEV_USBD, DDR_START_ADDRESS, words[1], option);
             }};
 }
