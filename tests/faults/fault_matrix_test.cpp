@@ -1,0 +1,175 @@
+// Each operation, run once on a sound board, gives its conversation; then for a sample of its
+// transfers (every one with QV20_FAULTS_FULL=1) a board disconnects, stalls, goes silent or
+// answers short there. The product must end in time with a message, the failure's status, its
+// handles closed and no half-written file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sim_run.h"
+
+namespace {
+
+using qv20test::SimResult;
+
+struct Operation {
+    const char* name;
+    std::string mode;  // the board's start: "boot" or "firmware"
+    std::vector<std::string> words;
+    bool info = false;  // ends with the information exchange: its closing word may take 5 s
+};
+
+void PrintTo(const Operation& op, std::ostream* os) {
+    *os << op.name;
+}
+
+struct Case {
+    uint64_t seq;
+    std::string kind;  // of the transfer, as the log names it
+    std::string fault;
+    bool writer_load = false;  // before the board left to run the writer: USB errors are dropped
+};
+
+const char* const FAULTS[] = {"disconnect", "stall", "silence", "short"};
+
+std::string script(const Operation& op, const std::string& faults) {
+    return R"({"boards":[{"mode":")" + op.mode + R"(","reenumerate_delay_ms":500,"faults":[)" +
+           faults + "]}]}";
+}
+
+class FaultMatrix : public ::testing::TestWithParam<Operation> {
+  protected:
+    void SetUp() override { dir_ = qv20test::make_temp_dir(); }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    SimResult run(const std::string& faults, const std::string& workdir) {
+        for (const auto& [name, size] : {std::pair{"init.bin", 10},
+                                         {"mirlo.bin", 10},
+                                         {"image.bin", 64},
+                                         {"writer.bin", 5000},
+                                         {"trovik.bin", 300}}) {
+            const auto bytes = qv20test::pattern_bytes(size);
+            qv20test::write_file(workdir + "/" + name, std::string(bytes.begin(), bytes.end()));
+        }
+        qv20test::SimRun run;
+        run.script = script(GetParam(), faults);
+        run.workdir = workdir;
+        run.command = {ENGINE_PROBE};
+        run.command.insert(run.command.end(), GetParam().words.begin(), GetParam().words.end());
+        run.extra_sim_args = {"--boards", "0", "--watchdog", "60"};
+        return qv20test::run_under_sim(run);
+    }
+
+    std::string dir_;
+};
+
+bool full_matrix() {
+    const char* full = std::getenv("QV20_FAULTS_FULL");
+    return full != nullptr && std::string(full) == "1";
+}
+
+// The last transfer before the board left the bus to come back as the writer, 0 if it never did.
+uint64_t writer_load_end(const SimResult& clean) {
+    uint64_t last = 0;
+    for (const auto& line : clean.log) {
+        if (line.value("event", "") == "leave") {
+            return last;
+        }
+        last = line.value("seq", last);
+    }
+    return 0;
+}
+
+std::vector<Case> cases_of(const SimResult& clean) {
+    const auto transfers = clean.transfers(0);
+    const uint64_t load_end = writer_load_end(clean);
+    std::set<std::size_t> picked;
+    if (full_matrix() || transfers.size() <= 3) {
+        for (std::size_t i = 0; i < transfers.size(); ++i) {
+            picked.insert(i);
+        }
+    } else {
+        picked = {0, transfers.size() / 2, transfers.size() - 1};
+    }
+    std::vector<Case> cases;
+    for (std::size_t i : picked) {
+        for (const char* fault : FAULTS) {
+            const auto seq = transfers[i].at("seq").get<uint64_t>();
+            cases.push_back({seq, transfers[i].at("kind"), fault, seq <= load_end});
+        }
+    }
+    return cases;
+}
+
+int count_events(const SimResult& r, const std::string& name, bool succeeded_only) {
+    int n = 0;
+    for (const auto& e : r.of_kind("event")) {
+        if (e.value("event", "") == name && (!succeeded_only || e.value("errno", 0) == 0)) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+void check_case(const Operation& op, const Case& c, const SimResult& r, double budget,
+                const std::string& whole_config, const std::string& config) {
+    // 124: watchdog or a stalled host; 125: the board was driven off its conversation.
+    EXPECT_TRUE(r.status >= 0 && r.status <= 2) << r.status << "\n" << r.err;
+    EXPECT_LT(r.seconds, budget);
+    EXPECT_EQ(count_events(r, "open", false), count_events(r, "close", false)) << "open/close";
+    EXPECT_EQ(count_events(r, "claim", true), count_events(r, "release", false)) << "claim/release";
+    if (c.writer_load && c.fault != "short") {
+        // Dropped: the second enumeration finds the writer, or no board if it left for good.
+        EXPECT_EQ(r.status, c.fault == "disconnect" ? 2 : 0) << r.out << r.err;
+        if (r.status == 2) {
+            EXPECT_NE((r.out + r.err).find("Device not found"), std::string::npos) << r.err;
+        }
+    } else if (c.fault != "short") {
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.err.find("LIBUSB_ERROR"), std::string::npos) << r.err;
+    } else if (r.status != 0) {
+        EXPECT_FALSE(r.err.empty());
+    }
+    if (op.info && !config.empty()) {
+        EXPECT_EQ(config, whole_config) << "a .config that is not whole";
+    }
+}
+
+TEST_P(FaultMatrix, EveryFaultAtEveryTransferEndsCleanly) {
+    const Operation& op = GetParam();
+    const SimResult clean = run("", dir_);
+    ASSERT_EQ(clean.status, 0) << clean.out << clean.err;
+    const std::string whole_config = qv20test::read_file(dir_ + "/.config");
+    const double budget = clean.seconds + (op.info ? 5.0 : 1.0) + 2.0;
+    const auto cases = cases_of(clean);
+    ASSERT_GE(cases.size(), 12u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(op.name) + ": " + c.fault + " at transfer " +
+                     std::to_string(c.seq) + " (" + c.kind + ")");
+        const std::string workdir = qv20test::make_temp_dir();
+        const SimResult r =
+            run(R"({"at":)" + std::to_string(c.seq) + R"(,"kind":")" + c.fault + "\"}", workdir);
+        const std::string config = qv20test::file_exists(workdir + "/.config")
+                                       ? qv20test::read_file(workdir + "/.config")
+                                       : std::string();
+        check_case(op, c, r, budget, whole_config, config);
+        EXPECT_FALSE(qv20test::file_exists(workdir + "/ddr.bin"));
+        std::system(("rm -rf '" + workdir + "'").c_str());
+    }
+    RecordProperty("cases", static_cast<int>(cases.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, FaultMatrix,
+    ::testing::Values(Operation{"attach", "boot", {"attach", "init.bin"}},
+                      Operation{"ddr", "firmware", {"ddr", "image.bin", "64"}},
+                      Operation{"sdh", "firmware", {"sdh", "200", "0", "0"}},
+                      Operation{"spi", "firmware", {"spi", "100"}},
+                      Operation{"writer", "firmware", {"wendrel", "writer.bin"}, true},
+                      Operation{"info", "firmware", {"wendrel", "writer.bin", "2"}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
