@@ -176,7 +176,8 @@ nlohmann::ordered_json load_info_json(const std::string& path) {
     }
     try {
         return nlohmann::ordered_json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
+        // Not only a syntax error: a number too large for a double (1e400) is refused as well.
         out::print("info.json parsing error");
         throw ExitRequest(std::string(e.what()));
     }

@@ -155,7 +155,8 @@ bool needs_rewrite(uint64_t nand, uint64_t spinand) {
         doc = nlohmann::ordered_json::parse(read_whole(CONFIG_NAME));
     } catch (const std::system_error&) {
         return true;
-    } catch (const nlohmann::json::parse_error&) {
+    } catch (const nlohmann::json::exception&) {
+        // A syntax error, or a number too large for a double (1e400): not a readable store.
         return true;
     }
     bool overwrite = false;

@@ -230,6 +230,8 @@ TEST_P(InfoJsonFile, PrintsAndRaisesExitRequestWithText) {
         write_file("info.json", R"({"led": {"port": "1")");
     } else if (case_name == "not_utf8") {
         write_file("info.json", "{\"led\": {\"port\": \"\xFF\"}}");
+    } else if (case_name == "number_beyond_double") {
+        write_file("info.json", R"({"led": {"port": "1"}, "vendor": 1e400})");
     } else if (case_name == "empty") {
         write_file("info.json", "");
     }
@@ -249,6 +251,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, InfoJsonFile,
                          ::testing::Values(FileFault{"missing", "Open info.json failed"},
                                            FileFault{"directory", "Open info.json failed"},
                                            FileFault{"truncated", "info.json parsing error"},
+                                           FileFault{"number_beyond_double",
+                                                     "info.json parsing error"},
                                            FileFault{"not_utf8", "info.json parsing error"},
                                            FileFault{"empty", "info.json parsing error"}),
                          [](const auto& info) { return std::string(info.param.name); });

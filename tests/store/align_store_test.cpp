@@ -78,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"not_json", "nand_align=4096", 4096, 131072, true},
         SetCase{"empty_file", "", 4096, 131072, true},
         SetCase{"not_utf8", "{\"\xFF\": 1}", 1, 2, true},
+        SetCase{"number_beyond_double", R"({"nand_align": 1e400})", 1, 2, true},
         SetCase{"above_32_bits", std::nullopt, 0x200000000ull, UINT64_MAX, true},
         SetCase{"above_32_bits_equal", written_form(0x200000000ull, UINT64_MAX), 0x200000000ull,
                 UINT64_MAX, false},
@@ -207,11 +208,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AlignStore, GetAlignWithoutReadableJsonReports) {
-    for (const char* state : {"missing", "not_json", "directory"}) {
+    for (const char* state : {"missing", "not_json", "number_beyond_double", "directory"}) {
         std::error_code ignored;
         fs::remove_all(".config", ignored);
         if (std::string(state) == "not_json") {
             write_file(".config", "{\"nand_align\": ");
+        } else if (std::string(state) == "number_beyond_double") {
+            write_file(".config", R"({"nand_align": -1e400})");
         } else if (std::string(state) == "directory") {
             fs::create_directory(".config");
         }
