@@ -36,10 +36,6 @@ std::string system_name() {
 #endif
 }
 
-[[noreturn]] void raise_file_error(const std::string& what, const std::string& path) {
-    throw std::system_error(errno, std::generic_category(), what + " '" + path + "'");
-}
-
 }  // namespace
 
 std::string locate_file_on(const std::string& name, const std::string& subdir,
@@ -62,36 +58,6 @@ std::string locate_file_on(const std::string& name, const std::string& subdir,
 std::string locate_file(const std::string& name, const std::string& subdir) {
     const std::string system = system_name();
     return locate_file_on(name, subdir, system, system == "Windows" ? WINDOWS_PATH : LINUX_PATH);
-}
-
-Bytes read_file_bytes(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        raise_file_error("cannot open", path);
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    Bytes data;
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-        data.reserve(static_cast<std::size_t>(info.st_size));
-    }
-    unsigned char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            raise_file_error("cannot read", path);
-        }
-        if (got == 0) {
-            return data;
-        }
-        data.insert(data.end(), buffer, buffer + got);
-    }
 }
 
 std::unique_ptr<XUsbComList> find_devices() {

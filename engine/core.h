@@ -46,8 +46,6 @@ void fan_out_and_wait(const std::vector<XUsbCom*>& devices, const DeviceJob& job
 // Prints an operation's summary: the success line always, the failure line when failed > 0.
 void print_summary(const RunCounts& counts, const char* success_words, const char* failed_words);
 
-// Reads a whole file as bytes. Raises std::system_error naming the file on failure.
-Bytes read_file_bytes(const std::string& path);
 bool entry_exists(const std::string& path);
 
 }  // namespace qv20

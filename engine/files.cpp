@@ -1,10 +1,12 @@
 #include "files.h"
 
+#include "file_io.h"
+
 namespace qv20 {
 
 Bytes read_input(const std::string& path, const std::string& failed_line) {
     try {
-        return read_file_bytes(path);
+        return read_binary_file(path);
     } catch (const std::system_error& error) {
         out::print(failed_line);
         throw ExitRequest(error.what());

@@ -1,5 +1,7 @@
 #include "info_record.h"
 
+#include "file_io.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -147,29 +149,10 @@ void apply_section(std::vector<uint8_t>& record, const JsonSection& section,
     }
 }
 
-std::string read_text(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        throw std::system_error(errno, std::generic_category(), path);
-    }
-    std::string text;
-    char chunk[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        text.append(chunk, n);
-    }
-    const int error = std::ferror(f) ? errno : 0;
-    std::fclose(f);
-    if (error != 0) {
-        throw std::system_error(error, std::generic_category(), path);
-    }
-    return text;
-}
-
 nlohmann::ordered_json load_info_json(const std::string& path) {
     std::string text;
     try {
-        text = read_text(path);
+        text = read_text_file(path);
     } catch (const std::system_error& e) {
         out::print("Open info.json failed");
         throw ExitRequest(std::string(e.what()));

@@ -2,23 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <mutex>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
 #include "exit_request.h"
+#include "file_io.h"
 #include "output.h"
 #include "xusbcom.h"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace qv20 {
 
@@ -30,29 +23,6 @@ constexpr const char* CONFIG_NAME = ".config";
 std::mutex& store_mutex() {
     static std::mutex m;
     return m;
-}
-
-[[noreturn]] void raise_errno(int error, const std::string& name) {
-    throw std::system_error(error, std::generic_category(), name);
-}
-
-std::string read_whole(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        raise_errno(errno, path);
-    }
-    std::string text;
-    char chunk[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        text.append(chunk, n);
-    }
-    const int error = std::ferror(f) ? errno : 0;
-    std::fclose(f);
-    if (error != 0) {
-        raise_errno(error, path);
-    }
-    return text;
 }
 
 // A stored value: sign and size kept apart so that both a u64 written by set_align and a
@@ -152,7 +122,7 @@ const nlohmann::ordered_json& top_object(const nlohmann::ordered_json& doc) {
 bool needs_rewrite(uint64_t nand, uint64_t spinand) {
     nlohmann::ordered_json doc;
     try {
-        doc = nlohmann::ordered_json::parse(read_whole(CONFIG_NAME));
+        doc = nlohmann::ordered_json::parse(read_text_file(CONFIG_NAME));
     } catch (const std::system_error&) {
         return true;
     } catch (const nlohmann::json::exception&) {
@@ -172,52 +142,11 @@ bool needs_rewrite(uint64_t nand, uint64_t spinand) {
     return overwrite;
 }
 
-std::FILE* create_temp(std::string& temp_name) {
-    std::random_device seed;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        temp_name = std::string(CONFIG_NAME) + ".tmp" + std::to_string(seed());
-        if (std::FILE* f = std::fopen(temp_name.c_str(), "wbx")) {
-            return f;
-        }
-        if (errno != EEXIST) {
-            raise_errno(errno, temp_name);
-        }
-    }
-    raise_errno(EEXIST, temp_name);
-}
-
-void write_and_close(std::FILE* f, const std::string& text, const std::string& name) {
-    int error = 0;
-    if (std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fflush(f) != 0) {
-        error = errno;
-    }
-#ifndef _WIN32
-    if (error == 0 && fsync(fileno(f)) != 0) {
-        error = errno;
-    }
-#endif
-    if (std::fclose(f) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        raise_errno(error, name);
-    }
-}
-
 // Written beside .config and renamed over it, so a failed write leaves the old file whole.
 void write_config(uint64_t nand, uint64_t spinand) {
     const std::string text = "{\"nand_align\": " + std::to_string(nand) +
                              ", \"spinand_align\": " + std::to_string(spinand) + "}";
-    std::string temp_name;
-    std::FILE* f = create_temp(temp_name);
-    try {
-        write_and_close(f, text, temp_name);
-        std::filesystem::rename(temp_name, CONFIG_NAME);
-    } catch (const std::exception&) {
-        std::error_code ignored;
-        std::filesystem::remove(temp_name, ignored);
-        throw;
-    }
+    replace_file(CONFIG_NAME, text.data(), text.size());
 }
 
 }  // namespace
@@ -239,7 +168,7 @@ std::pair<int64_t, int64_t> XUsbCom::get_align() {
     std::lock_guard<std::mutex> lock(store_mutex());
     nlohmann::ordered_json doc;
     try {
-        doc = nlohmann::ordered_json::parse(read_whole(CONFIG_NAME));
+        doc = nlohmann::ordered_json::parse(read_text_file(CONFIG_NAME));
     } catch (const std::exception& e) {
         out::print("Open/parsing .config failed. Please re-attach");
         throw ExitRequest(std::string(e.what()));

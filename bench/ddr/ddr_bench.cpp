@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core.h"
+#include "file_io.h"
 #include "operations.h"
 #include "sim_run.h"
 
@@ -69,7 +70,7 @@ void bare_run(const qv20::Bytes& image) {
 }
 
 int child(const std::string& mode) {
-    const qv20::Bytes image = qv20::read_file_bytes("image.bin");
+    const qv20::Bytes image = qv20::read_binary_file("image.bin");
     const auto start = std::chrono::steady_clock::now();
     try {
         if (mode == "engine") {
