@@ -86,10 +86,11 @@ INSTANTIATE_TEST_SUITE_P(Board, Conversations, ::testing::Values(
          R"({"boards":[{"mode":"firmware","faults":[{"at":4,"kind":"short"}]}]})",
          {"c B0 0 0", "w " + block(0, 0), "i 4"},
          {"short aa55"}},
-    Case{"ShortWriteIsAnsweredWithWhatArrived",
+    // The board waits for the rest of a chunk that never comes: the host's next read times out.
+    Case{"ShortWriteLeavesTheBoardWaitingForTheRest",
          R"({"boards":[{"mode":"firmware","faults":[{"at":6,"kind":"short"}]}]})",
          {"c B0 0 0", "w " + block(0, 4096), "i 4", "w " + filled(4096, 0), "i 4"},
-         {"in " + words({ACK}), "short ", "in 00080000"}},
+         {"in " + words({ACK}), "short ", "pending"}},
     Case{"SilentReadWaitsUntilTheHostGivesUp",
          R"({"boards":[{"mode":"firmware","faults":[{"at":4,"kind":"silence"}]}]})",
          {"c B0 0 0", "w " + block(0, 0), "i 4", "t 5000", "x 4"},

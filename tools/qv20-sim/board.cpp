@@ -134,6 +134,10 @@ Submitted Board::control(const Setup& setup, uint64_t now_ms) {
         return faulted(seq, *fault == FaultKind::short_transfer ? FaultKind::stall : *fault,
                        record);
     }
+    if (deaf_) {
+        finish(record, Result::ok);
+        return {seq, Completion{seq, Result::ok, {}, 0}};
+    }
     // After a scripted fault the host may start a new command with the old one half done.
     if (faulted_ && setup.request == REQUEST_MEDIA) {
         replies_.clear();
@@ -158,6 +162,10 @@ Submitted Board::bulk_out(uint8_t endpoint, const std::vector<uint8_t>& data, ui
     if (fault && *fault != FaultKind::short_transfer) {
         return faulted(seq, *fault, record);
     }
+    if (deaf_) {
+        finish(record, Result::ok);
+        return {seq, Completion{seq, Result::ok, {}, data.size()}};
+    }
     if (endpoint != BULK_OUT_ENDPOINT) {
         violation("bulk OUT on endpoint " + std::to_string(endpoint));
     }
@@ -170,8 +178,11 @@ Submitted Board::bulk_out(uint8_t endpoint, const std::vector<uint8_t>& data, ui
     if (cut) {
         arrived.resize(data.size() / 2);
         record["actual"] = arrived.size();
+        deaf_ = true;
+        replies_.clear();
+    } else {
+        apply(protocol_.bulk_out(arrived, cut), now_ms);
     }
-    apply(protocol_.bulk_out(arrived, cut), now_ms);
     const Result result = cut ? Result::short_transfer : Result::ok;
     finish(record, result);
     return {seq, Completion{seq, result, {}, arrived.size()}};
@@ -186,7 +197,7 @@ Submitted Board::bulk_in(uint8_t endpoint, std::size_t length, uint64_t now_ms) 
     if (fault && *fault != FaultKind::short_transfer && *fault != FaultKind::silence) {
         return faulted(seq, *fault, record);
     }
-    const bool silenced = fault == FaultKind::silence;
+    const bool silenced = fault == FaultKind::silence || deaf_;
     if (endpoint != BULK_IN_ENDPOINT) {
         violation("bulk IN on endpoint " + std::to_string(endpoint));
     }

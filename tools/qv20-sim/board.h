@@ -103,6 +103,9 @@ class Board {
     uint64_t seq_ = 0;
     std::vector<bool> fault_used_;
     bool faulted_ = false;
+    // After a short OUT the board waits for the rest of that transfer, which never comes: it
+    // takes what the host sends without acting on it and answers nothing more.
+    bool deaf_ = false;
     std::deque<Queued> replies_;
     std::deque<Waiting> waiting_;
     Departure departure_ = Departure::none;
