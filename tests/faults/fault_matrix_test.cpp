@@ -4,6 +4,8 @@
 // handles closed and no half-written file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -146,6 +148,8 @@ TEST_P(FaultMatrix, EveryFaultAtEveryTransferEndsCleanly) {
     const double budget = clean.seconds + (op.info ? 5.0 : 1.0) + 2.0;
     const auto cases = cases_of(clean);
     ASSERT_GE(cases.size(), 12u);
+    std::printf("%s: %zu transfers, %zu fault cases\n", op.name, clean.transfers(0).size(),
+                cases.size());
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(op.name) + ": " + c.fault + " at transfer " +
                      std::to_string(c.seq) + " (" + c.kind + ")");
