@@ -72,12 +72,12 @@ class LauncherDriver : public QGenericPlugin {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "launcher_driver.json")
   public:
-    QObject* create(const QString& key, const QString& spec) override {
+    QObject* create(const QString& key, const QString& argument) override {
         if (key != "qv20driver") {
             return nullptr;
         }
         auto* anchor = new QObject;
-        QTimer::singleShot(0, anchor, [spec] { drive(spec); });
+        QTimer::singleShot(0, anchor, [argument] { drive(argument); });
         return anchor;
     }
 };

@@ -114,12 +114,12 @@ class ScreenshotDriver : public QGenericPlugin {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "screenshot_driver.json")
   public:
-    QObject* create(const QString& key, const QString& spec) override {
+    QObject* create(const QString& key, const QString& argument) override {
         if (key != "qv20shots") {
             return nullptr;
         }
-        const QString mode = spec.section(':', 0, 0);
-        const QString dir = spec.section(':', 1);
+        const QString mode = argument.section(':', 0, 0);
+        const QString dir = argument.section(':', 1);
         auto* anchor = new QObject;
         QTimer::singleShot(1000, anchor, [=] { start(mode, dir); });
         return anchor;

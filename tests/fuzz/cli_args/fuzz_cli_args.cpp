@@ -11,15 +11,10 @@
 #include <vector>
 
 #include "command_line.h"
+#include "fuzz_support.h"
 #include "words.h"
 
 namespace {
-
-void require(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
 
 std::vector<std::string> words_of(std::string_view input) {
     std::vector<std::string> words;
@@ -59,15 +54,15 @@ bool is_switch(const std::string& word) {
 }
 
 void check_list(const std::vector<std::string>& list, const std::vector<std::string>& words) {
-    require(list.empty() || !is_switch(list.front()));
+    qv20fuzz::require(list.empty() || !is_switch(list.front()));
     for (const auto& word : list) {
-        require(typed(words, word));
+        qv20fuzz::require(typed(words, word));
     }
 }
 
 void check_run(const qv20::CommandLine& line, const std::vector<std::string>& words) {
-    require(int{line.convert} + int{line.version} + int{!line.write_words.empty()} <= 1);
-    require(line.config.empty() || typed(words, line.config));
+    qv20fuzz::require(int{line.convert} + int{line.version} + int{!line.write_words.empty()} <= 1);
+    qv20fuzz::require(line.config.empty() || typed(words, line.config));
     check_list(line.option_words, words);
     check_list(line.write_words, words);
 }
@@ -75,14 +70,14 @@ void check_run(const qv20::CommandLine& line, const std::vector<std::string>& wo
 void check_help(const std::string& text) {
     for (const char* help : {"Config file", "Attach to QV20 Series", "Option flag",
                              "Convert DDR Parameter", "Show version number", "Test Speed"}) {
-        require(text.find(help) != std::string::npos);
+        qv20fuzz::require(text.find(help) != std::string::npos);
     }
 }
 
 // The word tables never fail and keep the word's length through the case change.
 void check_words(const std::vector<std::string>& words) {
     for (const auto& word : words) {
-        require(qv20::to_upper(word).size() == word.size());
+        qv20fuzz::require(qv20::to_upper(word).size() == word.size());
         (void)qv20::get_media(word);
         (void)qv20::get_option(word);
     }
@@ -95,16 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const qv20::ParseResult result = qv20::parse_command_line(words);
     switch (result.kind) {
         case qv20::ParseResult::Kind::run:
-            require(!words.empty());
+            qv20fuzz::require(!words.empty());
             check_run(result.line, words);
             break;
         case qv20::ParseResult::Kind::help:
             check_help(result.text);
             break;
         case qv20::ParseResult::Kind::usage_error:
-            require(!words.empty());
-            require(result.text.find("wendrel") != std::string::npos);
-            require(!result.text.empty() && result.text.back() == '\n');
+            qv20fuzz::require(!words.empty());
+            qv20fuzz::require(result.text.find("wendrel") != std::string::npos);
+            qv20fuzz::require(!result.text.empty() && result.text.back() == '\n');
             break;
     }
     check_words(words);

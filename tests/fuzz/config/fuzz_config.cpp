@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "exit_request.h"
+#include "fuzz_support.h"
 #include "output.h"
 #include "xusbcom.h"
 
@@ -24,31 +25,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* CONFIG_NAME = ".config";
 
-void require(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
-
-bool enter_scratch_dir() {
-    const fs::path base =
-        fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "qv20-fuzz-config-XXXXXX").string();
-    require(mkdtemp(pattern.data()) != nullptr);
-    fs::current_path(pattern);
-    static const fs::path dir = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    });
-    qv20::out::set_stdout_sink([](std::string_view) {});
-    return true;
-}
-
 void write_config(const std::string& text) {
     std::ofstream f(CONFIG_NAME, std::ios::binary);
     f << text;
-    require(f.good());
+    qv20fuzz::require(f.good());
 }
 
 std::string read_config() {
@@ -59,7 +39,7 @@ std::string read_config() {
 bool only_config_left() {
     std::size_t count = 0;
     for (const auto& e : fs::directory_iterator(".")) {
-        require(e.path().filename() == CONFIG_NAME);
+        qv20fuzz::require(e.path().filename() == CONFIG_NAME);
         ++count;
     }
     return count == 1;
@@ -74,7 +54,7 @@ void read_store() {
     try {
         (void)qv20::XUsbCom::get_align();
     } catch (const qv20::ExitRequest& request) {
-        require(request.has_message());
+        qv20fuzz::require(request.has_message());
     } catch (const std::runtime_error&) {
     }
 }
@@ -84,23 +64,24 @@ void check_store(const std::string& text, uint64_t nand, uint64_t spinand) {
     try {
         qv20::XUsbCom::set_align(nand, spinand);
     } catch (const std::runtime_error&) {
-        require(read_config() == text);
-        require(only_config_left());
+        qv20fuzz::require(read_config() == text);
+        qv20fuzz::require(only_config_left());
         return;
     }
     const std::string now = read_config();
-    require(only_config_left());
-    require(now == text || now == written_form(nand, spinand));
+    qv20fuzz::require(only_config_left());
+    qv20fuzz::require(now == text || now == written_form(nand, spinand));
     const auto [got_nand, got_spinand] = qv20::XUsbCom::get_align();
     const bool rewritten = now != text;
-    require(got_nand == static_cast<int64_t>(nand) || (!rewritten && got_nand == 0));
-    require(got_spinand == static_cast<int64_t>(spinand) || (!rewritten && got_spinand == 0));
+    qv20fuzz::require(got_nand == static_cast<int64_t>(nand) || (!rewritten && got_nand == 0));
+    qv20fuzz::require(got_spinand == static_cast<int64_t>(spinand) ||
+                      (!rewritten && got_spinand == 0));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static const bool ready = enter_scratch_dir();
+    static const bool ready = qv20fuzz::enter_scratch_dir("config");
     (void)ready;
     const std::string text(reinterpret_cast<const char*>(data), size);
     write_config(text);

@@ -14,6 +14,7 @@
 
 #include "constants.h"
 #include "exit_request.h"
+#include "fuzz_support.h"
 #include "operations.h"
 #include "output.h"
 
@@ -23,28 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* INPUT_NAME = "params.txt";
 constexpr const char* OUTPUT_NAME = "ddr.bin";
-
-void require(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
-
-// Every run writes and syncs files: a memory-backed folder keeps the fuzzer fast.
-bool enter_scratch_dir() {
-    const fs::path base =
-        fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "qv20-fuzz-ddr-XXXXXX").string();
-    require(mkdtemp(pattern.data()) != nullptr);
-    fs::current_path(pattern);
-    static const fs::path dir = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    });
-    qv20::out::set_stdout_sink([](std::string_view) {});
-    return true;
-}
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f';
@@ -129,7 +108,7 @@ std::string read_output() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static const bool ready = enter_scratch_dir();
+    static const bool ready = qv20fuzz::enter_scratch_dir("ddr");
     (void)ready;
     std::error_code ignored;
     fs::remove(OUTPUT_NAME, ignored);
@@ -137,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     {
         std::ofstream f(INPUT_NAME, std::ios::binary);
         f << text;
-        require(f.good());
+        qv20fuzz::require(f.good());
     }
     bool converted = false;
     try {
@@ -147,12 +126,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     } catch (const qv20::ExitRequest&) {
     }
     const auto expected = expected_output(text);
-    require(converted == expected.has_value());
+    qv20fuzz::require(converted == expected.has_value());
     if (converted) {
-        require(read_output() == *expected);
-        require(entries().size() == 2);
+        qv20fuzz::require(read_output() == *expected);
+        qv20fuzz::require(entries().size() == 2);
     } else {
-        require(entries() == std::vector<std::string>{INPUT_NAME});
+        qv20fuzz::require(entries() == std::vector<std::string>{INPUT_NAME});
     }
     return 0;
 }

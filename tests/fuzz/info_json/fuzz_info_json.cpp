@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "exit_request.h"
+#include "fuzz_support.h"
 #include "info_record.h"
 #include "output.h"
 
@@ -23,44 +24,23 @@ namespace fs = std::filesystem;
 
 constexpr const char* JSON_NAME = "info.json";
 
-void require(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
-
-bool enter_scratch_dir() {
-    const fs::path base =
-        fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "qv20-fuzz-info-XXXXXX").string();
-    require(mkdtemp(pattern.data()) != nullptr);
-    fs::current_path(pattern);
-    static const fs::path dir = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    });
-    qv20::out::set_stdout_sink([](std::string_view) {});
-    return true;
-}
-
 void apply_as_file(const uint8_t* data, std::size_t size) {
     {
         std::ofstream f(JSON_NAME, std::ios::binary);
         f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        require(f.good());
+        qv20fuzz::require(f.good());
     }
     std::vector<uint8_t> record = qv20::default_info_request();
     try {
         qv20::apply_info_json(record, JSON_NAME);
         // A record that was filled must read back as the same bytes.
-        require(qv20::encode_info(qv20::decode_info(record)) == record);
+        qv20fuzz::require(qv20::encode_info(qv20::decode_info(record)) == record);
     } catch (const qv20::ExitRequest& request) {
-        require(request.has_message());
+        qv20fuzz::require(request.has_message());
     } catch (const std::runtime_error&) {
         // ConversionError is one of these.
     }
-    require(record.size() == qv20::INFO_RECORD_SIZE);
+    qv20fuzz::require(record.size() == qv20::INFO_RECORD_SIZE);
 }
 
 std::size_t lines_of(const std::string& text) {
@@ -71,19 +51,20 @@ void decode_reply(const uint8_t* data, std::size_t size) {
     std::vector<uint8_t> reply(data, data + std::min(size, qv20::INFO_RECORD_SIZE));
     reply.resize(qv20::INFO_RECORD_SIZE);
     const qv20::DeviceInfo info = qv20::decode_info(reply);
-    require(qv20::encode_info(info) == reply);
+    qv20fuzz::require(qv20::encode_info(info) == reply);
     static const std::string blank = qv20::format_info(qv20::DeviceInfo{});
     const std::string text = qv20::format_info(info);
-    require(lines_of(text) == lines_of(blank));
-    require(text.front() == '\n' && text.size() >= 2 && text.substr(text.size() - 2) == "\n\n");
+    qv20fuzz::require(lines_of(text) == lines_of(blank));
+    qv20fuzz::require(text.front() == '\n' && text.size() >= 2 &&
+                      text.substr(text.size() - 2) == "\n\n");
     // No value is wider than 10 digits.
-    require(text.size() <= blank.size() + 26 * 9);
+    qv20fuzz::require(text.size() <= blank.size() + 26 * 9);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static const bool ready = enter_scratch_dir();
+    static const bool ready = qv20fuzz::enter_scratch_dir("info");
     (void)ready;
     apply_as_file(data, size);
     decode_reply(data, size);

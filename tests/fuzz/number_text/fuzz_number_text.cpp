@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "exit_request.h"
+#include "fuzz_support.h"
 #include "numtext.h"
 
 namespace {
@@ -19,19 +20,13 @@ using Parser = uint64_t (*)(std::string_view, uint64_t, std::string_view);
 constexpr uint64_t WIDTHS[] = {
     0, 1, qv20::MAX_U8, 1000, qv20::MAX_U16, qv20::MAX_U32, qv20::MAX_U64};
 
-void require(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
-
 void require_readable(const qv20::ConversionError& error, std::string_view what) {
     const std::string_view text = error.what();
     // At most 40 characters of the text, each escaped to 4 at worst; `what` as given.
-    require(text.size() <= 40 * 4 + 100 + what.size());
-    require(text.find(what) != std::string_view::npos);
+    qv20fuzz::require(text.size() <= 40 * 4 + 100 + what.size());
+    qv20fuzz::require(text.find(what) != std::string_view::npos);
     for (char c : text) {
-        require(c >= 0x20 && c < 0x7F);
+        qv20fuzz::require(c >= 0x20 && c < 0x7F);
     }
 }
 
@@ -39,7 +34,7 @@ std::optional<uint64_t> parsed(Parser parse, std::string_view text, uint64_t max
     const std::string_view what = "in the fuzz input";
     try {
         const uint64_t value = parse(text, max, what);
-        require(value <= max);
+        qv20fuzz::require(value <= max);
         return value;
     } catch (const qv20::ConversionError& error) {
         require_readable(error, what);
@@ -58,19 +53,19 @@ std::string in_base(uint64_t value, unsigned base) {
 }
 
 void round_trip_hex(uint64_t v) {
-    require(qv20::parse_hex(in_base(v, 16), v, "") == v);
-    require(qv20::parse_hex(" 0X" + in_base(v, 16) + "\t", qv20::MAX_U64, "") == v);
+    qv20fuzz::require(qv20::parse_hex(in_base(v, 16), v, "") == v);
+    qv20fuzz::require(qv20::parse_hex(" 0X" + in_base(v, 16) + "\t", qv20::MAX_U64, "") == v);
 }
 
 void round_trip_dec(uint64_t v) {
-    require(qv20::parse_dec(std::to_string(v), v, "") == v);
+    qv20fuzz::require(qv20::parse_dec(std::to_string(v), v, "") == v);
 }
 
 void round_trip_prefixed(uint64_t v) {
-    require(qv20::parse_prefixed(std::to_string(v), v, "") == v);
-    require(qv20::parse_prefixed("0x" + in_base(v, 16), v, "") == v);
-    require(qv20::parse_prefixed("0O" + in_base(v, 8), v, "") == v);
-    require(qv20::parse_prefixed("0b" + in_base(v, 2), v, "") == v);
+    qv20fuzz::require(qv20::parse_prefixed(std::to_string(v), v, "") == v);
+    qv20fuzz::require(qv20::parse_prefixed("0x" + in_base(v, 16), v, "") == v);
+    qv20fuzz::require(qv20::parse_prefixed("0O" + in_base(v, 8), v, "") == v);
+    qv20fuzz::require(qv20::parse_prefixed("0b" + in_base(v, 2), v, "") == v);
 }
 
 void check(Parser parse, void (*round_trip)(uint64_t), std::string_view text) {
@@ -78,9 +73,9 @@ void check(Parser parse, void (*round_trip)(uint64_t), std::string_view text) {
     for (uint64_t max : WIDTHS) {
         const auto value = parsed(parse, text, max);
         if (widest && *widest <= max) {
-            require(value == widest);
+            qv20fuzz::require(value == widest);
         } else {
-            require(!value);
+            qv20fuzz::require(!value);
         }
     }
     if (widest) {
@@ -96,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     check(qv20::parse_dec, round_trip_dec, text);
     check(qv20::parse_prefixed, round_trip_prefixed, text);
     for (uint64_t max : WIDTHS) {
-        require(qv20::try_parse_hex(text, max) == parsed(qv20::parse_hex, text, max));
+        qv20fuzz::require(qv20::try_parse_hex(text, max) == parsed(qv20::parse_hex, text, max));
     }
     return 0;
 }

@@ -11,17 +11,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "output_filter.h"
 
 namespace {
 
 const QString CURSOR_UP = QStringLiteral("\x1b[A");
-
-void require(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
 
 bool is_summary(const QString& text) {
     return text.startsWith(QLatin1String("Successfully")) ||
@@ -31,23 +26,23 @@ bool is_summary(const QString& text) {
 void check_text(const QString& piece, const QString& out) {
     if (!piece.contains(CURSOR_UP)) {
         const QString kept = is_summary(piece) ? QLatin1Char('\n') + piece : piece;
-        require(out == kept || (out.isEmpty() && piece.contains(QLatin1Char('%'))));
+        qv20fuzz::require(out == kept || (out.isEmpty() && piece.contains(QLatin1Char('%'))));
         return;
     }
     // What is left has no line feed of its own, so a leading one is the summary's.
     const bool set_apart = out.startsWith(QLatin1Char('\n'));
     const QString body = set_apart ? out.mid(1) : out;
-    require(set_apart == is_summary(body));
-    require(!body.contains(CURSOR_UP));
-    require(!body.contains(QLatin1Char('\r')) && !body.contains(QLatin1Char('\n')));
+    qv20fuzz::require(set_apart == is_summary(body));
+    qv20fuzz::require(!body.contains(CURSOR_UP));
+    qv20fuzz::require(!body.contains(QLatin1Char('\r')) && !body.contains(QLatin1Char('\n')));
 }
 
 void check_watermark(const QString& piece, const QString& out, int before, int after) {
     if (after == before) {
         return;
     }
-    require(piece.contains(QLatin1Char('%')));
-    require(after > before ? !out.isEmpty() : after == 0);
+    qv20fuzz::require(piece.contains(QLatin1Char('%')));
+    qv20fuzz::require(after > before ? !out.isEmpty() : after == 0);
 }
 
 void check_piece(const QString& piece, int& bar_num) {
@@ -56,7 +51,7 @@ void check_piece(const QString& piece, int& bar_num) {
     check_text(piece, out);
     check_watermark(piece, out, before, bar_num);
     const QString plain = qv20gui::plain_line_breaks(out);
-    require(!plain.contains(QLatin1Char('\r')));
+    qv20fuzz::require(!plain.contains(QLatin1Char('\r')));
 }
 
 // A meter redraw written from a number reads back as that number.
@@ -67,7 +62,7 @@ void check_percentage(const uint8_t* data, std::size_t size) {
     int32_t n = 0;
     std::memcpy(&n, data, sizeof n);
     const QString redraw = QStringLiteral("\r ") + QString::number(n) + QStringLiteral(" ");
-    require(qv20gui::leading_percentage(redraw) == n);
+    qv20fuzz::require(qv20gui::leading_percentage(redraw) == n);
 }
 
 }  // namespace
