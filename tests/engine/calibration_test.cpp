@@ -280,7 +280,8 @@ TEST_F(BoardTest, ThreeBoardsWhereOneFails) {
         R"({"boards":[{"mode":"firmware"},{"mode":"firmware","progress":[30,255]},{"mode":"firmware"}]})",
         {"--mp", "spi", "100"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Test Fail\n"), std::string::npos);
+    // The boards print at the same time, so the failing board's line end may come later.
+    EXPECT_NE(r.out.find("Test Fail"), std::string::npos);
     EXPECT_NE(r.out.find("Successfully programmed 2 device(s)\nFailed to program 1 device(s)\n"),
               std::string::npos)
         << r.out;
