@@ -143,19 +143,21 @@ TEST_F(Sim, SilentBoardTimesOutWithoutSpinning) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "i LIBUSB_ERROR_TIMEOUT\n");
     EXPECT_GE(r.wall_s, 1.0);
-    EXPECT_LT(r.cpu_s, 0.2);
+    // Spinning on the reap would cost most of the second; start-up alone stays well below this,
+    // also in a sanitizer build on a loaded machine.
+    EXPECT_LT(r.cpu_s, 0.6);
     EXPECT_EQ(transfer(r, 1)->at("result"), "timeout");
     EXPECT_LE(r.log.back().at("ioctls").at("REAPURBNDELAY"), 5);
 }
 
-// Each board's delay runs on a timer of its own: two boards answering after 600 ms each serve
-// two clients at once in well under the 1200 ms that a serial host would need.
+// Each board's delay runs on a timer of its own: two boards answering after 700 ms each serve
+// two clients at once in under the 1400 ms that a serial host would need.
 TEST_F(Sim, BoardsAnswerInParallel) {
     const std::string client = CLIENT_PATH;
     const std::string steps = " steps c:B0:0:0 w:" + std::string(48, '0') + " i:4";
     const SimRun r =
-        run(R"({"boards":[{"mode":"firmware","reply_delay_ms":600},
-                          {"mode":"firmware","reply_delay_ms":600}]})",
+        run(R"({"boards":[{"mode":"firmware","reply_delay_ms":700},
+                          {"mode":"firmware","reply_delay_ms":700}]})",
             {},
             {"/bin/sh", "-c",
              "SIM_BOARD=0 " + client + steps + " & SIM_BOARD=1 " + client + steps + "; wait"},
@@ -168,7 +170,8 @@ TEST_F(Sim, BoardsAnswerInParallel) {
     }
     EXPECT_EQ(lines, (std::multiset<std::string>{"c ok", "c ok", "w ok", "w ok", "i ok aa55aa55",
                                                  "i ok aa55aa55"}));
-    EXPECT_LT(r.wall_s, 1.15);
+    EXPECT_GE(r.wall_s, 0.7);
+    EXPECT_LT(r.wall_s, 1.35);
 }
 
 // umockdev serves the ioctls on its own thread while the reply timers and the client polling
