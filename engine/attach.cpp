@@ -8,7 +8,6 @@
 
 #include "attach.h"
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
