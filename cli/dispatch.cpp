@@ -1,14 +1,14 @@
-#include "dispatch.h"
+#include "cli/dispatch.h"
 
 #include <string>
 #include <vector>
 
-#include "constants.h"
-#include "exit_request.h"
-#include "media_forms.h"
-#include "operations.h"
-#include "output.h"
-#include "words.h"
+#include "base/exit_request.h"
+#include "base/output.h"
+#include "cli/media_forms.h"
+#include "cli/words.h"
+#include "engine/constants.h"
+#include "engine/operations.h"
 
 namespace qv20 {
 namespace {

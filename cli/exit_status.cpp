@@ -1,10 +1,10 @@
-#include "exit_status.h"
+#include "cli/exit_status.h"
 
 #include <exception>
 #include <string>
 
-#include "exit_request.h"
-#include "output.h"
+#include "base/exit_request.h"
+#include "base/output.h"
 
 namespace qv20 {
 namespace {

@@ -1,10 +1,10 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "dispatch.h"
-#include "exit_status.h"
-#include "output.h"
+#include "base/output.h"
+#include "cli/command_line.h"
+#include "cli/dispatch.h"
+#include "cli/exit_status.h"
 
 int main(int argc, char** argv) {
     using qv20::ParseResult;

@@ -1,10 +1,10 @@
-#include "words.h"
+#include "cli/words.h"
 
 #include <algorithm>
 #include <cctype>
 #include <utility>
 
-#include "constants.h"
+#include "engine/constants.h"
 
 namespace qv20 {
 namespace {

@@ -6,13 +6,16 @@
 // ExitRequest(2) after "Device not found", ExitRequest(text) after "Open {name} failed" or
 // "Open firmware failed" and for a USB error on any board.
 
-#include "attach.h"
+#include "engine/attach.h"
 
 #include <chrono>
 #include <thread>
 
-#include "files.h"
-#include "operations.h"
+#include "base/le_bytes.h"
+#include "engine/chunks.h"
+#include "engine/files.h"
+#include "engine/locate.h"
+#include "engine/operations.h"
 
 namespace qv20 {
 
@@ -51,20 +54,18 @@ int attach_device(XUsbCom& dev, const Bytes& ini_data, const Bytes& xusb_data, i
     dev.write(boot_load_header(static_cast<uint32_t>(length),
                                in_sram == 1 ? SRAM_LOAD_ADDRESS : DDR_LOAD_ADDRESS));
     // The boot loader answers every chunk with its size, except the one that ends the firmware.
-    for (std::size_t offset = 0; offset < length; offset += TRANSFER_SIZE) {
-        const std::size_t size = offset + TRANSFER_SIZE < length ? TRANSFER_SIZE : length - offset;
-        const auto first = xusb_data.begin() + static_cast<std::ptrdiff_t>(offset);
-        dev.write(Bytes(first, first + static_cast<std::ptrdiff_t>(size)));
-        if (offset + size == length) {
-            break;
+    const bool sent = send_chunks(dev, xusb_data, [&](std::size_t size, bool last) {
+        if (last) {
+            return true;
         }
         const uint32_t answer = word_value(dev.read(4));
         if (answer != size) {
             out::print("Ack size error", answer, size);
-            return -1;
+            return false;
         }
-    }
-    return 0;
+        return true;
+    });
+    return sent ? 0 : -1;
 }
 
 void do_attach(const std::string& ini_file_name, int /*option*/) {

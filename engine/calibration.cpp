@@ -7,15 +7,14 @@
 // "Open {image} failed" (DDR) and for a USB error, ConversionError for a bad number text, and
 // std::runtime_error for a short result map of a passed run.
 
-#include "calibration.h"
+#include "engine/calibration.h"
 
 #include <stdexcept>
 
-#include "files.h"
-#include "media_forms.h"
-#include "numtext.h"
-#include "operations.h"
-#include "protocol.h"
+#include "engine/files.h"
+#include "engine/numtext.h"
+#include "engine/operations.h"
+#include "engine/protocol.h"
 
 namespace qv20 {
 namespace {
@@ -146,26 +145,6 @@ void do_sdh_test(int media, const std::string& speed, const std::string& gpio_se
 
 void do_spi_test(int media, const std::string& speed, int option) {
     run_and_summarise([&](XUsbCom& dev) { return spi_test_device(dev, media, speed, option); });
-}
-
-MediaForm ddr_media_form() {
-    return {DEV_DDR, 3, "DDR", "DDR IMAGE LENGTH",
-            [](const std::vector<std::string>& words, int option) {
-                do_ddr_test(DEV_DDR, DDR_START_ADDRESS, words[1], words[2], option);
-            }};
-}
-
-MediaForm sdh_media_form() {
-    return {DEV_SDH, 4, "SDH", "SDH SPEED PJ_DSL PJ_DSH",
-            [](const std::vector<std::string>& words, int option) {
-                do_sdh_test(DEV_SDH, words[1], words[2], words[3], option);
-            }};
-}
-
-MediaForm spi_media_form() {
-    return {DEV_SPI, 2, "SPI", "SPI SPEED", [](const std::vector<std::string>& words, int option) {
-                do_spi_test(DEV_SPI, words[1], option);
-            }};
 }
 
 }  // namespace qv20

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core.h"
+#include "engine/runner.h"
 
 namespace qv20 {
 

@@ -3,11 +3,12 @@
 #include <system_error>
 #include <vector>
 
-#include "exit_request.h"
-#include "file_io.h"
-#include "numtext.h"
-#include "operations.h"
-#include "output.h"
+#include "base/exit_request.h"
+#include "base/file_io.h"
+#include "base/le_bytes.h"
+#include "base/output.h"
+#include "engine/numtext.h"
+#include "engine/operations.h"
 
 namespace qv20 {
 
@@ -46,11 +47,8 @@ std::vector<uint8_t> convert_lines(std::string_view text) {
             // Raises with the reason; only the failing line pays for the text.
             parse_hex(line, MAX_U32, "on line " + std::to_string(number));
         }
-        const auto v = static_cast<uint32_t>(*value);
-        *out++ = static_cast<uint8_t>(v);
-        *out++ = static_cast<uint8_t>(v >> 8);
-        *out++ = static_cast<uint8_t>(v >> 16);
-        *out++ = static_cast<uint8_t>(v >> 24);
+        store_le(out, *value, 4);
+        out += 4;
     });
     return words;
 }

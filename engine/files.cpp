@@ -1,6 +1,10 @@
-#include "files.h"
+#include "engine/files.h"
 
-#include "file_io.h"
+#include <system_error>
+
+#include "base/exit_request.h"
+#include "base/file_io.h"
+#include "base/output.h"
 
 namespace qv20 {
 
@@ -10,20 +14,6 @@ Bytes read_input(const std::string& path, const std::string& failed_line) {
     } catch (const std::system_error& error) {
         out::print(failed_line);
         throw ExitRequest(error.what());
-    }
-}
-
-uint32_t word_value(const Bytes& bytes) {
-    uint32_t value = 0;
-    for (std::size_t i = 0; i < bytes.size() && i < 4; ++i) {
-        value |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-    }
-    return value;
-}
-
-void put_le(Bytes& out, uint64_t value, int width) {
-    for (int i = 0; i < width; ++i) {
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
     }
 }
 

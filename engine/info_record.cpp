@@ -1,6 +1,4 @@
-#include "info_record.h"
-
-#include "file_io.h"
+#include "engine/info_record.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,9 +8,12 @@
 #include <string_view>
 #include <system_error>
 
-#include "exit_request.h"
-#include "numtext.h"
-#include "output.h"
+#include "base/exit_request.h"
+#include "base/file_io.h"
+#include "base/json_brief.h"
+#include "base/le_bytes.h"
+#include "base/output.h"
+#include "engine/numtext.h"
 
 namespace qv20 {
 
@@ -55,12 +56,6 @@ void for_each_field(Info& i, Visit&& f) {
     f(nullptr, nullptr, i.led_off);
 }
 
-void put_le(std::vector<uint8_t>& record, std::size_t offset, std::size_t width, uint64_t value) {
-    for (std::size_t b = 0; b < width; ++b) {
-        record.at(offset + b) = static_cast<uint8_t>(value >> (8 * b));
-    }
-}
-
 // One key of info.json and the bytes it fills.
 struct JsonField {
     const char* key;
@@ -100,21 +95,6 @@ const std::vector<JsonSection>& json_sections() {
     return sections;
 }
 
-// A JSON value as shown in an error: cut short, since a section may hold anything. Arrays and
-// objects are only named: dumping them recurses once per level, and a file of nested brackets
-// would overflow the stack.
-std::string brief(const nlohmann::ordered_json& value) {
-    if (value.is_structured()) {
-        return std::string(value.is_array() ? "an array" : "an object");
-    }
-    std::string text = value.dump();
-    if (text.size() > 40) {
-        text.resize(40);
-        text += "...";
-    }
-    return text;
-}
-
 std::string key_text(const JsonSection& section, const JsonField& field) {
     return std::string("info.json key \"") + section.name + "\" / \"" + field.key + "\"";
 }
@@ -123,22 +103,22 @@ void apply_value(std::vector<uint8_t>& record, const JsonSection& section, const
                  const nlohmann::ordered_json& value) {
     if (!value.is_string()) {
         throw std::runtime_error(key_text(section, field) +
-                                 " must be a string holding a number, not " + brief(value));
+                                 " must be a string holding a number, not " + json_brief(value));
     }
     const uint64_t max = field.width == 4 ? MAX_U32 : field.width == 2 ? MAX_U16 : MAX_U8;
     const auto& text = value.get_ref<const std::string&>();
-    put_le(record, field.offset, field.width,
-           parse_prefixed(text, max, "for " + key_text(section, field)));
+    put_le_at(record, field.offset, parse_prefixed(text, max, "for " + key_text(section, field)),
+              field.width);
 }
 
 void apply_section(std::vector<uint8_t>& record, const JsonSection& section,
                    const nlohmann::ordered_json& body) {
     if (!body.is_object()) {
         throw std::runtime_error(std::string("info.json section \"") + section.name +
-                                 "\" must be an object, not " + brief(body));
+                                 "\" must be an object, not " + json_brief(body));
     }
     if (section.flag_offset >= 0) {
-        put_le(record, static_cast<std::size_t>(section.flag_offset), 4, 1);
+        put_le_at(record, static_cast<std::size_t>(section.flag_offset), 1, 4);
     }
     for (const auto& [key, value] : body.items()) {
         for (const auto& field : section.fields) {
@@ -172,7 +152,7 @@ std::vector<uint8_t> encode_info(const DeviceInfo& info) {
     std::vector<uint8_t> record(INFO_RECORD_SIZE);
     std::size_t offset = 0;
     for_each_field(info, [&](const char*, const char*, const auto& value) {
-        put_le(record, offset, sizeof value, value);
+        put_le_at(record, offset, value, sizeof value);
         offset += sizeof value;
     });
     return record;
@@ -186,10 +166,7 @@ DeviceInfo decode_info(const std::vector<uint8_t>& record) {
     DeviceInfo info;
     std::size_t offset = 0;
     for_each_field(info, [&](const char*, const char*, auto& value) {
-        uint64_t v = 0;
-        for (std::size_t b = 0; b < sizeof value; ++b) {
-            v |= uint64_t{record[offset + b]} << (8 * b);
-        }
+        const uint64_t v = get_le(record.data() + offset, sizeof value, sizeof value);
         value = static_cast<std::remove_reference_t<decltype(value)>>(v);
         offset += sizeof value;
     });
@@ -198,10 +175,10 @@ DeviceInfo decode_info(const std::vector<uint8_t>& record) {
 
 std::vector<uint8_t> default_info_request() {
     std::vector<uint8_t> record(INFO_RECORD_SIZE, 0);
-    put_le(record, 76, 1, 9);
-    put_le(record, 77, 1, 15);
-    put_le(record, 78, 1, 0);
-    put_le(record, 79, 1, 1);
+    put_le_at(record, 76, 9, 1);
+    put_le_at(record, 77, 15, 1);
+    put_le_at(record, 78, 0, 1);
+    put_le_at(record, 79, 1, 1);
     return record;
 }
 
@@ -211,7 +188,7 @@ void apply_info_json(std::vector<uint8_t>& record, const std::string& path) {
     }
     const auto doc = load_info_json(path);
     if (!doc.is_object()) {
-        throw std::runtime_error("info.json must hold a JSON object, not " + brief(doc));
+        throw std::runtime_error("info.json must hold a JSON object, not " + json_brief(doc));
     }
     for (const auto& [key, body] : doc.items()) {
         for (const auto& section : json_sections()) {

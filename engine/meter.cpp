@@ -1,11 +1,11 @@
-#include "meter.h"
+#include "engine/meter.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "output.h"
+#include "base/output.h"
 
 namespace qv20 {
 namespace {

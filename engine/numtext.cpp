@@ -1,8 +1,9 @@
-#include "numtext.h"
+#include "engine/numtext.h"
 
 #include <string>
 
-#include "exit_request.h"
+#include "base/digits.h"
+#include "base/exit_request.h"
 
 namespace qv20 {
 
@@ -14,43 +15,15 @@ constexpr std::size_t SHOWN_CHARS = 40;
 
 enum class Fault { NONE, INVALID, NEGATIVE, TOO_WIDE };
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-unsigned digit_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return static_cast<unsigned>(c - '0');
-    }
-    if (c >= 'a' && c <= 'z') {
-        return static_cast<unsigned>(c - 'a' + 10);
-    }
-    if (c >= 'A' && c <= 'Z') {
-        return static_cast<unsigned>(c - 'A' + 10);
-    }
-    return 99;
-}
-
-// Reads `digits` in `base`. A stray character wins over a too wide value: it is the clearer
-// fault to report.
-Fault read_digits(std::string_view digits, unsigned base, uint64_t max, uint64_t& value) {
-    if (digits.empty()) {
-        return Fault::INVALID;
-    }
-    value = 0;
-    bool too_wide = false;
-    for (char c : digits) {
-        const unsigned d = digit_value(c);
-        if (d >= base) {
+Fault scan_digits(std::string_view digits, unsigned base, uint64_t max, uint64_t& value) {
+    switch (read_digits(digits, base, max, value)) {
+        case DigitFault::NONE:
+            return Fault::NONE;
+        case DigitFault::TOO_WIDE:
+            return Fault::TOO_WIDE;
+        default:
             return Fault::INVALID;
-        }
-        if (d > max || value > (max - d) / base) {
-            too_wide = true;
-        } else {
-            value = value * base + d;
-        }
     }
-    return too_wide ? Fault::TOO_WIDE : Fault::NONE;
 }
 
 // The number without the white space around it; a sign is refused here for every base.
@@ -80,7 +53,7 @@ Fault scan_hex(std::string_view text, uint64_t max, uint64_t& value) {
     if (has_prefix(t, 'x')) {
         t.remove_prefix(2);
     }
-    return read_digits(t, 16, max, value);
+    return scan_digits(t, 16, max, value);
 }
 
 Fault scan_dec(std::string_view text, uint64_t max, uint64_t& value) {
@@ -88,7 +61,7 @@ Fault scan_dec(std::string_view text, uint64_t max, uint64_t& value) {
     if (Fault f = body_of(text, t); f != Fault::NONE) {
         return f;
     }
-    return read_digits(t, 10, max, value);
+    return scan_digits(t, 10, max, value);
 }
 
 Fault scan_prefixed(std::string_view text, uint64_t max, uint64_t& value) {
@@ -102,14 +75,14 @@ Fault scan_prefixed(std::string_view text, uint64_t max, uint64_t& value) {
     } PREFIXES[] = {{'x', 16}, {'o', 8}, {'b', 2}};
     for (const auto& p : PREFIXES) {
         if (has_prefix(t, p.letter)) {
-            return read_digits(t.substr(2), p.base, max, value);
+            return scan_digits(t.substr(2), p.base, max, value);
         }
     }
     // A leading zero would read as octal in other tools; only zero itself may have one.
     if (t[0] == '0' && t.find_first_not_of('0') != std::string_view::npos) {
         return Fault::INVALID;
     }
-    return read_digits(t, 10, max, value);
+    return scan_digits(t, 10, max, value);
 }
 
 std::string shown(std::string_view text) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "constants.h"
+#include "engine/constants.h"
 
 namespace qv20 {
 

@@ -1,7 +1,9 @@
-#include "protocol.h"
+#include "engine/protocol.h"
 
-#include "files.h"
-#include "meter.h"
+#include "base/le_bytes.h"
+#include "engine/chunks.h"
+#include "engine/files.h"
+#include "engine/meter.h"
 
 namespace qv20 {
 
@@ -32,15 +34,15 @@ bool send_command(XUsbCom& dev, int media, const Bytes& block) {
 
 bool send_payload(XUsbCom& dev, const Bytes& data) {
     // Unlike the boot loader, a loaded firmware answers every chunk, the last one included.
-    for (std::size_t offset = 0; offset < data.size(); offset += TRANSFER_SIZE) {
-        const std::size_t size =
-            offset + TRANSFER_SIZE < data.size() ? TRANSFER_SIZE : data.size() - offset;
-        const auto first = data.begin() + static_cast<std::ptrdiff_t>(offset);
-        dev.write(Bytes(first, first + static_cast<std::ptrdiff_t>(size)));
+    const bool sent = send_chunks(dev, data, [&](std::size_t size, bool) {
         if (word_value(dev.read(4)) != size) {
             out::print("Ack size error");
             return false;
         }
+        return true;
+    });
+    if (!sent) {
+        return false;
     }
     dev.read(4);  // the status word carries nothing the host uses
     return true;

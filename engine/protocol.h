@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core.h"
+#include "engine/runner.h"
 
 namespace qv20 {
 

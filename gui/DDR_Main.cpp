@@ -1,9 +1,9 @@
-#include "DDR_Main.h"
+#include "gui/DDR_Main.h"
 
-#include "browse.h"
-#include "constants.h"
-#include "exit_request.h"
-#include "numtext.h"
+#include "base/exit_request.h"
+#include "engine/constants.h"
+#include "engine/numtext.h"
+#include "gui/browse.h"
 
 namespace DDR_Main {
 namespace {

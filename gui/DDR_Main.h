@@ -3,7 +3,7 @@
 // The DDR calibration window: converts a DDR parameter text, attaches the DDR calibration
 // firmware and runs a DDR calibration, with all engine text in its pane.
 
-#include "calibration_window.h"
+#include "gui/calibration_window.h"
 #include "ui_DDR_UI.h"
 
 namespace DDR_Main {

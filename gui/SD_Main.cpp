@@ -1,7 +1,7 @@
-#include "SD_Main.h"
+#include "gui/SD_Main.h"
 
-#include "browse.h"
-#include "constants.h"
+#include "engine/constants.h"
+#include "gui/browse.h"
 
 namespace SD_Main {
 

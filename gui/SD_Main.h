@@ -3,7 +3,7 @@
 // The SDH/SPI calibration window: attaches an init blob of the user's choice and runs SDH or
 // SPI calibrations, with all engine text in its pane.
 
-#include "calibration_window.h"
+#include "gui/calibration_window.h"
 #include "ui_SD_UI.h"
 
 namespace SD_Main {

@@ -1,4 +1,4 @@
-#include "app_start.h"
+#include "gui/app_start.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "DDR_Main.h"
-#include "SD_Main.h"
-#include "launcher.h"
-#include "start_options.h"
+#include "gui/DDR_Main.h"
+#include "gui/SD_Main.h"
+#include "gui/launcher.h"
+#include "gui/start_options.h"
 #include "ui_DDR_UI.h"
 #include "ui_SD_UI.h"
 #include "ui_firstchoice.h"

@@ -1,4 +1,4 @@
-#include "browse.h"
+#include "gui/browse.h"
 
 #include <QFileDialog>
 

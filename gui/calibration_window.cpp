@@ -1,10 +1,10 @@
-#include "calibration_window.h"
+#include "gui/calibration_window.h"
 
 #include <QTextBrowser>
 #include <QTextCursor>
 
-#include "output.h"
-#include "output_filter.h"
+#include "base/output.h"
+#include "gui/output_filter.h"
 
 namespace qv20gui {
 

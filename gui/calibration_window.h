@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "emitting_stream.h"
-#include "window_operations.h"
-#include "worker.h"
+#include "gui/emitting_stream.h"
+#include "gui/window_operations.h"
+#include "gui/worker.h"
 
 class QTextBrowser;
 

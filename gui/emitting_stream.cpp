@@ -1,9 +1,9 @@
-#include "emitting_stream.h"
+#include "gui/emitting_stream.h"
 
 #include <cstdio>
 #include <mutex>
 
-#include "output.h"
+#include "base/output.h"
 
 namespace qv20gui {
 

@@ -1,5 +1,5 @@
-#include "operations.h"
-#include "window_operations.h"
+#include "engine/operations.h"
+#include "gui/window_operations.h"
 
 namespace qv20gui {
 

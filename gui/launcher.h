@@ -6,8 +6,8 @@
 #include <QMainWindow>
 #include <memory>
 
-#include "DDR_Main.h"
-#include "SD_Main.h"
+#include "gui/DDR_Main.h"
+#include "gui/SD_Main.h"
 #include "ui_firstchoice.h"
 
 namespace launcher {

@@ -1,4 +1,4 @@
-#include "app_start.h"
+#include "gui/app_start.h"
 
 int main(int argc, char** argv) {
     return qv20gui::start_application(argc, argv);

@@ -1,4 +1,4 @@
-#include "output_filter.h"
+#include "gui/output_filter.h"
 
 #include <climits>
 

@@ -1,6 +1,6 @@
 #include <QtGlobal>
 
-#include "app_start.h"
+#include "gui/app_start.h"
 
 // Q_INIT_RESOURCE declares a function at global scope, so it may not be called in a namespace.
 static void init_tessaly_rc() {

@@ -1,4 +1,4 @@
-#include "start_options.h"
+#include "gui/start_options.h"
 
 namespace qv20gui {
 namespace {

@@ -1,4 +1,4 @@
-#include "app_start.h"
+#include "gui/app_start.h"
 
 #ifdef QV20_HAVE_WINEXTRAS
 #include <QtWin>

@@ -1,10 +1,10 @@
-#include "worker.h"
+#include "gui/worker.h"
 
 #include <exception>
 #include <string>
 
-#include "exit_request.h"
-#include "output.h"
+#include "base/exit_request.h"
+#include "base/output.h"
 
 namespace qv20gui {
 namespace {

@@ -1,4 +1,4 @@
-#include "file_bytes.h"
+#include "pack/file_bytes.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "parallel_read.h"
+#include "pack/parallel_read.h"
 #define QV20_PACK_PARALLEL_READ 1
 #endif
 

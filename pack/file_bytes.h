@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "pack_buffer.h"
+#include "pack/pack_buffer.h"
 
 namespace qv20::pack {
 

@@ -3,21 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pack_buffer.h"
+#include "base/le_bytes.h"
+#include "pack/pack_buffer.h"
 
 namespace qv20::pack {
 
 // A value whose bytes run past the end of the file keeps the bytes that are present and reads
 // the missing ones as zero, so a short or lying file never reads outside its buffer.
 inline uint64_t read_le(const Buffer& bytes, uint64_t pos, unsigned width) {
-    uint64_t value = 0;
-    for (unsigned i = 0; i < width; ++i) {
-        if (pos >= bytes.size() || i >= bytes.size() - pos) {
-            break;
-        }
-        value |= uint64_t{bytes[pos + i]} << (8 * i);
-    }
-    return value;
+    return pos >= bytes.size() ? 0 : get_le(bytes.data() + pos, bytes.size() - pos, width);
 }
 
 // Positions in a pack file are taken on trust from the file; they stop at the top of the range

@@ -1,4 +1,4 @@
-#include "pack_crc.h"
+#include "pack/pack_crc.h"
 
 #include <zlib.h>
 

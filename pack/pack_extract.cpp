@@ -1,4 +1,4 @@
-#include "pack_extract.h"
+#include "pack/pack_extract.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,8 +9,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "exit_request.h"
-#include "output.h"
+#include "base/exit_request.h"
+#include "base/output.h"
 
 namespace qv20::pack {
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "unpack_image.h"
+#include "pack/unpack_image.h"
 
 namespace qv20::pack {
 

@@ -1,10 +1,10 @@
-#include "pack_listing.h"
+#include "pack/pack_listing.h"
 
 #include <iomanip>
 #include <sstream>
 #include <string>
 
-#include "output.h"
+#include "base/output.h"
 
 namespace qv20::pack {
 namespace {

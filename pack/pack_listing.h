@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "unpack_image.h"
+#include "pack/unpack_image.h"
 
 namespace qv20::pack {
 

@@ -1,4 +1,4 @@
-#include "parallel_read.h"
+#include "pack/parallel_read.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "pack_crc.h"
+#include "pack/pack_crc.h"
 
 namespace qv20::pack {
 namespace {

@@ -1,14 +1,14 @@
-#include "unpack_image.h"
+#include "pack/unpack_image.h"
 
 #include <algorithm>
 #include <new>
 #include <utility>
 
-#include "exit_request.h"
-#include "file_bytes.h"
-#include "le_bytes.h"
-#include "output.h"
-#include "pack_crc.h"
+#include "base/exit_request.h"
+#include "base/output.h"
+#include "pack/file_bytes.h"
+#include "pack/le_bytes.h"
+#include "pack/pack_crc.h"
 
 namespace qv20 {
 namespace {

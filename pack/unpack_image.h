@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "file_bytes.h"
+#include "pack/file_bytes.h"
 
 namespace qv20 {
 

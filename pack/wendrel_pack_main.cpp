@@ -4,11 +4,11 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
-#include "exit_request.h"
-#include "output.h"
-#include "pack_extract.h"
-#include "pack_listing.h"
-#include "unpack_image.h"
+#include "base/exit_request.h"
+#include "base/output.h"
+#include "pack/pack_extract.h"
+#include "pack/pack_listing.h"
+#include "pack/unpack_image.h"
 
 namespace {
 

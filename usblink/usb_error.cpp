@@ -1,4 +1,4 @@
-#include "usb_error.h"
+#include "usblink/usb_error.h"
 
 #include <libusb.h>
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "exit_request.h"
+#include "base/exit_request.h"
 
 namespace qv20 {
 

@@ -1,10 +1,10 @@
-#include "xusbcom.h"
+#include "usblink/xusbcom.h"
 
 #include <libusb.h>
 
 #include <cstdio>
 
-#include "usb_error.h"
+#include "usblink/usb_error.h"
 
 namespace qv20 {
 namespace {

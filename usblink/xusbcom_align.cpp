@@ -8,10 +8,12 @@
 #include <string>
 #include <system_error>
 
-#include "exit_request.h"
-#include "file_io.h"
-#include "output.h"
-#include "xusbcom.h"
+#include "base/digits.h"
+#include "base/exit_request.h"
+#include "base/file_io.h"
+#include "base/json_brief.h"
+#include "base/output.h"
+#include "usblink/xusbcom.h"
 
 namespace qv20 {
 
@@ -32,15 +34,9 @@ struct StoredInt {
     uint64_t magnitude = 0;
 };
 
-// Arrays and objects are only named: dumping them recurses once per level, and a file of
-// nested brackets would overflow the stack.
 [[noreturn]] void unconvertible(const std::string& key, const nlohmann::ordered_json& value) {
-    std::string shown =
-        value.is_structured() ? (value.is_array() ? "an array" : "an object") : value.dump();
-    if (shown.size() > 40) {
-        shown = shown.substr(0, 40) + "...";
-    }
-    throw std::runtime_error(".config value of \"" + key + "\" is not an integer: " + shown);
+    throw std::runtime_error(".config value of \"" + key +
+                             "\" is not an integer: " + json_brief(value));
 }
 
 StoredInt from_double(const std::string& key, const nlohmann::ordered_json& value) {
@@ -69,13 +65,9 @@ StoredInt from_string(const std::string& key, const nlohmann::ordered_json& valu
     if (i > last) {
         unconvertible(key, value);
     }
-    for (; i <= last; ++i) {
-        const char c = text[i];
-        const auto d = static_cast<uint64_t>(c - '0');
-        if (c < '0' || c > '9' || result.magnitude > (UINT64_MAX - d) / 10) {
-            unconvertible(key, value);
-        }
-        result.magnitude = result.magnitude * 10 + d;
+    if (read_digits(std::string_view(text).substr(i, last + 1 - i), 10, UINT64_MAX,
+                    result.magnitude) != DigitFault::NONE) {
+        unconvertible(key, value);
     }
     return result;
 }

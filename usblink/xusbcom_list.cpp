@@ -1,7 +1,7 @@
 #include <libusb.h>
 
-#include "usb_error.h"
-#include "xusbcom.h"
+#include "usblink/usb_error.h"
+#include "usblink/xusbcom.h"
 
 namespace qv20 {
 namespace {

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include "core.h"
-#include "operations.h"
-#include "sim_run.h"
+#include "engine/operations.h"
+#include "engine/runner.h"
+#include "tests/support/sim_run.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "operations.h"
-#include "output.h"
+#include "base/output.h"
+#include "engine/operations.h"
 
 namespace {
 

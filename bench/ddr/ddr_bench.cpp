@@ -14,10 +14,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "core.h"
-#include "file_io.h"
-#include "operations.h"
-#include "sim_run.h"
+#include "base/file_io.h"
+#include "engine/operations.h"
+#include "engine/runner.h"
+#include "tests/support/sim_run.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "DDR_Main.h"
-#include "output.h"
+#include "base/output.h"
+#include "gui/DDR_Main.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "output.h"
-#include "unpack_image.h"
+#include "base/output.h"
+#include "pack/unpack_image.h"
 
 namespace {
 

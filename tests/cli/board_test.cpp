@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim_run.h"
+#include "tests/support/sim_run.h"
 
 namespace {
 

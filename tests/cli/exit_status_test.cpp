@@ -1,4 +1,4 @@
-#include "exit_status.h"
+#include "cli/exit_status.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "exit_request.h"
-#include "output.h"
+#include "base/exit_request.h"
+#include "base/output.h"
 
 namespace qv20 {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "run_process.h"
+#include "tests/cli/run_process.h"
 
 namespace qv20::test {
 namespace {

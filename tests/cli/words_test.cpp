@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "constants.h"
-#include "words.h"
+#include "cli/words.h"
+#include "engine/constants.h"
 
 namespace qv20 {
 namespace {

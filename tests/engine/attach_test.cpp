@@ -7,7 +7,7 @@
 
 #include <ostream>
 
-#include "engine_fixture.h"
+#include "tests/engine/engine_fixture.h"
 
 namespace {
 

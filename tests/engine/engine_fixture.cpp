@@ -1,4 +1,4 @@
-#include "engine_fixture.h"
+#include "tests/engine/engine_fixture.h"
 
 qv20test::SimResult BoardTest::engine(const std::string& script, std::vector<std::string> words,
                                       std::vector<std::string> sim_args) {

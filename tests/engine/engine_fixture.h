@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim_run.h"
+#include "tests/support/sim_run.h"
 
 // A working directory of its own per test, and the engine run in it under the virtual boards.
 class BoardTest : public testing::Test {

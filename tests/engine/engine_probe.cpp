@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core.h"
-#include "operations.h"
+#include "engine/operations.h"
+#include "engine/runner.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 
 #include <fstream>
 
-#include "core.h"
+#include "engine/constants.h"
+#include "engine/locate.h"
 
 namespace {
 

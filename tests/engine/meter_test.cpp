@@ -4,8 +4,8 @@
 
 #include <cctype>
 
-#include "meter.h"
-#include "output.h"
+#include "base/output.h"
+#include "engine/meter.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core.h"
+#include "engine/runner.h"
 
 namespace {
 

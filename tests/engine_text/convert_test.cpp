@@ -4,9 +4,9 @@
 #include <csignal>
 #include <string>
 
-#include "exit_request.h"
-#include "operations.h"
-#include "work_dir.h"
+#include "base/exit_request.h"
+#include "engine/operations.h"
+#include "tests/support/work_dir.h"
 
 namespace qv20 {
 namespace {

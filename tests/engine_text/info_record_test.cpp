@@ -1,12 +1,12 @@
-#include "info_record.h"
+#include "engine/info_record.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-#include "exit_request.h"
-#include "work_dir.h"
+#include "base/exit_request.h"
+#include "tests/support/work_dir.h"
 
 namespace qv20 {
 namespace {

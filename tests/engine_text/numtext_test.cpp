@@ -1,10 +1,10 @@
-#include "numtext.h"
+#include "engine/numtext.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "exit_request.h"
+#include "base/exit_request.h"
 
 namespace qv20 {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sim_run.h"
+#include "tests/support/sim_run.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "recording_operations.h"
+#include "tests/gui/recording_operations.h"
 
-#include "output.h"
+#include "base/output.h"
 
 namespace {
 

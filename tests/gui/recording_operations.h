@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <mutex>
 
-#include "window_operations.h"
+#include "gui/window_operations.h"
 
 class CallLog {
   public:

@@ -4,10 +4,10 @@
 #include <QtTest>
 #include <thread>
 
-#include "emitting_stream.h"
-#include "exit_request.h"
-#include "output.h"
-#include "worker.h"
+#include "base/exit_request.h"
+#include "base/output.h"
+#include "gui/emitting_stream.h"
+#include "gui/worker.h"
 
 using qv20gui::EmittingStream;
 using qv20gui::StreamReplacement;

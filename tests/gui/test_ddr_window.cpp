@@ -5,12 +5,12 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "DDR_Main.h"
-#include "exit_request.h"
-#include "output.h"
-#include "output_filter.h"
-#include "recording_operations.h"
-#include "window_test_support.h"
+#include "base/exit_request.h"
+#include "base/output.h"
+#include "gui/DDR_Main.h"
+#include "gui/output_filter.h"
+#include "tests/gui/recording_operations.h"
+#include "tests/gui/window_test_support.h"
 
 class DdrWindowTest : public QObject {
     Q_OBJECT

@@ -9,9 +9,9 @@
 #include <QtTest>
 #include <nlohmann/json.hpp>
 
-#include "DDR_Main.h"
-#include "SD_Main.h"
-#include "window_test_support.h"
+#include "gui/DDR_Main.h"
+#include "gui/SD_Main.h"
+#include "tests/gui/window_test_support.h"
 
 using nlohmann::json;
 

@@ -5,9 +5,9 @@
 #include <QProcess>
 #include <QtTest>
 
-#include "app_start.h"
-#include "launcher.h"
-#include "start_options.h"
+#include "gui/app_start.h"
+#include "gui/launcher.h"
+#include "gui/start_options.h"
 
 class LauncherTest : public QObject {
     Q_OBJECT

@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-#include "output_filter.h"
+#include "gui/output_filter.h"
 
 using qv20gui::filter_piece;
 

@@ -3,9 +3,9 @@
 
 #include <QtTest>
 
-#include "SD_Main.h"
-#include "recording_operations.h"
-#include "window_test_support.h"
+#include "gui/SD_Main.h"
+#include "tests/gui/recording_operations.h"
+#include "tests/gui/window_test_support.h"
 
 class SdWindowTest : public QObject {
     Q_OBJECT

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "calibration_window.h"
+#include "gui/calibration_window.h"
 
 // Runs the GUI thread's queue twice: once for the pieces, once for the pane update that the
 // last of them queued.

@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "sim_run.h"
+#include "tests/support/sim_run.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "unpack_image.h"
+#include "pack/unpack_image.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "exit_request.h"
-#include "output.h"
-#include "pack_builder.h"
+#include "base/exit_request.h"
+#include "base/output.h"
+#include "tests/pack/pack_builder.h"
 
 namespace qv20 {
 namespace {

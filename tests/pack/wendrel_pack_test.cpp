@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pack_builder.h"
+#include "tests/pack/pack_builder.h"
 
 namespace qv20 {
 namespace {

@@ -2,7 +2,7 @@
 // what it refuses as a host fault, and how scripted faults and delays change a conversation.
 #include <gtest/gtest.h>
 
-#include "conversation.h"
+#include "tests/sim/conversation.h"
 
 namespace qv20sim::testing {
 namespace {

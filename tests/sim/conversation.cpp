@@ -1,8 +1,8 @@
-#include "conversation.h"
+#include "tests/sim/conversation.h"
 
 #include <sstream>
 
-#include "wire.h"
+#include "tools/qv20-sim/wire.h"
 
 namespace qv20sim::testing {
 

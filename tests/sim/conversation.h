@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "board.h"
-#include "event_log.h"
-#include "script.h"
+#include "tools/qv20-sim/board.h"
+#include "tools/qv20-sim/event_log.h"
+#include "tools/qv20-sim/script.h"
 
 namespace qv20sim::testing {
 

@@ -1,4 +1,4 @@
-#include "sim_run.h"
+#include "tests/support/sim_run.h"
 
 #include <fcntl.h>
 #include <poll.h>

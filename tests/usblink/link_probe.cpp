@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "exit_request.h"
-#include "xusbcom.h"
+#include "base/exit_request.h"
+#include "usblink/xusbcom.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim_run.h"
+#include "tests/support/sim_run.h"
 
 namespace {
 

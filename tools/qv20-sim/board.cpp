@@ -1,8 +1,8 @@
-#include "board.h"
+#include "tools/qv20-sim/board.h"
 
 #include <algorithm>
 
-#include "wire.h"
+#include "tools/qv20-sim/wire.h"
 
 namespace qv20sim {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "event_log.h"
-#include "protocol.h"
-#include "script.h"
+#include "tools/qv20-sim/event_log.h"
+#include "tools/qv20-sim/protocol.h"
+#include "tools/qv20-sim/script.h"
 
 namespace qv20sim {
 

@@ -1,12 +1,12 @@
-#include "bus.h"
+#include "tools/qv20-sim/bus.h"
 
 #include <glib/gstdio.h>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "descriptors.h"
-#include "sim_lock.h"
+#include "tools/qv20-sim/descriptors.h"
+#include "tools/qv20-sim/sim_lock.h"
 
 namespace qv20sim {
 

@@ -6,10 +6,10 @@
 
 #include <umockdev.h>
 
-#include "board.h"
-#include "event_log.h"
-#include "script.h"
-#include "usbfs_node.h"
+#include "tools/qv20-sim/board.h"
+#include "tools/qv20-sim/event_log.h"
+#include "tools/qv20-sim/script.h"
+#include "tools/qv20-sim/usbfs_node.h"
 
 namespace qv20sim {
 

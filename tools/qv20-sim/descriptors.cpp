@@ -1,4 +1,4 @@
-#include "descriptors.h"
+#include "tools/qv20-sim/descriptors.h"
 
 namespace qv20sim {
 

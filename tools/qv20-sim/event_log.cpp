@@ -1,4 +1,4 @@
-#include "event_log.h"
+#include "tools/qv20-sim/event_log.h"
 
 namespace qv20sim {
 

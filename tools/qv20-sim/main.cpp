@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "supervisor.h"
+#include "tools/qv20-sim/supervisor.h"
 
 int main(int argc, char** argv) {
     qv20sim::Options options;

@@ -1,6 +1,6 @@
-#include "protocol.h"
+#include "tools/qv20-sim/protocol.h"
 
-#include "wire.h"
+#include "tools/qv20-sim/wire.h"
 
 namespace qv20sim {
 

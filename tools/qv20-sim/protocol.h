@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "script.h"
+#include "tools/qv20-sim/script.h"
 
 namespace qv20sim {
 

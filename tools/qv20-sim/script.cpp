@@ -1,4 +1,4 @@
-#include "script.h"
+#include "tools/qv20-sim/script.h"
 
 #include <fstream>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "supervisor.h"
+#include "tools/qv20-sim/supervisor.h"
 
 #include <glib-unix.h>
 #include <glib.h>
@@ -13,9 +13,9 @@
 #include <cstring>
 #include <thread>
 
-#include "bus.h"
-#include "event_log.h"
-#include "script.h"
+#include "tools/qv20-sim/bus.h"
+#include "tools/qv20-sim/event_log.h"
+#include "tools/qv20-sim/script.h"
 
 extern char** environ;
 

@@ -1,6 +1,6 @@
-#include "usbfs_node.h"
+#include "tools/qv20-sim/usbfs_node.h"
 
-#include "sim_lock.h"
+#include "tools/qv20-sim/sim_lock.h"
 
 #include <fcntl.h>
 #include <linux/ioctl.h>
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "wire.h"
+#include "tools/qv20-sim/wire.h"
 
 namespace qv20sim {
 

@@ -9,7 +9,7 @@
 
 #include <umockdev.h>
 
-#include "board.h"
+#include "tools/qv20-sim/board.h"
 
 namespace qv20sim {
 

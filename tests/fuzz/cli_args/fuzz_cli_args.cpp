@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line.h"
-#include "fuzz_support.h"
-#include "words.h"
+#include "cli/command_line.h"
+#include "cli/words.h"
+#include "tests/fuzz/common/fuzz_support.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "output.h"
+#include "base/output.h"
 
 namespace qv20fuzz {
 

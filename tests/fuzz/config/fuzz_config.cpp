@@ -14,10 +14,10 @@
 #include <string_view>
 #include <utility>
 
-#include "exit_request.h"
-#include "fuzz_support.h"
-#include "output.h"
-#include "xusbcom.h"
+#include "base/exit_request.h"
+#include "base/output.h"
+#include "tests/fuzz/common/fuzz_support.h"
+#include "usblink/xusbcom.h"
 
 namespace {
 

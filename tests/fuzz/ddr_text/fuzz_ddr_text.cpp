@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "constants.h"
-#include "exit_request.h"
-#include "fuzz_support.h"
-#include "operations.h"
-#include "output.h"
+#include "base/exit_request.h"
+#include "base/output.h"
+#include "engine/constants.h"
+#include "engine/operations.h"
+#include "tests/fuzz/common/fuzz_support.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "exit_request.h"
-#include "fuzz_support.h"
-#include "info_record.h"
-#include "output.h"
+#include "base/exit_request.h"
+#include "base/output.h"
+#include "engine/info_record.h"
+#include "tests/fuzz/common/fuzz_support.h"
 
 namespace {
 

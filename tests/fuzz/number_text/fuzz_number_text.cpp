@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "exit_request.h"
-#include "fuzz_support.h"
-#include "numtext.h"
+#include "base/exit_request.h"
+#include "engine/numtext.h"
+#include "tests/fuzz/common/fuzz_support.h"
 
 namespace {
 

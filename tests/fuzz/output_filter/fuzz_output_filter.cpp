@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "fuzz_support.h"
-#include "output_filter.h"
+#include "gui/output_filter.h"
+#include "tests/fuzz/common/fuzz_support.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "exit_request.h"
-#include "fuzz_support.h"
-#include "output.h"
-#include "unpack_image.h"
+#include "base/exit_request.h"
+#include "base/output.h"
+#include "pack/unpack_image.h"
+#include "tests/fuzz/common/fuzz_support.h"
 
 namespace {
 

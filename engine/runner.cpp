@@ -1,7 +1,4 @@
-#include "core.h"
-
-#include <sys/stat.h>
-#include <sys/utsname.h>
+#include "engine/runner.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,52 +14,16 @@ void switch_mp_mode(bool /*flag*/) {
     mp_mode = !mp_mode;
 }
 
-bool entry_exists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
-namespace {
-
-std::string system_name() {
-#ifdef _WIN32
-    return "Windows";
-#else
-    struct utsname names {};
-    return ::uname(&names) == 0 ? names.sysname : "";
-#endif
-}
-
-}  // namespace
-
-std::string locate_file_on(const std::string& name, const std::string& subdir,
-                           const std::string& system, const std::string& install_dir) {
-    if (entry_exists(name)) {
-        return name;
+void require_devices(const XUsbComList& list) {
+    if (list.get_dev().empty()) {
+        out::print("Device not found");
+        throw ExitRequest(2);
     }
-    std::string separator;
-    if (system == "Windows") {
-        separator = "\\";
-    } else if (system == "Linux") {
-        separator = "/";
-    } else {
-        return "not found";
-    }
-    std::string candidate = install_dir + (subdir.empty() ? "" : subdir + separator) + name;
-    return entry_exists(candidate) ? candidate : "not found";
-}
-
-std::string locate_file(const std::string& name, const std::string& subdir) {
-    const std::string system = system_name();
-    return locate_file_on(name, subdir, system, system == "Windows" ? WINDOWS_PATH : LINUX_PATH);
 }
 
 std::unique_ptr<XUsbComList> find_devices() {
     auto list = std::make_unique<XUsbComList>(mp_mode);
-    if (list->get_dev().empty()) {
-        out::print("Device not found");
-        throw ExitRequest(2);
-    }
+    require_devices(*list);
     return list;
 }
 

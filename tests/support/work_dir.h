@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "output.h"
+#include "base/output.h"
 
 namespace qv20::testing {
 

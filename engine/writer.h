@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core.h"
+#include "engine/runner.h"
 
 namespace qv20 {
 

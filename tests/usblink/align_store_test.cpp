@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "exit_request.h"
-#include "work_dir.h"
-#include "xusbcom.h"
+#include "base/exit_request.h"
+#include "tests/support/work_dir.h"
+#include "usblink/xusbcom.h"
 
 namespace qv20 {
 namespace {

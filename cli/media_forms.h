@@ -1,7 +1,7 @@
 #pragma once
 
-// The forms of the command line's -w, keyed by media code. Each operation's module supplies
-// its own form; the command line only dispatches.
+// The forms of the command line's -w, keyed by media code: the words each one takes and the
+// engine operation it runs.
 
 #include <cstddef>
 #include <functional>
@@ -26,11 +26,5 @@ struct MediaForm {
 const std::vector<MediaForm>& media_forms();
 // The form of a media code, or nullptr.
 const MediaForm* find_media_form(int media);
-
-// Each module's own form.
-MediaForm ddr_media_form();
-MediaForm sdh_media_form();
-MediaForm spi_media_form();
-MediaForm usbd_media_form();
 
 }  // namespace qv20

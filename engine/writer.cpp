@@ -8,18 +8,18 @@
 // the information phase and when .config cannot be written; a bad info.json value or a reply of
 // the wrong length raise other errors. USB errors of the writer load phase are dropped.
 
-#include "wendrel.h"
+#include "engine/writer.h"
 
 #include <chrono>
 #include <stdexcept>
 #include <thread>
 
-#include "calibration.h"
-#include "files.h"
-#include "info_record.h"
-#include "media_forms.h"
-#include "operations.h"
-#include "protocol.h"
+#include "engine/calibration.h"
+#include "engine/files.h"
+#include "engine/info_record.h"
+#include "engine/locate.h"
+#include "engine/operations.h"
+#include "engine/protocol.h"
 
 namespace qv20 {
 
@@ -72,20 +72,10 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
     if (option == OPT_SETINFO) {
         apply_info_json(request, "info.json");
     }
-    if (second_list.get_dev().empty()) {
-        out::print("Device not found");
-        throw ExitRequest(2);
-    }
+    require_devices(second_list);
     const RunCounts counts = run_on_devices(
         second_list.get_dev(), [&](XUsbCom& dev) { return get_info_device(dev, request); });
     out::print("Successfully get info from " + std::to_string(counts.success) + " device(s)");
-}
-
-MediaForm usbd_media_form() {
-    return {DEV_USBD, 2, "Wendrel", "USBD IMAGE",
-            [](const std::vector<std::string>& words, int option) {
-                do_wendrel(DEV_USBD, DDR_START_ADDRESS, words[1], option);
-            }};
 }
 
 }  // namespace qv20

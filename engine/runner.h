@@ -1,6 +1,6 @@
 #pragma once
 
-// What every engine operation shares: the multi-device flag, the file lookup, the board
+// What every operation that talks to boards shares: the multi-device flag, the board
 // enumeration and the device job runner.
 
 #include <functional>
@@ -8,10 +8,10 @@
 #include <string>
 #include <utility>
 
-#include "constants.h"
-#include "exit_request.h"
-#include "output.h"
-#include "xusbcom.h"
+#include "base/exit_request.h"
+#include "base/output.h"
+#include "engine/constants.h"
+#include "usblink/xusbcom.h"
 
 namespace qv20 {
 
@@ -20,14 +20,9 @@ extern bool mp_mode;
 // Flips mp_mode, whatever `flag` holds.
 void switch_mp_mode(bool flag);
 
-// Finds an input file: `name` as given when anything exists there, else the install directory
-// of this platform (with `subdir` when not empty). Returns the path or "not found".
-std::string locate_file(const std::string& name, const std::string& subdir);
-// The same for a given system name ("Windows", "Linux", other) and install directory.
-std::string locate_file_on(const std::string& name, const std::string& subdir,
-                           const std::string& system_name, const std::string& install_dir);
-
-// Enumerates the boards. Prints "Device not found" and raises ExitRequest(2) when none matched.
+// Prints "Device not found" and raises ExitRequest(2) when the list holds no board.
+void require_devices(const XUsbComList& list);
+// Enumerates the boards; as require_devices when none matched.
 std::unique_ptr<XUsbComList> find_devices();
 
 using DeviceJob = std::function<int(XUsbCom&)>;
@@ -45,7 +40,5 @@ void fan_out_and_wait(const std::vector<XUsbCom*>& devices, const DeviceJob& job
 
 // Prints an operation's summary: the success line always, the failure line when failed > 0.
 void print_summary(const RunCounts& counts, const char* success_words, const char* failed_words);
-
-bool entry_exists(const std::string& path);
 
 }  // namespace qv20

@@ -1,0 +1,52 @@
+#include "engine/locate.h"
+
+#include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/utsname.h>
+#endif
+
+#include "engine/constants.h"
+
+namespace qv20 {
+
+bool entry_exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+namespace {
+
+std::string system_name() {
+#ifdef _WIN32
+    return "Windows";
+#else
+    struct utsname names {};
+    return ::uname(&names) == 0 ? names.sysname : "";
+#endif
+}
+
+}  // namespace
+
+std::string locate_file_on(const std::string& name, const std::string& subdir,
+                           const std::string& system, const std::string& install_dir) {
+    if (entry_exists(name)) {
+        return name;
+    }
+    std::string separator;
+    if (system == "Windows") {
+        separator = "\\";
+    } else if (system == "Linux") {
+        separator = "/";
+    } else {
+        return "not found";
+    }
+    std::string candidate = install_dir + (subdir.empty() ? "" : subdir + separator) + name;
+    return entry_exists(candidate) ? candidate : "not found";
+}
+
+std::string locate_file(const std::string& name, const std::string& subdir) {
+    const std::string system = system_name();
+    return locate_file_on(name, subdir, system, system == "Windows" ? WINDOWS_PATH : LINUX_PATH);
+}
+
+}  // namespace qv20
