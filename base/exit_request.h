@@ -6,13 +6,25 @@
 
 namespace qv20 {
 
+// The process exit statuses, for the command line, wendrel-pack and the windows' "SystemExit".
+inline constexpr int STATUS_OK = 0;
+// A message, a failed board or any other error.
+inline constexpr int STATUS_FAILED = 1;
+// A usage error, or no board where one is needed.
+inline constexpr int STATUS_USAGE = 2;
+inline constexpr int STATUS_NO_BOARD = 2;
+// A required file is missing.
+inline constexpr int STATUS_NO_FILE = 3;
+// The run was stopped on request (Ctrl+C, Stop): 128 + SIGINT, as a shell reports it.
+inline constexpr int STATUS_INTERRUPTED = 130;
+
 // The abort signal of engine operations. It carries either an exit status (0 orderly stop,
 // 2 no board, 3 file not found) or the text of an underlying error, which counts as status 1.
 class ExitRequest : public std::exception {
   public:
     explicit ExitRequest(int status) : status_(status), text_(std::to_string(status)) {}
     explicit ExitRequest(std::string message)
-        : status_(1), text_(std::move(message)), has_message_(true) {}
+        : status_(STATUS_FAILED), text_(std::move(message)), has_message_(true) {}
 
     // The process exit status this request stands for.
     int status() const noexcept { return status_; }

@@ -1,10 +1,10 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_status.h"
 #include "base/output.h"
 #include "cli/command_line.h"
 #include "cli/dispatch.h"
-#include "cli/exit_status.h"
 
 int main(int argc, char** argv) {
     using qv20::ParseResult;
@@ -15,10 +15,10 @@ int main(int argc, char** argv) {
     switch (parsed.kind) {
         case ParseResult::Kind::help:
             qv20::out::write_out(parsed.text);
-            return 0;
+            return qv20::STATUS_OK;
         case ParseResult::Kind::usage_error:
             qv20::out::write_err(parsed.text);
-            return 2;
+            return qv20::STATUS_USAGE;
         case ParseResult::Kind::run:
             break;
     }

@@ -72,14 +72,14 @@ void do_attach(const std::string& ini_file_name, int /*option*/) {
     const std::string ini_path = locate_file(ini_file_name, "ddrimg");
     if (ini_path == "not found") {
         out::print("Cannot find " + ini_file_name);
-        throw ExitRequest(3);
+        throw ExitRequest(STATUS_NO_FILE);
     }
     const Bytes ini_data = read_input(ini_path, "Open " + ini_file_name + " failed");
 
     const FirmwareChoice firmware = choose_firmware(ini_file_name);
     if (!entry_exists(firmware.file)) {
         out::print("Cannot find firmware");
-        throw ExitRequest(3);
+        throw ExitRequest(STATUS_NO_FILE);
     }
     out::print(firmware.line);
     const Bytes xusb_data = read_input(firmware.file, "Open firmware failed");

@@ -17,7 +17,7 @@ void switch_mp_mode(bool /*flag*/) {
 void require_devices(const XUsbComList& list) {
     if (list.get_dev().empty()) {
         out::print("Device not found");
-        throw ExitRequest(2);
+        throw ExitRequest(STATUS_NO_BOARD);
     }
 }
 

@@ -55,7 +55,7 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
     const std::string trovik_path = locate_file("trovik.bin", "");
     if (trovik_path == "not found") {
         out::print("Cannot find trovik.bin");
-        throw ExitRequest(3);
+        throw ExitRequest(STATUS_NO_FILE);
     }
     const Bytes trovik = read_input(trovik_path, "Open trovik.bin failed");
 

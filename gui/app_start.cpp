@@ -1,4 +1,5 @@
 #include "gui/app_start.h"
+#include "base/exit_request.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/exit_request.h"
 #include "gui/DDR_Main.h"
 #include "gui/SD_Main.h"
 #include "gui/launcher.h"
@@ -70,7 +72,7 @@ int start_application(int argc, char** argv) {
     const StartOptions options = parse_start_options(argc, argv);
     if (!options.error.empty()) {
         std::fprintf(stderr, "%s\n%s", options.error.c_str(), START_USAGE);
-        return 2;
+        return qv20::STATUS_USAGE;
     }
     return run(argc, argv, options);
 }

@@ -68,7 +68,7 @@ void UnpackImage::check(const std::string& pack_file_name, int nocrc,
                         std::optional<uint32_t> crc) const {
     if (!has_marker(pack_data_)) {
         out::print(pack_file_name + " marker check failed");
-        throw ExitRequest(0);
+        throw ExitRequest(STATUS_OK);
     }
     out::print("Waiting for unpack Images ...");
     if (nocrc != 0) {
@@ -84,7 +84,7 @@ void UnpackImage::check(const std::string& pack_file_name, int nocrc,
     }
     if (*crc != stored) {
         out::print(pack_file_name + " CRC check failed");
-        throw ExitRequest(0);
+        throw ExitRequest(STATUS_OK);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/exit_request.h"
+#include "base/exit_status.h"
 #include "base/output.h"
 #include "pack/pack_extract.h"
 #include "pack/pack_listing.h"
@@ -27,18 +28,9 @@ int inspect(const Arguments& args) {
     if (unsound > 0) {
         qv20::out::write_err(args.file + ": " + std::to_string(unsound) +
                              " image(s) not held whole by the file\n");
-        return 1;
+        return qv20::STATUS_FAILED;
     }
-    return 0;
-}
-
-// The reader stops with status 0 on a bad marker or CRC, as an orderly end of an operation;
-// here that is exactly the answer "this file is not sound", so it becomes 1.
-int status_of(const qv20::ExitRequest& request) {
-    if (request.has_message()) {
-        qv20::out::write_err(request.text() + "\n");
-    }
-    return request.status() == 0 ? 1 : request.status();
+    return qv20::STATUS_OK;
 }
 
 }  // namespace
@@ -53,14 +45,11 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         int status = app.exit(error);
-        return status == 0 ? 0 : 2;
+        return status == 0 ? qv20::STATUS_OK : qv20::STATUS_USAGE;
     }
-    try {
-        return inspect(args);
-    } catch (const qv20::ExitRequest& request) {
-        return status_of(request);
-    } catch (const std::exception& error) {
-        qv20::out::write_err(std::string(error.what()) + "\n");
-        return 1;
-    }
+    // The reader stops with status 0 on a bad marker or CRC, as an orderly end of an operation;
+    // here that is exactly the answer "this file is not sound", so it becomes 1.
+    int status = qv20::STATUS_OK;
+    const int stopped = qv20::exit_status_of([&] { status = inspect(args); }, qv20::STATUS_FAILED);
+    return stopped == qv20::STATUS_OK ? status : stopped;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "base/cancel.h"
 #include "usblink/usb_error.h"
 
 namespace qv20 {
@@ -92,6 +93,7 @@ void XUsbCom::claim() {
 }
 
 void XUsbCom::control(uint8_t request, uint16_t value, uint16_t index, const char* step) {
+    throw_if_cancelled();
     if (handle_ == nullptr) {
         throw ExitRequest("board " + name_ + " was already released");
     }
@@ -108,6 +110,7 @@ void XUsbCom::control(uint8_t request, uint16_t value, uint16_t index, const cha
 
 int XUsbCom::bulk(unsigned char endpoint, unsigned char* data, int length, unsigned timeout_ms,
                   const char* step) {
+    throw_if_cancelled();
     claim();
     int transferred = 0;
     int rc = libusb_bulk_transfer(handle_, endpoint, data, length, &transferred, timeout_ms);

@@ -1,4 +1,4 @@
-#include "cli/exit_status.h"
+#include "base/exit_status.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cli/exit_status.h"
+#include "base/exit_status.h"
 
 #include <exception>
 #include <string>
@@ -12,21 +12,21 @@ namespace {
 int report(const std::string& text) {
     out::write_err(text);
     out::write_err("\n");
-    return 1;
+    return STATUS_FAILED;
 }
 
 }  // namespace
 
-int exit_status_of(const std::function<void()>& action) {
+int exit_status_of(const std::function<void()>& action, int orderly_stop) {
     try {
         action();
-        return 0;
+        return STATUS_OK;
     } catch (const ExitRequest& request) {
         // A bare status follows the operation's own line on standard output; nothing to add.
         if (request.has_message()) {
             return report(request.text());
         }
-        return request.status();
+        return request.status() == STATUS_OK ? orderly_stop : request.status();
     } catch (const std::exception& error) {
         return report(error.what());
     } catch (...) {
