@@ -11,6 +11,7 @@
 #include "base/exit_request.h"
 #include "base/file_io.h"
 #include "base/json_brief.h"
+#include "base/json_read.h"
 #include "base/le_bytes.h"
 #include "base/output.h"
 #include "engine/numtext.h"
@@ -138,9 +139,9 @@ nlohmann::ordered_json load_info_json(const std::string& path) {
         throw ExitRequest(std::string(e.what()));
     }
     try {
-        return nlohmann::ordered_json::parse(text);
-    } catch (const nlohmann::json::exception& e) {
-        // Not only a syntax error: a number too large for a double (1e400) is refused as well.
+        return read_json(text);
+    } catch (const JsonError& e) {
+        // Not JSON, or nested deeper than any info.json needs.
         out::print("info.json parsing error");
         throw ExitRequest(std::string(e.what()));
     }

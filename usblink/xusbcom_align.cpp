@@ -12,6 +12,7 @@
 #include "base/exit_request.h"
 #include "base/file_io.h"
 #include "base/json_brief.h"
+#include "base/json_read.h"
 #include "base/output.h"
 #include "usblink/xusbcom.h"
 
@@ -28,10 +29,12 @@ std::mutex& store_mutex() {
 }
 
 // A stored value: sign and size kept apart so that both a u64 written by set_align and a
-// negative number typed by hand compare and convert without overflow.
+// negative number typed by hand compare and convert without overflow. A value of 2^64 or more
+// is only marked `beyond`: no alignment set_align is given can equal it.
 struct StoredInt {
     bool negative = false;
     uint64_t magnitude = 0;
+    bool beyond = false;
 };
 
 [[noreturn]] void unconvertible(const std::string& key, const nlohmann::ordered_json& value) {
@@ -39,12 +42,12 @@ struct StoredInt {
                              "\" is not an integer: " + json_brief(value));
 }
 
-StoredInt from_double(const std::string& key, const nlohmann::ordered_json& value) {
+StoredInt from_double(const nlohmann::ordered_json& value) {
     const double cut = std::trunc(value.get<double>());
     if (!(std::fabs(cut) < 18446744073709551616.0)) {
-        unconvertible(key, value);
+        return {cut < 0, 0, true};
     }
-    return {cut < 0, static_cast<uint64_t>(std::fabs(cut))};
+    return {cut < 0, static_cast<uint64_t>(std::fabs(cut)), false};
 }
 
 // A decimal integer, optionally signed, with white space around it.
@@ -65,8 +68,11 @@ StoredInt from_string(const std::string& key, const nlohmann::ordered_json& valu
     if (i > last) {
         unconvertible(key, value);
     }
-    if (read_digits(std::string_view(text).substr(i, last + 1 - i), 10, UINT64_MAX,
-                    result.magnitude) != DigitFault::NONE) {
+    const DigitFault fault = read_digits(std::string_view(text).substr(i, last + 1 - i), 10,
+                                         UINT64_MAX, result.magnitude);
+    if (fault == DigitFault::TOO_WIDE) {
+        result.beyond = true;
+    } else if (fault != DigitFault::NONE) {
         unconvertible(key, value);
     }
     return result;
@@ -80,7 +86,7 @@ StoredInt to_stored_int(const std::string& key, const nlohmann::ordered_json& va
         const auto v = value.get<int64_t>();
         result = {v < 0, v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v)};
     } else if (value.is_number_float()) {
-        result = from_double(key, value);
+        result = from_double(value);
     } else if (value.is_boolean()) {
         result.magnitude = value.get<bool>() ? 1 : 0;
     } else if (value.is_string()) {
@@ -88,7 +94,7 @@ StoredInt to_stored_int(const std::string& key, const nlohmann::ordered_json& va
     } else {
         unconvertible(key, value);
     }
-    if (result.magnitude == 0) {
+    if (result.magnitude == 0 && !result.beyond) {
         result.negative = false;
     }
     return result;
@@ -96,7 +102,7 @@ StoredInt to_stored_int(const std::string& key, const nlohmann::ordered_json& va
 
 int64_t to_int64(const std::string& key, const nlohmann::ordered_json& value) {
     const StoredInt v = to_stored_int(key, value);
-    if (v.negative ? v.magnitude > uint64_t{1} << 63 : v.magnitude > INT64_MAX) {
+    if (v.beyond || (v.negative ? v.magnitude > uint64_t{1} << 63 : v.magnitude > INT64_MAX)) {
         throw std::runtime_error(".config value of \"" + key + "\" does not fit in 64 bits");
     }
     return v.negative ? static_cast<int64_t>(0 - v.magnitude) : static_cast<int64_t>(v.magnitude);
@@ -114,11 +120,11 @@ const nlohmann::ordered_json& top_object(const nlohmann::ordered_json& doc) {
 bool needs_rewrite(uint64_t nand, uint64_t spinand) {
     nlohmann::ordered_json doc;
     try {
-        doc = nlohmann::ordered_json::parse(read_text_file(CONFIG_NAME));
+        doc = read_json(read_text_file(CONFIG_NAME));
     } catch (const std::system_error&) {
         return true;
-    } catch (const nlohmann::json::exception&) {
-        // A syntax error, or a number too large for a double (1e400): not a readable store.
+    } catch (const JsonError&) {
+        // Not JSON, or nested too deep to be a store: written anew.
         return true;
     }
     bool overwrite = false;
@@ -128,7 +134,7 @@ bool needs_rewrite(uint64_t nand, uint64_t spinand) {
                                                           : nullptr;
         if (wanted != nullptr) {
             const StoredInt v = to_stored_int(key, value);
-            overwrite = overwrite || v.negative || v.magnitude != *wanted;
+            overwrite = overwrite || v.beyond || v.negative || v.magnitude != *wanted;
         }
     }
     return overwrite;
@@ -160,7 +166,7 @@ std::pair<int64_t, int64_t> XUsbCom::get_align() {
     std::lock_guard<std::mutex> lock(store_mutex());
     nlohmann::ordered_json doc;
     try {
-        doc = nlohmann::ordered_json::parse(read_text_file(CONFIG_NAME));
+        doc = read_json(read_text_file(CONFIG_NAME));
     } catch (const std::exception& e) {
         out::print("Open/parsing .config failed. Please re-attach");
         throw ExitRequest(std::string(e.what()));

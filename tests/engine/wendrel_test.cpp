@@ -114,6 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WendrelInfoJson,
     testing::Values(InfoJsonCase{"missing", "", "Open info.json failed\n", "ExitRequest: "},
                     InfoJsonCase{"not_json", "{", "info.json parsing error\n", "ExitRequest: "},
+                    // Nested far beyond what a recursive walk could take on the stack.
+                    InfoJsonCase{"nested_1e5", std::string(100000, '[') + std::string(100000, ']'),
+                                 "info.json parsing error\n", "nested deeper than 64 levels"},
+                    InfoJsonCase{"nested_1e6_under_unknown_key",
+                                 R"({"led":{"port":"3"},"vendor":)" + std::string(1000000, '[') +
+                                     std::string(1000000, ']') + "}",
+                                 "info.json parsing error\n", "nested deeper than 64 levels"},
                     InfoJsonCase{"json_number", R"({"led":{"port":3}})", "", "port"},
                     InfoJsonCase{"too_wide", R"({"led":{"bit":"256"}})", "", "bit"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -130,6 +137,15 @@ TEST_P(WendrelInfoJson, EndsAfterTheWriterLoadAndBeforeTheInformation) {
     EXPECT_NE(r.err.find(c.err_part), std::string::npos) << r.err;
     EXPECT_EQ(out_data(r, 24).size(), 2u);
     EXPECT_EQ(info_exchanges(r), 0);
+}
+
+// A .config nested too deep to be a store is no store: it is written anew.
+TEST_F(Wendrel, ConfigNestedTooDeepIsWrittenAnew) {
+    put(".config", R"({"vendor": )" + std::string(1000000, '[') + std::string(1000000, ']') + "}");
+    SimResult r = engine(board(), {"wendrel", "writer.bin"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(qv20test::read_file(dir + "/.config"),
+              R"({"nand_align": 8589934592, "spinand_align": 131072})");
 }
 
 TEST_F(Wendrel, AnUnacknowledgedFirstBlockStillAsksForTheInformation) {

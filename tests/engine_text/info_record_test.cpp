@@ -148,14 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
             "u16_max", R"({"spinand": {"sparearea": "65535"}})", {{48, 1}, {58, 0xFF}, {59, 0xFF}}},
         Applied{"unknown_keys_ignored",
                 R"({"emmc": 5, "nand": {"pagesize": [], "blkcnt": "2"}, "LED": {"port": 1}})",
-                {{20, 1}, {8, 2}}}),
+                {{20, 1}, {8, 2}}},
+        Applied{"number_beyond_double_under_unknown_keys",
+                R"({"vendor": 1e400, "led": {"port": "1", "blink": -1e400}})",
+                {{76, 1}}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// Brackets nested deeper than a recursive walk of the value could go on the stack.
-std::string nested(const std::string& before, const std::string& after) {
-    constexpr std::size_t DEPTH = 100000;
-    return before + std::string(DEPTH, '[') + std::string(DEPTH, ']') + after;
-}
 
 struct Rejected {
     const char* name;
@@ -207,12 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"section_string", R"({"led": "0x9"})", false, "section \"led\""},
         Rejected{"top_array", "[1, 2]", false, "info.json must hold a JSON object"},
         Rejected{"top_string", R"("nand")", false, "info.json must hold a JSON object"},
-        Rejected{"deep_top", nested("", ""), false,
-                 "info.json must hold a JSON object, not an array"},
-        Rejected{"deep_section", nested(R"({"led": )", "}"), false,
-                 "section \"led\" must be an object, not an array"},
-        Rejected{"deep_value", nested(R"({"nand": {"blkcnt": )", "}}"), false,
-                 "\"nand\" / \"blkcnt\" must be a string holding a number, not an array"}),
+        Rejected{"number_beyond_double_under_a_key_read", R"({"led": {"port": 1e400}})", false,
+                 "\"led\" / \"port\" must be a string holding a number"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FileFault {
@@ -222,6 +215,11 @@ struct FileFault {
 
 class InfoJsonFile : public WorkDir, public ::testing::WithParamInterface<FileFault> {};
 
+// Brackets nested far deeper than a recursive walk of the value could go on the stack.
+std::string nested(std::size_t depth, const std::string& before, const std::string& after) {
+    return before + std::string(depth, '[') + std::string(depth, ']') + after;
+}
+
 TEST_P(InfoJsonFile, PrintsAndRaisesExitRequestWithText) {
     const std::string case_name = GetParam().name;
     if (case_name == "directory") {
@@ -230,10 +228,16 @@ TEST_P(InfoJsonFile, PrintsAndRaisesExitRequestWithText) {
         write_file("info.json", R"({"led": {"port": "1")");
     } else if (case_name == "not_utf8") {
         write_file("info.json", "{\"led\": {\"port\": \"\xFF\"}}");
-    } else if (case_name == "number_beyond_double") {
-        write_file("info.json", R"({"led": {"port": "1"}, "vendor": 1e400})");
     } else if (case_name == "empty") {
         write_file("info.json", "");
+    } else if (case_name == "deep_top_1e5") {
+        write_file("info.json", nested(100000, "", ""));
+    } else if (case_name == "deep_unknown_key_1e6") {
+        write_file("info.json", nested(1000000, R"({"led": {"port": "1"}, "vendor": )", "}"));
+    } else if (case_name == "deep_value_1e5") {
+        write_file("info.json", nested(100000, R"({"nand": {"blkcnt": )", "}}"));
+    } else if (case_name == "deep_section_1e6") {
+        write_file("info.json", nested(1000000, R"({"led": )", "}"));
     }
     Bytes record = default_info_request();
     try {
@@ -251,8 +255,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, InfoJsonFile,
                          ::testing::Values(FileFault{"missing", "Open info.json failed"},
                                            FileFault{"directory", "Open info.json failed"},
                                            FileFault{"truncated", "info.json parsing error"},
-                                           FileFault{"number_beyond_double",
+                                           FileFault{"deep_top_1e5", "info.json parsing error"},
+                                           FileFault{"deep_unknown_key_1e6",
                                                      "info.json parsing error"},
+                                           FileFault{"deep_value_1e5", "info.json parsing error"},
+                                           FileFault{"deep_section_1e6", "info.json parsing error"},
                                            FileFault{"not_utf8", "info.json parsing error"},
                                            FileFault{"empty", "info.json parsing error"}),
                          [](const auto& info) { return std::string(info.param.name); });

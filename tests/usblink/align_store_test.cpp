@@ -79,6 +79,21 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"empty_file", "", 4096, 131072, true},
         SetCase{"not_utf8", "{\"\xFF\": 1}", 1, 2, true},
         SetCase{"number_beyond_double", R"({"nand_align": 1e400})", 1, 2, true},
+        SetCase{"number_beyond_double_under_other_key",
+                R"({"vendor": [-1e400], "nand_align": 1, "spinand_align": 2})", 1, 2, false},
+        SetCase{"float_beyond_64_bits", R"({"nand_align": 1e30, "spinand_align": 2})", 1, 2, true},
+        SetCase{"string_beyond_64_bits",
+                R"({"nand_align": 1, "spinand_align": "18446744073709551616"})", 1, 2, true},
+        SetCase{"negative_beyond_64_bits", R"({"nand_align": "-99999999999999999999"})", 1, 2,
+                true},
+        // Not JSON the store reads: nested too deep, under its own key or another.
+        SetCase{"deep_under_other_key_1e5",
+                R"({"nand_align": 1, "vendor": )" + std::string(100000, '[') +
+                    std::string(100000, ']') + "}",
+                1, 2, true},
+        SetCase{"deep_value_1e6",
+                R"({"nand_align": )" + std::string(1000000, '[') + std::string(1000000, ']') + "}",
+                1, 2, true},
         SetCase{"above_32_bits", std::nullopt, 0x200000000ull, UINT64_MAX, true},
         SetCase{"above_32_bits_equal", written_form(0x200000000ull, UINT64_MAX), 0x200000000ull,
                 UINT64_MAX, false},
@@ -107,8 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Store, SetAlignRefuses,
                                            R"({"nand_align": "abc"})", R"({"nand_align": null})",
                                            R"({"spinand_align": [2]})", R"({"nand_align": "1.5"})",
                                            R"({"nand_align": "0x10"})", R"({"nand_align": ""})",
-                                           R"({"nand_align": 1e30})",
-                                           R"({"spinand_align": "99999999999999999999"})"));
+                                           R"({"nand_align": "- 1"})"));
 
 using AlignStore = WorkDir;
 
@@ -120,24 +134,6 @@ TEST_F(AlignStore, UnconvertibleValueNamesItsKey) {
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("\"spinand_align\""), std::string::npos) << e.what();
     }
-}
-
-// Brackets nested deeper than a recursive walk of the value could go on the stack.
-TEST_F(AlignStore, DeeplyNestedValueIsRefusedByName) {
-    constexpr std::size_t DEPTH = 100000;
-    const std::string before =
-        R"({"nand_align": )" + std::string(DEPTH, '[') + std::string(DEPTH, ']') + "}";
-    write_file(".config", before);
-    for (bool setting : {true, false}) {
-        try {
-            setting ? XUsbCom::set_align(1, 2) : (void)XUsbCom::get_align();
-            ADD_FAILURE() << "accepted";
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      ".config value of \"nand_align\" is not an integer: an array");
-        }
-    }
-    EXPECT_EQ(read_file(".config"), before);
 }
 
 TEST_F(AlignStore, ConfigThatCannotBeReplacedReportsAndLeavesNoTemporary) {
@@ -202,19 +198,23 @@ INSTANTIATE_TEST_SUITE_P(
         GetCase{"fractions_toward_zero", R"({"nand_align": -2.9, "spinand_align": 2.9})", -2, 2},
         GetCase{"booleans", R"({"nand_align": true, "spinand_align": false})", 1, 0},
         GetCase{"other_keys", R"({"x": null, "nand_align": 3, "y": []})", 3, 0},
+        GetCase{"number_beyond_double_under_other_key", R"({"x": 1e400, "spinand_align": 3})", 0,
+                3},
         GetCase{"int64_limits",
                 R"({"nand_align": 9223372036854775807, "spinand_align": -9223372036854775808})",
                 INT64_MAX, INT64_MIN}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AlignStore, GetAlignWithoutReadableJsonReports) {
-    for (const char* state : {"missing", "not_json", "number_beyond_double", "directory"}) {
+    for (const char* state : {"missing", "not_json", "deep_1e5", "deep_1e6", "directory"}) {
         std::error_code ignored;
         fs::remove_all(".config", ignored);
+        const std::size_t depth = std::string(state) == "deep_1e5" ? 100000 : 1000000;
         if (std::string(state) == "not_json") {
             write_file(".config", "{\"nand_align\": ");
-        } else if (std::string(state) == "number_beyond_double") {
-            write_file(".config", R"({"nand_align": -1e400})");
+        } else if (std::string(state).rfind("deep_", 0) == 0) {
+            write_file(".config", R"({"x": )" + std::string(depth, '[') + std::string(depth, ']') +
+                                      R"(, "nand_align": 1})");
         } else if (std::string(state) == "directory") {
             fs::create_directory(".config");
         }
@@ -231,7 +231,8 @@ TEST_F(AlignStore, GetAlignWithoutReadableJsonReports) {
 
 TEST_F(AlignStore, GetAlignRefusesUnconvertibleValues) {
     for (const char* text : {"[]", R"({"nand_align": "x"})", R"({"spinand_align": {}})",
-                             R"({"nand_align": 18446744073709551615})"}) {
+                             R"({"nand_align": 18446744073709551615})", R"({"nand_align": -1e400})",
+                             R"({"spinand_align": "99999999999999999999"})"}) {
         write_file(".config", text);
         EXPECT_THROW(
             {
