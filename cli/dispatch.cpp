@@ -13,8 +13,6 @@
 namespace qv20 {
 namespace {
 
-constexpr const char* OWNERSHIP = "Copyright (C) 2026 Tessaly Tools. All rights reserved.";
-
 std::string too_few_words(const std::string& media_word, const MediaForm& form) {
     return to_upper(media_word) + " takes " + std::to_string(form.words) +
            " words: " + form.word_names;

@@ -26,6 +26,8 @@ inline constexpr int OPT_SETINFO = 8;
 inline constexpr int OPT_UNKNOWN = 255;
 
 inline constexpr const char* VERSION = "v0.37";
+// The ownership notice under the version line of every program of the tool.
+inline constexpr const char* OWNERSHIP = "Copyright (C) 2026 Tessaly Tools. All rights reserved.";
 
 // Install directories searched for init blobs and the writer firmware.
 inline constexpr const char* WINDOWS_PATH = "C:\\Program Files (x86)\\Tessaly Tools\\Wendrel\\";

@@ -12,6 +12,7 @@
 #include "gui/DDR_Main.h"
 #include "gui/SD_Main.h"
 #include "gui/launcher.h"
+#include "gui/start_help.h"
 #include "gui/start_options.h"
 #include "ui_DDR_UI.h"
 #include "ui_SD_UI.h"
@@ -47,6 +48,8 @@ std::unique_ptr<QMainWindow> first_window(const StartOptions& options) {
         case Start::SdWindow:
             return std::make_unique<SD_Main::Ui>();
         case Start::Preview:
+        case Start::Help:
+        case Start::Version:
             break;
     }
     return preview_window(options.preview);
@@ -73,6 +76,11 @@ int start_application(int argc, char** argv) {
     if (!options.error.empty()) {
         std::fprintf(stderr, "%s\n%s", options.error.c_str(), START_USAGE);
         return qv20::STATUS_USAGE;
+    }
+    if (options.start == Start::Help || options.start == Start::Version) {
+        const std::string text = options.start == Start::Help ? start_help() : start_version();
+        std::fputs(text.c_str(), stdout);
+        return qv20::STATUS_OK;
     }
     return run(argc, argv, options);
 }

@@ -28,6 +28,10 @@ StartOptions parse_start_options(int argc, char** argv) {
             options.start = Start::DdrWindow;
         } else if (word == "--sd") {
             options.start = Start::SdWindow;
+        } else if (word == "--help") {
+            options.start = Start::Help;
+        } else if (word == "--version") {
+            options.start = Start::Version;
         } else if (word == "--preview" && i + 1 < argc && is_layout_name(argv[i + 1])) {
             options.start = Start::Preview;
             options.preview = argv[++i];

@@ -7,7 +7,8 @@
 
 namespace qv20gui {
 
-enum class Start { Normal, DdrWindow, SdWindow, Preview };
+// Help and Version print their text and end without a window.
+enum class Start { Normal, DdrWindow, SdWindow, Preview, Help, Version };
 
 struct StartOptions {
     Start start = Start::Normal;
@@ -20,6 +21,7 @@ struct StartOptions {
 StartOptions parse_start_options(int argc, char** argv);
 
 inline constexpr const char* START_USAGE =
-    "usage: qv20-calibration-tool [--ddr | --sd | --preview ddr|sd|launcher]\n";
+    "Usage: qv20-calibration-tool [--ddr | --sd | --preview ddr|sd|launcher | --help | "
+    "--version]\n";
 
 }  // namespace qv20gui

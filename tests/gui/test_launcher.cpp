@@ -20,6 +20,8 @@ class LauncherTest : public QObject {
     void startOptions();
     void realProgramEndsWithStatusZero_data();
     void realProgramEndsWithStatusZero();
+    void realProgramAnswersWithoutADisplay_data();
+    void realProgramAnswersWithoutADisplay();
 };
 
 void LauncherTest::launcherHasAFixedSize() {
@@ -90,7 +92,10 @@ void LauncherTest::startOptions_data() {
         << QStringList{"--preview", "launcher"} << int(Start::Preview) << "launcher" << false;
     QTest::newRow("preview without a layout") << QStringList{"--preview"} << 0 << "" << true;
     QTest::newRow("preview of another name") << QStringList{"--preview", "spi"} << 0 << "" << true;
+    QTest::newRow("help") << QStringList{"--help"} << int(Start::Help) << "" << false;
+    QTest::newRow("version") << QStringList{"--version"} << int(Start::Version) << "" << false;
     QTest::newRow("two options") << QStringList{"--ddr", "--sd"} << 0 << "" << true;
+    QTest::newRow("help beside a window") << QStringList{"--sd", "--help"} << 0 << "" << true;
     QTest::newRow("unknown") << QStringList{"--usbd"} << 0 << "" << true;
 }
 
@@ -160,6 +165,53 @@ void LauncherTest::realProgramEndsWithStatusZero() {
     QCOMPARE(tool.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
              report);
+}
+
+// --help and --version answer before any window exists: help2man runs them at build time, where
+// there is no display. A broken start option still ends with the usage on standard error.
+void LauncherTest::realProgramAnswersWithoutADisplay_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("help") << QStringList{"--help"} << 0
+                          << QStringList{"Usage: qv20-calibration-tool [--ddr | --sd | --preview "
+                                         "ddr|sd|launcher | --help | --version]",
+                                         "  --ddr                      open the DDR calibration "
+                                         "window alone",
+                                         "  --version                  print the version and exit"}
+                          << "";
+    QTest::newRow("version") << QStringList{"--version"} << 0
+                             << QStringList{"QV20 Calibration Tool v0.37",
+                                            "Copyright (C) 2026 Tessaly Tools. All rights "
+                                            "reserved."}
+                             << "";
+    QTest::newRow("unknown option") << QStringList{"--usbd"} << 2 << QStringList{}
+                                    << "unknown start option --usbd\nUsage: qv20-calibration-tool";
+}
+
+void LauncherTest::realProgramAnswersWithoutADisplay() {
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QStringList, out);
+    QFETCH(QString, err);
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    tool.setProcessEnvironment(env);
+    tool.start(QV20_TOOL_PATH, options);
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), status);
+    const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n');
+    for (const QString& line : out) {
+        QVERIFY2(lines.contains(line), qPrintable(line));
+    }
+    QCOMPARE(lines.isEmpty() || lines.first().isEmpty(), out.isEmpty());
+    const QString errors = QString::fromUtf8(tool.readAllStandardError());
+    QVERIFY2(err.isEmpty() ? errors.isEmpty() : errors.startsWith(err), qPrintable(errors));
 }
 
 QTEST_MAIN(LauncherTest)
