@@ -1,8 +1,24 @@
 #include <CLI/CLI.hpp>
 
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "tools/qv20-sim/supervisor.h"
+
+namespace {
+
+// The usage line names the program and COMMAND after "--", which CLI11 cannot know of: the
+// command line is split there before CLI11 sees it.
+class Usage : public CLI::Formatter {
+  public:
+    std::string make_usage(const CLI::App*, std::string) const override {
+        return "Usage: qv20-sim [--boards N] [--script FILE] [--log FILE] [--watchdog SECONDS] "
+               "-- COMMAND [ARGS...]\n";
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     qv20sim::Options options;
@@ -10,15 +26,21 @@ int main(int argc, char** argv) {
     while (split < argc && std::strcmp(argv[split], "--") != 0) {
         ++split;
     }
-    CLI::App app{"Virtual QV20 boards on a umockdev bus; runs COMMAND against them"};
+    CLI::App app{"Virtual QV20 boards on a umockdev bus; runs COMMAND against them", "qv20-sim"};
+    app.formatter(std::make_shared<Usage>());
     app.footer(
-        "Usage: qv20-sim [--boards N] [--script FILE] [--log FILE] [--watchdog SECONDS] "
-        "-- COMMAND [ARGS...]");
+        "Exit status: COMMAND's; 124 after the watchdog; 125 when the boards did not\n"
+        "follow their script or the host broke the protocol; 2 for a malformed command\n"
+        "line or script.");
     app.add_option("--boards", options.boards, "number of boards (default 1)")
+        ->type_name("N")
         ->check(CLI::Range(0, 40));
-    app.add_option("--script", options.script_path, "JSON script of the boards' behaviour");
-    app.add_option("--log", options.log_path, "JSON-lines log of every request");
-    app.add_option("--watchdog", options.watchdog_s, "kill COMMAND after this many seconds")
+    app.add_option("--script", options.script_path, "JSON script of the boards' behaviour")
+        ->type_name("FILE");
+    app.add_option("--log", options.log_path, "JSON-lines log of every request")->type_name("FILE");
+    app.add_option("--watchdog", options.watchdog_s,
+                   "kill COMMAND after this many seconds (default 120)")
+        ->type_name("SECONDS")
         ->check(CLI::Range(1u, 86400u));
     try {
         app.parse(split, argv);
