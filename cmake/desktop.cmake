@@ -1,4 +1,4 @@
-# Desktop entry and icon of the windowed application. Icon themes take PNG, not the Windows
+# Desktop entry, icon and AppStream metadata of the windowed application. Icon themes take PNG, not the Windows
 # icon the application embeds, so a small host tool converts it at build time.
 if(NOT TARGET qv20-calibration-tool)
   return()
@@ -21,3 +21,7 @@ install(FILES ${QV20_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolo
         COMPONENT tool)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/qv20-calibration-tool.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT tool)
+# Software centres read the description from here, and offer the tool for a plugged-in board
+# through its modalias. AppStream wants the file named after the component id.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/tessaly.qv20.calibration_tool.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT tool)
