@@ -14,6 +14,7 @@ if [ "${1:-}" = --placeholder-maintainer ]; then
 fi
 [ $# -gt 0 ] || { echo "usage: check_packages.sh [--placeholder-maintainer] DEB..." >&2; exit 2; }
 work=$(mktemp -d)
+root=
 trap 'rm -rf "$work"' EXIT
 failed=0
 
@@ -25,6 +26,8 @@ check() {
     status=$?
     # lintian warns about being run as root on stderr; that says nothing about the packages.
     output=$(grep -v '^running with root privileges is not recommended!$' <<<"$output")
+    # Paths as installed, not as unpacked here.
+    [ -z "$root" ] || output=${output//"$root"/}
     if [ "$status" -ne 0 ]; then
         echo "$name FAILED:"
         failed=1
