@@ -1,0 +1,16 @@
+#pragma once
+
+// The times of a results log and of --since: ISO 8601 dates and times.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace qv20::yield {
+
+// Microseconds since 1970-01-01T00:00:00 UTC for "YYYY-MM-DD", optionally followed by "T" (or a
+// blank) and "HH:MM", ":SS", a fraction of a second, and "Z" or an offset "+HH:MM" / "-HHMM".
+// A time without a zone is taken as UTC. Nothing for any other text or an impossible date.
+std::optional<int64_t> parse_report_time(std::string_view text);
+
+}  // namespace qv20::yield

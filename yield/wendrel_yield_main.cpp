@@ -1,0 +1,99 @@
+// wendrel-yield: from a test station's results logs, which settings of the SDH and SPI
+// calibrations pass on every board, and by what margin.
+
+#include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
+
+#include "base/exit_request.h"
+#include "base/exit_status.h"
+#include "base/output.h"
+#include "yield/report_reader.h"
+#include "yield/report_time.h"
+#include "yield/run_choice.h"
+#include "yield/yield_text.h"
+
+namespace {
+
+using namespace qv20::yield;
+
+struct Arguments {
+    std::vector<std::string> reports;
+    std::string operation;
+    std::string since;
+    std::vector<std::string> boards;
+};
+
+// The filter, or a CLI::ValidationError naming the option.
+RunFilter filter_of(const Arguments& args) {
+    RunFilter filter;
+    if (!args.operation.empty()) {
+        filter.operation = args.operation;
+    }
+    if (!args.since.empty()) {
+        filter.since = parse_report_time(args.since);
+        if (!filter.since) {
+            throw CLI::ValidationError("--since", "'" + args.since + "' is not an ISO 8601 time");
+        }
+    }
+    filter.boards.insert(args.boards.begin(), args.boards.end());
+    return filter;
+}
+
+int summarise(const Arguments& args, RunChooser& chooser) {
+    ReadCount total;
+    for (const auto& report : args.reports) {
+        const ReadCount count = read_report(report, chooser, [](const std::string& complaint) {
+            qv20::out::write_err(complaint + "\n");
+        });
+        total.skipped_lines += count.skipped_lines;
+        total.unread_files += count.unread_files;
+    }
+    const std::vector<YieldMap> maps = chooser.maps();
+    qv20::out::write_out(yield_text(maps));
+    bool usable = false;
+    for (const auto& map : maps) {
+        usable = usable || map.boards > 0;
+    }
+    if (!usable) {
+        qv20::out::write_err("no passed SDH or SPI run to summarise\n");
+        return qv20::STATUS_USAGE;
+    }
+    return total.skipped_lines > 0 || total.unread_files > 0 ? qv20::STATUS_FAILED
+                                                             : qv20::STATUS_OK;
+}
+
+void add_options(CLI::App& app, Arguments& args) {
+    app.add_option("REPORT", args.reports, "results log of wendrel --report (JSON Lines)")
+        ->required();
+    app.add_option("--operation", args.operation, "only this operation")
+        ->transform(CLI::IsMember({"SDH", "SPI"}, CLI::ignore_case));
+    app.add_option("--since", args.since,
+                   "only runs at or after this ISO 8601 time (2025-03-01 or 2025-03-01T14:00Z)");
+    app.add_option("--board", args.boards, "only these boards (USB paths such as 1-2)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app(
+        "Shows which combinations of the SDH and SPI calibrations passed on every board: from "
+        "the results logs, each board's latest passed run per operation and settings.\n"
+        "Status 0; 1 when a line or file was skipped; 2 when no run was usable (or a usage "
+        "error).",
+        "wendrel-yield");
+    Arguments args;
+    add_options(app, args);
+    RunFilter filter;
+    try {
+        app.parse(argc, argv);
+        filter = filter_of(args);
+    } catch (const CLI::ParseError& error) {
+        const int status = app.exit(error);
+        return status == 0 ? qv20::STATUS_OK : qv20::STATUS_USAGE;
+    }
+    RunChooser chooser(std::move(filter));
+    int status = qv20::STATUS_OK;
+    const int stopped = qv20::exit_status_of([&] { status = summarise(args, chooser); });
+    return stopped == qv20::STATUS_OK ? status : stopped;
+}
