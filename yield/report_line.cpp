@@ -60,11 +60,13 @@ std::string read_map(const json& object, const MapShape& shape, std::vector<uint
     }
     map.reserve(shape.cells());
     for (const auto& cell : *found) {
-        if (!cell.is_number_unsigned() || cell.get<uint64_t>() > 255) {
+        // One type test per cell: a log of many boards holds hundreds of thousands of them.
+        const auto* value = cell.get_ptr<const json::number_unsigned_t*>();
+        if (value == nullptr || *value > 255) {
             return "\"map\" cell " + std::to_string(map.size()) + " is " + json_brief(cell) +
                    ", not a byte";
         }
-        map.push_back(static_cast<uint8_t>(cell.get<uint64_t>()));
+        map.push_back(static_cast<uint8_t>(*value));
     }
     return {};
 }

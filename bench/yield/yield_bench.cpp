@@ -1,0 +1,119 @@
+// A station's results log of 100,000 lines (SDH runs of 1,000 boards, 100 each) read and
+// summarised into its yield map, against a bare nlohmann-json parse of the same lines: choosing
+// the runs and counting the cells should cost little beside the JSON reading itself.
+//
+// Prints both times and their ratio (goal: at most 1.5).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/yield/report_fixture.h"
+#include "yield/report_reader.h"
+#include "yield/run_choice.h"
+#include "yield/yield_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int BOARDS = 1000;
+constexpr int RUNS_PER_BOARD = 100;
+
+fs::path g_file;
+
+std::string board_path(int board) {
+    return std::to_string(1 + board / 100) + "-" + std::to_string(1 + board % 100);
+}
+
+// A minute apart per round, the boards' lines of one round interleaved as a station writes them.
+void make_report(const fs::path& path) {
+    std::ofstream file(path, std::ios::binary);
+    uint64_t state = 0x9E3779B97F4A7C15;
+    for (int round = 0; round < RUNS_PER_BOARD; ++round) {
+        char time[32];
+        std::snprintf(time, sizeof time, "2025-03-01T%02d:%02d:00Z", round / 60, round % 60);
+        for (int board = 0; board < BOARDS; ++board) {
+            state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+            const uint64_t bits = state;
+            qv20::test::ReportLine line{time,
+                                        board_path(board),
+                                        "SDH",
+                                        {"200", "0x1", "0x2"},
+                                        "pass",
+                                        qv20::test::sdh_map([&](int clk, int, int col) {
+                                            return (bits >> (clk * 8 + col) & 7) != 0;
+                                        })};
+            file << qv20::test::json_line(line);
+        }
+    }
+}
+
+void BM_ReadAndSummarise(benchmark::State& state) {
+    for (auto _ : state) {
+        qv20::yield::RunChooser chooser({});
+        const auto count =
+            qv20::yield::read_report(g_file.string(), chooser, [](const std::string&) {});
+        const auto maps = chooser.maps();
+        if (count.skipped_lines != 0 || maps.size() != 1 || maps[0].boards != BOARDS) {
+            state.SkipWithError("the report did not read as 1,000 boards");
+        }
+        benchmark::DoNotOptimize(qv20::yield::yield_text(maps));
+    }
+}
+
+void BM_BareJsonRead(benchmark::State& state) {
+    for (auto _ : state) {
+        std::ifstream file(g_file, std::ios::binary);
+        std::string line;
+        while (std::getline(file, line)) {
+            benchmark::DoNotOptimize(nlohmann::json::parse(line));
+        }
+    }
+}
+
+// Keeps each benchmark's mean time per iteration for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dir_template = (fs::temp_directory_path() / "qv20-bench-yield-XXXXXX").string();
+    const fs::path dir = mkdtemp(dir_template.data());
+    g_file = dir / "report.jsonl";
+    make_report(g_file);
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RegisterBenchmark("BM_ReadAndSummarise", BM_ReadAndSummarise)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_BareJsonRead", BM_BareJsonRead)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("report of %d lines, %.1f MiB\n", BOARDS * RUNS_PER_BOARD,
+                static_cast<double>(fs::file_size(g_file)) / (1 << 20));
+    fs::remove_all(dir);
+
+    const double ratio =
+        reporter.seconds["BM_ReadAndSummarise"] / reporter.seconds["BM_BareJsonRead"];
+    std::printf("read+summarise / bare JSON read: %.3f (goal <= 1.5)\n", ratio);
+    return 0;
+}
