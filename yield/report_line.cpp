@@ -112,6 +112,9 @@ LineReading read_report_line(std::string_view line) {
         object = json::parse(line.begin(), line.end());
     } catch (const json::parse_error& error) {
         return broken("not JSON (at character " + std::to_string(error.byte) + ")");
+    } catch (const json::out_of_range&) {
+        // A number beyond a double's range, such as 1e999.
+        return broken("not JSON (a number out of range)");
     }
     if (!object.is_object()) {
         return broken("not a JSON object");

@@ -165,6 +165,8 @@ std::vector<Case> cases() {
              R"({"time":"2025-03-01T10:00:00Z","board":"1-2","operation":"SPI","arguments":[100],"result":"pass"})"
              "\n"
              "\n" +
+             R"({"time":"2025-03-01T10:00:00Z","board":"1-2","operation":"SPI","map":[1e999]})"
+             "\n" +
              json_line({"2025-03-01T10:00:00Z", "1-2", "DDR", {"100000"}, "pass", {}}),
          {},
          1,
@@ -182,7 +184,8 @@ std::vector<Case> cases() {
          "r.jsonl:8: \"result\" \"maybe\" is not \"pass\", \"fail\" or \"error\"\n"
          "r.jsonl:9: no \"map\" array\n"
          "r.jsonl:10: no \"operation\" text\n"
-         "r.jsonl:11: no \"arguments\" array of texts\n"},
+         "r.jsonl:11: no \"arguments\" array of texts\n"
+         "r.jsonl:13: not JSON (a number out of range)\n"},
         {"an empty report has nothing usable",
          "",
          {},
