@@ -12,7 +12,8 @@ set(QV20_SHARE_DIR /usr/share/wendrel)
 # udev reads rules from /usr/lib/udev/rules.d and /etc/udev/rules.d only, not from a prefix.
 set(QV20_UDEV_RULES_DIR /usr/lib/udev/rules.d CACHE PATH "Where the board access rule goes")
 
-install(TARGETS wendrel wendrel-pack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
+install(TARGETS wendrel wendrel-pack wendrel-yield RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        COMPONENT tool)
 if(TARGET qv20-calibration-tool)
   install(TARGETS qv20-calibration-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
           COMPONENT tool)

@@ -25,6 +25,7 @@ endfunction()
 
 qv20_man_page(wendrel tool)
 qv20_man_page(wendrel-pack tool)
+qv20_man_page(wendrel-yield tool)
 if(TARGET qv20-calibration-tool)
   qv20_man_page(qv20-calibration-tool tool)
 endif()

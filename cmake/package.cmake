@@ -42,9 +42,9 @@ Attaches a board over USB (the init blob and the calibration firmware
 through the boot loader), runs the DDR, SD host and SPI flash
 calibrations, converts DDR parameter text and loads the flash writer.
 .
-Programs: wendrel (command line), qv20-calibration-tool (windows) and
-wendrel-pack (checks pack files). A udev rule gives the user at the
-seat access to the boards.")
+Programs: wendrel (command line), qv20-calibration-tool (windows),
+wendrel-pack (checks pack files) and wendrel-yield (yield maps of many
+boards). A udev rule gives the user at the seat access to the boards.")
 
 set(CPACK_DEBIAN_SIM_PACKAGE_NAME qv20-sim)
 set(CPACK_DEBIAN_SIM_PACKAGE_SECTION devel)

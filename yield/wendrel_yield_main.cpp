@@ -70,7 +70,10 @@ void add_options(CLI::App& app, Arguments& args) {
         ->transform(CLI::IsMember({"SDH", "SPI"}, CLI::ignore_case));
     app.add_option("--since", args.since,
                    "only runs at or after this ISO 8601 time (2025-03-01 or 2025-03-01T14:00Z)");
-    app.add_option("--board", args.boards, "only these boards (USB paths such as 1-2)");
+    // The list takes every word up to the next option: reports go before it, or after "--".
+    app.add_option("--board", args.boards,
+                   "only these boards (USB paths such as 1-2); give the REPORTs first or end "
+                   "the list with --");
 }
 
 }  // namespace

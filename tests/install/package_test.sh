@@ -55,7 +55,7 @@ for deb in "$tool_deb" "$sim_deb"; do
     [ -z "$outside" ] || fail "$(basename "$deb") holds paths outside /usr: $outside"
 done
 
-for program in wendrel wendrel-pack; do
+for program in wendrel wendrel-pack wendrel-yield; do
     [ -x "$root/usr/bin/$program" ] || fail "missing /usr/bin/$program"
 done
 [ -x "$root/usr/bin/qv20-sim" ] || fail "missing /usr/bin/qv20-sim"
@@ -123,6 +123,7 @@ expect_man_page() {
 }
 expect_man_page wendrel "EXIT STATUS"
 expect_man_page wendrel-pack "EXIT STATUS"
+expect_man_page wendrel-yield
 expect_man_page qv20-sim SYNOPSIS OPTIONS "BOARD SCRIPT" LOG "EXIT STATUS"
 zcat "$root/usr/share/man/man1/qv20-sim.1.gz" 2>/dev/null | grep -q 'watchdog' ||
     fail "qv20-sim.1 does not describe --watchdog"
