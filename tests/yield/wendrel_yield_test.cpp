@@ -317,6 +317,11 @@ TEST_F(WendrelYield, ChoiceNarrowedByOperationTimeAndBoard) {
         EXPECT_EQ(headings, c.headings);
         EXPECT_EQ(r.status, c.headings.empty() ? 2 : 0) << r.err;
     }
+    // The board list takes every word up to "--".
+    const ProcessResult listed = run({"--board", "1-2", "1-3", "--", "r.jsonl"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("SDH 200 0x1 0x2: 1 board, 1 passed run\n"), std::string::npos);
+    EXPECT_NE(listed.out.find("SPI 100: 1 board, 1 passed run\n"), std::string::npos);
 }
 
 // The latest run counts across files too; a file that cannot be read is told and the others
