@@ -4,13 +4,14 @@
 // "Successfully attached N device(s)" and, when some failed, "Failed to attach N device(s)".
 // It raises ExitRequest(3) after "Cannot find {name}" or "Cannot find firmware",
 // ExitRequest(2) after "Device not found", ExitRequest(text) after "Open {name} failed" or
-// "Open firmware failed" and for a USB error on any board.
+// "Open firmware failed" and for a USB error on any board, and ExitRequest(130) when a stop is
+// asked for at a transfer or during the wait for the firmware.
 
 #include "engine/attach.h"
 
 #include <chrono>
-#include <thread>
 
+#include "base/cancel.h"
 #include "base/le_bytes.h"
 #include "engine/chunks.h"
 #include "engine/files.h"
@@ -89,8 +90,10 @@ void do_attach(const std::string& ini_file_name, int /*option*/) {
         return attach_device(dev, ini_data, xusb_data, firmware.in_sram);
     });
     print_summary(counts, "Successfully attached", "Failed to attach");
-    if (counts.success > 0) {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The firmware needs a moment to start before it takes a command; a stop during that
+    // moment ends the operation like a stop during a transfer.
+    if (counts.success > 0 && !wait_unless_cancelled(std::chrono::seconds(1))) {
+        throw_if_cancelled();
     }
 }
 

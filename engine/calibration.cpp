@@ -15,6 +15,7 @@
 #include "engine/numtext.h"
 #include "engine/operations.h"
 #include "engine/protocol.h"
+#include "engine/run_events.h"
 
 namespace qv20 {
 namespace {
@@ -74,7 +75,7 @@ uint32_t ddr_speed_code(int option) {
 int ddr_test_device(XUsbCom& dev, int media, uint64_t start, const Bytes& img_data,
                     const std::string& test_length, int option) {
     const Bytes block = make_command_block(start, img_data.size(),
-                                           parse_hex(test_length, MAX_U32, "for the test length"),
+                                           parse_hex(test_length, TEST_LENGTH_MAX, "for the test length"),
                                            ddr_speed_code(option));
     if (!send_command(dev, media, block) || !send_payload(dev, img_data)) {
         return -1;
@@ -84,8 +85,8 @@ int ddr_test_device(XUsbCom& dev, int media, uint64_t start, const Bytes& img_da
 
 int sdh_test_device(XUsbCom& dev, int media, const std::string& speed, const std::string& gpio_set1,
                     const std::string& gpio_set2, int option) {
-    const Bytes block = make_command_block(parse_hex(gpio_set1, MAX_U64, "for the PJ_DSL setting"),
-                                           parse_hex(gpio_set2, MAX_U64, "for the PJ_DSH setting"),
+    const Bytes block = make_command_block(parse_hex(gpio_set1, SDH_SETTING_MAX, "for the PJ_DSL setting"),
+                                           parse_hex(gpio_set2, SDH_SETTING_MAX, "for the PJ_DSH setting"),
                                            read_speed(speed), option == OPT_SDH_8BIT ? 1 : 0);
     if (!send_command(dev, media, block)) {
         return -1;
@@ -105,6 +106,7 @@ int sdh_test_device(XUsbCom& dev, int media, const std::string& speed, const std
             print_rows(map, first, ROWS, dev, SDH_MAP_SIZE);
         }
         out::print();
+        events::note_map_passed(dev.name(), DEV_SDH, map);
     }
     return verdict_result(verdict);
 }
@@ -119,6 +121,7 @@ int spi_test_device(XUsbCom& dev, int media, const std::string& speed, int /*opt
     if (verdict == VERDICT_PASS) {
         print_rows(map, 0, 12, dev, SPI_MAP_SIZE);
         out::print();
+        events::note_map_passed(dev.name(), DEV_SPI, map);
     }
     return verdict_result(verdict);
 }

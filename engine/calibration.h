@@ -2,9 +2,15 @@
 
 #include <string>
 
+#include "engine/numtext.h"
 #include "engine/runner.h"
 
 namespace qv20 {
+
+// The widest values the command block carries for the DDR test length and the two SDH
+// settings; a front end that checks a field first uses these, so the two cannot disagree.
+inline constexpr uint64_t TEST_LENGTH_MAX = MAX_U32;
+inline constexpr uint64_t SDH_SETTING_MAX = MAX_U64;
 
 // DDR speed code carried in param_d: 2 or 3 for the 800 and 667 options, else 0 (1066 mbps).
 uint32_t ddr_speed_code(int option);

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/run_events.h"
+
 namespace qv20 {
 
 bool mp_mode = false;
@@ -44,6 +46,7 @@ std::vector<JobResult> run_all(const std::vector<XUsbCom*>& devices, const Devic
     auto worker = [&] {
         for (std::size_t i = next++; i < devices.size(); i = next++) {
             try {
+                events::note_board_started(devices[i]->name());
                 results[i].value = job(*devices[i]);
             } catch (...) {
                 results[i].error = std::current_exception();

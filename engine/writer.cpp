@@ -6,14 +6,16 @@
 // ExitRequest(3) after "Cannot find trovik.bin", ExitRequest(text) after "Open {image} failed",
 // "Open trovik.bin failed", "Open info.json failed", "info.json parsing error", for a USB error of
 // the information phase and when .config cannot be written; a bad info.json value or a reply of
-// the wrong length raise other errors. USB errors of the writer load phase are dropped.
+// the wrong length raise other errors. USB errors of the writer load phase are dropped. A stop
+// asked for at a transfer of the information phase or during the wait between the two
+// enumerations raises ExitRequest(130).
 
 #include "engine/writer.h"
 
 #include <chrono>
 #include <stdexcept>
-#include <thread>
 
+#include "base/cancel.h"
 #include "engine/calibration.h"
 #include "engine/files.h"
 #include "engine/info_record.h"
@@ -66,7 +68,9 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
     // would refuse the second list's configuration and claim of it.
     first_list->release();
 
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (!wait_unless_cancelled(std::chrono::seconds(1))) {
+        throw_if_cancelled();
+    }
     XUsbComList second_list(mp_mode);
     Bytes request = default_info_request();
     if (option == OPT_SETINFO) {
