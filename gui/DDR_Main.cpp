@@ -1,6 +1,6 @@
 #include "gui/DDR_Main.h"
 
-#include "base/exit_request.h"
+#include "engine/calibration.h"
 #include "engine/constants.h"
 #include "engine/numtext.h"
 #include "gui/browse.h"
@@ -8,16 +8,16 @@
 namespace DDR_Main {
 namespace {
 
-// The same reading the engine gives the test length; only the form is checked here, the
-// engine itself refuses a value too wide for the command block.
+// The same reading and the same limit the engine gives the test length, so a length the
+// window accepts is never refused by the engine.
 bool is_hex_length(const QString& text) {
-    try {
-        qv20::parse_hex(text.toStdString(), qv20::MAX_U64, "for the test length");
-        return true;
-    } catch (const qv20::ConversionError&) {
-        return false;
-    }
+    return qv20::try_parse_hex(text.toStdString(), qv20::TEST_LENGTH_MAX).has_value();
 }
+
+const qv20gui::JobName CONVERSION{QStringLiteral("Conversion"), QStringLiteral("A conversion")};
+const qv20gui::JobName ATTACH{QStringLiteral("Attach"), QStringLiteral("An attach")};
+const qv20gui::JobName CALIBRATION{QStringLiteral("DDR calibration"),
+                                   QStringLiteral("A calibration")};
 
 }  // namespace
 
@@ -33,6 +33,11 @@ Ui::Ui(qv20gui::WindowOperations operations, QWidget* parent)
     connect(ui.pushButton_a, &QPushButton::clicked, this, &Ui::doAttach);
     connect(ui.pushButton_browse_w, &QPushButton::clicked, this, &Ui::iniBrowseW);
     connect(ui.pushButton_w, &QPushButton::clicked, this, &Ui::doWrite);
+    // Enter in a field presses its section's button.
+    connect(ui.lineEdit_c, &QLineEdit::returnPressed, ui.pushButton_c, &QPushButton::click);
+    connect(ui.lineEdit_w, &QLineEdit::returnPressed, ui.pushButton_w, &QPushButton::click);
+    connect(ui.lineEdit_length, &QLineEdit::returnPressed, ui.pushButton_w, &QPushButton::click);
+    setStartButtons({ui.pushButton_c, ui.pushButton_a, ui.pushButton_w});
 }
 
 void Ui::iniBrowseC() {
@@ -49,11 +54,11 @@ void Ui::doConvert() {
         printCheck("DDR init File missing!");
         return;
     }
-    startJob(ops.txt_convert, cfg_file.toStdString(), qv20::OPT_NONE);
+    startJob(CONVERSION, ops.txt_convert, cfg_file.toStdString(), qv20::OPT_NONE);
 }
 
 void Ui::doAttach() {
-    startJob(ops.attach, std::string(DDR_INIT_BLOB), qv20::OPT_NONE);
+    startJob(ATTACH, ops.attach, std::string(DDR_INIT_BLOB), qv20::OPT_NONE);
 }
 
 void Ui::doWrite() {
@@ -67,8 +72,7 @@ void Ui::doWrite() {
         printCheck("DDR init bin File missing!");
         return;
     }
-    bar_num = 0;
-    startJob(ops.ddr_test, qv20::DEV_DDR, uint64_t{qv20::DDR_START_ADDRESS}, image.toStdString(),
+    startJob(CALIBRATION, ops.ddr_test, qv20::DEV_DDR, uint64_t{qv20::DDR_START_ADDRESS}, image.toStdString(),
              length.toStdString(), speedOption());
 }
 

@@ -1,9 +1,28 @@
 #include "gui/SD_Main.h"
 
+#include <QDockWidget>
+#include <QMenu>
+#include <QMessageBox>
+
+#include "engine/calibration.h"
 #include "engine/constants.h"
+#include "engine/numtext.h"
 #include "gui/browse.h"
+#include "gui/run_event_relay.h"
+#include "gui/save_file.h"
 
 namespace SD_Main {
+namespace {
+
+const qv20gui::JobName ATTACH{QStringLiteral("Attach"), QStringLiteral("An attach")};
+const qv20gui::JobName SDH{QStringLiteral("SDH calibration"), QStringLiteral("A calibration")};
+const qv20gui::JobName SPI{QStringLiteral("SPI calibration"), QStringLiteral("A calibration")};
+
+bool is_setting(const QLineEdit* field) {
+    return qv20::try_parse_hex(field->text().toStdString(), qv20::SDH_SETTING_MAX).has_value();
+}
+
+}  // namespace
 
 Ui::Ui(qv20gui::WindowOperations operations, QWidget* parent)
     : CalibrationWindow(std::move(operations), parent) {
@@ -16,6 +35,63 @@ Ui::Ui(qv20gui::WindowOperations operations, QWidget* parent)
     connect(ui.pushButton_w, &QPushButton::clicked, this, &Ui::doWrite);
     connect(ui.radioButton_sd, &QRadioButton::clicked, this, &Ui::changeRadio);
     connect(ui.radioButton_spi, &QRadioButton::clicked, this, &Ui::changeRadio);
+    // Enter in a field presses its section's button.
+    connect(ui.lineEdit_a, &QLineEdit::returnPressed, ui.pushButton_a, &QPushButton::click);
+    connect(ui.lineEdit_dsl, &QLineEdit::returnPressed, ui.pushButton_w, &QPushButton::click);
+    connect(ui.lineEdit_dsh, &QLineEdit::returnPressed, ui.pushButton_w, &QPushButton::click);
+    setStartButtons({ui.pushButton_a, ui.pushButton_w});
+    buildMapDock();
+}
+
+// The map picture sits beside the pane, in a dock of its own, shown once a run has passed.
+void Ui::buildMapDock() {
+    mapDock = new QDockWidget(QStringLiteral("Result map"), this);
+    mapDock->setObjectName(QStringLiteral("dockWidget_map"));
+    mapDock->setFeatures(QDockWidget::DockWidgetClosable);
+    mapView = new qv20gui::MapView(mapDock);
+    mapView->setObjectName(QStringLiteral("mapView"));
+    mapDock->setWidget(mapView);
+    addDockWidget(Qt::RightDockWidgetArea, mapDock);
+    mapDock->hide();
+    saveMap = fileMenu()->addAction(QStringLiteral("Save map as PNG..."), this, &Ui::saveMapPng);
+    saveMap->setObjectName(QStringLiteral("action_save_map"));
+    saveMap->setEnabled(false);
+    connect(runEvents(), &qv20gui::RunEventRelay::mapPassed, this, &Ui::showMap);
+}
+
+void Ui::showMap(const QString& /*board*/, int media, const QByteArray& map) {
+    if (!busy()) {
+        return;
+    }
+    mapView->setMap(qv20gui::ResultMap(media, map));
+    if (mapDock->isHidden()) {
+        const int width = this->width();
+        mapDock->show();
+        resize(width + mapView->sizeHint().width() + 24, height());
+    }
+    saveMap->setEnabled(true);
+}
+
+// A map belongs to the run that drew it.
+void Ui::onJobStart() {
+    mapView->setMap(qv20gui::ResultMap());
+    saveMap->setEnabled(false);
+}
+
+bool Ui::saveMapTo(const QString& path, QString& error) const {
+    const QImage image = mapView->map().picture().image();
+    return qv20gui::save_file(
+        path, [&image](QIODevice& file) { return image.save(&file, "PNG"); }, error);
+}
+
+void Ui::saveMapPng() {
+    const QString path =
+        qv20gui::ask_save_name(this, QStringLiteral("Save map as PNG"),
+                               QStringLiteral("result-map.png"), QStringLiteral("png(*.png)"));
+    QString error;
+    if (!path.isEmpty() && !saveMapTo(path, error)) {
+        QMessageBox::warning(this, windowTitle(), error);
+    }
 }
 
 void Ui::iniBrowseA() {
@@ -36,20 +112,29 @@ void Ui::doAttach() {
         printCheck("bin File missing!");
         return;
     }
-    startJob(ops.attach, name.toStdString(), qv20::OPT_NONE);
+    startJob(ATTACH, ops.attach, name.toStdString(), qv20::OPT_NONE);
 }
 
 // The bus width is taken as it is checked, even when disabled by an SPI choice; the SPI run
-// does not send it. The watermark is left as the previous run left it.
+// does not send it. The PJ settings are checked here, with the engine's own reading, so that a
+// bad one is named before any board is opened.
 void Ui::doWrite() {
     const int option = ui.radioButton_8bit->isChecked() ? qv20::OPT_SDH_8BIT : qv20::OPT_NONE;
     if (!ui.radioButton_spi->isChecked() && ui.radioButton_sd->isChecked()) {
-        startJob(ops.sdh_test, qv20::DEV_SDH, std::string(SDH_SPEED),
+        if (!is_setting(ui.lineEdit_dsl)) {
+            printCheck("PJ_DSL is not a hexadecimal number!");
+            return;
+        }
+        if (!is_setting(ui.lineEdit_dsh)) {
+            printCheck("PJ_DSH is not a hexadecimal number!");
+            return;
+        }
+        startJob(SDH, ops.sdh_test, qv20::DEV_SDH, std::string(SDH_SPEED),
                  ui.lineEdit_dsl->text().toStdString(), ui.lineEdit_dsh->text().toStdString(),
                  option);
         return;
     }
-    startJob(ops.spi_test, qv20::DEV_SPI, std::string(SPI_SPEED), option);
+    startJob(SPI, ops.spi_test, qv20::DEV_SPI, std::string(SPI_SPEED), option);
 }
 
 }  // namespace SD_Main

@@ -4,7 +4,10 @@
 // SPI calibrations, with all engine text in its pane.
 
 #include "gui/calibration_window.h"
+#include "gui/map_view.h"
 #include "ui_SD_UI.h"
+
+class QDockWidget;
 
 namespace SD_Main {
 
@@ -21,6 +24,22 @@ class Ui : public qv20gui::CalibrationWindow {
     void changeRadio();
     void doAttach();
     void doWrite();
+    void saveMapPng();
+
+  public:
+    // Writes the map picture to `path` as PNG; false with `error` set when it could not.
+    bool saveMapTo(const QString& path, QString& error) const;
+
+    QDockWidget* mapDock = nullptr;
+    qv20gui::MapView* mapView = nullptr;
+    QAction* saveMap = nullptr;
+
+  protected:
+    void onJobStart() override;
+
+  private:
+    void buildMapDock();
+    void showMap(const QString& board, int media, const QByteArray& map);
 };
 
 // The speeds the window runs its calibrations at, as the engine reads them: decimal text.

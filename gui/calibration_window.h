@@ -1,20 +1,38 @@
 #pragma once
 
 // What both calibration windows share: the console bridge into their output pane, the output
-// filter with its progress watermark, and the pool that runs their jobs.
+// filter with its progress watermark, the pool that runs their jobs, one job at a time with a
+// Stop, and the status line that says what runs, how far it got and how it ended.
 
+#include <QList>
 #include <QMainWindow>
 #include <QThreadPool>
 #include <memory>
 #include <string>
 
+#include "base/cancel.h"
 #include "gui/emitting_stream.h"
+#include "gui/job_report.h"
+#include "gui/output_filter.h"
+#include "gui/status_line.h"
 #include "gui/window_operations.h"
 #include "gui/worker.h"
 
+class QAction;
+class QMenu;
+class QPushButton;
 class QTextBrowser;
 
 namespace qv20gui {
+
+class RunEventRelay;
+
+// What a job is called in the status line ("SPI calibration") and in the question asked when
+// the window is closed during it ("A calibration").
+struct JobName {
+    QString what;
+    QString noun;
+};
 
 class CalibrationWindow : public QMainWindow {
     Q_OBJECT
@@ -22,8 +40,13 @@ class CalibrationWindow : public QMainWindow {
     ~CalibrationWindow() override;
 
     int watermark() const { return bar_num; }
-    // Waits until every job pressed so far has ended; false when `msecs` ran out first.
+    bool busy() const { return busy_; }
+    const StatusLine& statusLine() const { return *status_; }
+    QAction* saveLogAction() const { return saveLog_; }
+    // Waits until the running job has ended; false when `msecs` ran out first.
     bool waitForJobs(int msecs = -1) { return threadpool.waitForDone(msecs); }
+    // Writes the pane's text to `path`; false with `error` set when it could not.
+    bool saveLogTo(const QString& path, QString& error) const;
 
   public slots:
     // The output filter: one call per piece, on the GUI thread, in the order written. The
@@ -31,6 +54,9 @@ class CalibrationWindow : public QMainWindow {
     void normalOutputWritten(const QString& text);
     // Puts every filtered piece into the pane now.
     void flushPane();
+    // Asks the running job to stop at its next transfer.
+    void stopJob();
+    void saveLog();
 
   protected:
     explicit CalibrationWindow(WindowOperations ops, QWidget* parent = nullptr);
@@ -38,14 +64,32 @@ class CalibrationWindow : public QMainWindow {
     // Called by the window right after its widgets exist: from then on all engine text,
     // from any thread, lands in `pane`.
     void replaceStreams(QTextBrowser* pane);
+    // The buttons that start a job: disabled while one runs.
+    void setStartButtons(const QList<QPushButton*>& buttons) { startButtons_ = buttons; }
+    // The window's File menu, made on first use.
+    QMenu* fileMenu();
+    RunEventRelay* runEvents() const { return relay_; }
     // A window's own check message, printed like engine text; in the pane before this returns.
     void printCheck(const char* message);
-    // Clears the pane, then queues the job behind any earlier job of this window.
+    // Starts the job unless one is running: clears the pane and the watermark, and keeps the
+    // window busy until the job has ended.
     template <class Operation, class... Args>
-    void startJob(const Operation& operation, Args... args) {
-        clearPane();
-        threadpool.start(new Worker(operation, args...));
+    void startJob(const JobName& name, const Operation& operation, Args... args) {
+        if (busy_) {
+            return;
+        }
+        auto* worker = new Worker(operation, args...);
+        worker->onEnd([this](const JobEnd& end) {
+            QMetaObject::invokeMethod(
+                this, [this, end] { jobEnded(end); }, Qt::QueuedConnection);
+        });
+        jobStarting(name);
+        threadpool.start(worker);
     }
+    // Called when a job starts, after the pane was cleared.
+    virtual void onJobStart() {}
+
+    void closeEvent(QCloseEvent* event) override;
 
     int bar_num = 0;
     EmittingStream outputStream;
@@ -54,12 +98,26 @@ class CalibrationWindow : public QMainWindow {
 
   private:
     void clearPane();
+    void jobStarting(const JobName& name);
+    void jobEnded(const JobEnd& end);
+    void setBusy(bool busy);
+    bool paneAtEnd() const;
 
     QTextBrowser* pane_ = nullptr;
     // Filtered text not yet in the pane, its line breaks already made plain.
     QString pending_;
     bool flushQueued_ = false;
     std::unique_ptr<StreamReplacement> replacement_;
+    MeterLineEnd meterLine_;
+    JobReport report_;
+    std::unique_ptr<StatusLine> status_;
+    RunEventRelay* relay_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QAction* saveLog_ = nullptr;
+    QList<QPushButton*> startButtons_;
+    JobName running_;
+    bool busy_ = false;
+    bool closeWhenDone_ = false;
 };
 
 }  // namespace qv20gui

@@ -48,6 +48,15 @@ void apply_watermark(QString& piece, int& bar_num) {
     }
 }
 
+// The meter pads each redraw with blanks to the console's width; the pane has no such width.
+void strip_trailing_blanks(QString& piece) {
+    int end = piece.size();
+    while (end > 0 && piece.at(end - 1) == QLatin1Char(' ')) {
+        --end;
+    }
+    piece.truncate(end);
+}
+
 }  // namespace
 
 QString plain_line_breaks(QString piece) {
@@ -77,10 +86,25 @@ int leading_percentage(const QString& before_percent) {
 QString filter_piece(QString piece, int& bar_num) {
     strip_cursor_up(piece);
     apply_watermark(piece, bar_num);
+    if (piece.contains(QLatin1Char('%'))) {
+        strip_trailing_blanks(piece);
+    }
     if (piece.startsWith(QLatin1String("Successfully")) ||
         piece.startsWith(QLatin1String("Failed"))) {
         piece.prepend(QLatin1Char('\n'));
     }
+    return piece;
+}
+
+QString MeterLineEnd::next(QString piece) {
+    if (piece.isEmpty()) {
+        return piece;
+    }
+    const bool meter = piece.contains(QLatin1Char('%'));
+    if (open_ && !meter && !piece.startsWith(QLatin1Char('\n'))) {
+        piece.prepend(QLatin1Char('\n'));
+    }
+    open_ = meter && !piece.endsWith(QLatin1Char('\n'));
     return piece;
 }
 

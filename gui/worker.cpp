@@ -19,15 +19,38 @@ void report(const std::string& line) {
 
 }  // namespace
 
-void Worker::run() {
+JobEnd Worker::runJob() {
+    JobEnd end;
     try {
         job_();
     } catch (const qv20::ExitRequest& e) {
         report("SystemExit: " + e.text());
+        end.status = e.status();
+        const bool stopped = !e.has_message() && e.status() == qv20::STATUS_INTERRUPTED;
+        end.kind = stopped ? JobEnd::Kind::Stopped : JobEnd::Kind::ExitRequest;
+        if (e.has_message()) {
+            end.text = e.text();
+        }
     } catch (const std::exception& e) {
         report(std::string("An Error occurred: ") + e.what());
+        end.kind = JobEnd::Kind::Error;
+        end.text = e.what();
     } catch (...) {
         report("except");
+        end.kind = JobEnd::Kind::Error;
+        end.text = "except";
+    }
+    return end;
+}
+
+void Worker::run() {
+    const JobEnd end = runJob();
+    if (endHandler_) {
+        try {
+            endHandler_(end);
+        } catch (...) {
+            // Out of memory while queueing the end for the window: nothing more can be done.
+        }
     }
 }
 

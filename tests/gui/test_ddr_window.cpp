@@ -2,6 +2,7 @@
 // watermark. The operations only note their calls; no board is needed.
 
 #include <QFileDialog>
+#include <atomic>
 #include <QTimer>
 #include <QtTest>
 
@@ -24,9 +25,9 @@ class DdrWindowTest : public QObject {
     void convertNeedsAFileName();
     void attachAlwaysUsesTheDdrInitBlob();
     void checkMessageIsInThePaneBeforeTheSlotReturns();
-    void onlyTheCalibrationResetsTheWatermark();
+    void everyJobStartsFromAClearWatermark();
     void jobEndingsArePrintedInThePane();
-    void jobsRunOneAtATimeInTheOrderPressed();
+    void aPressDuringAJobStartsNothing();
     void browseReplacesOrKeepsTheField_data();
     void browseReplacesOrKeepsTheField();
     void burstShowsAsEachPieceAppendedAlone_data();
@@ -166,23 +167,18 @@ void DdrWindowTest::checkMessageIsInThePaneBeforeTheSlotReturns() {
     QCOMPARE(pane_text(window->ui.textBrowser), QString("DDR init File missing!\n"));
 }
 
-// A failed run leaves the meter below 100; conversion and attach keep that, a calibration
-// starts from 0 again.
-void DdrWindowTest::onlyTheCalibrationResetsTheWatermark() {
+// A failed run leaves the meter below 100; whatever job starts next starts from 0 again, with
+// the pane cleared.
+void DdrWindowTest::everyJobStartsFromAClearWatermark() {
     seed_pane(*window, "\r 40%|####      |");
     QCOMPARE(window->watermark(), 40);
     window->ui.lineEdit_c->setText("ddr.txt");
     window->ui.pushButton_c->click();
-    window->ui.pushButton_a->click();
-    finish_jobs(*window);
-    QCOMPARE(window->watermark(), 40);
-    window->ui.lineEdit_length->setText("100");
-    window->ui.lineEdit_w->setText("img.bin");
-    window->ui.pushButton_w->click();
     QCOMPARE(window->watermark(), 0);
     finish_jobs(*window);
+    QCOMPARE(pane_text(window->ui.textBrowser), QString("ran txt_convert 'ddr.txt' 0\n"));
     seed_pane(*window, "\r 10%|#         |");
-    QVERIFY(pane_text(window->ui.textBrowser).endsWith("10%|#         |"));
+    QVERIFY(pane_text(window->ui.textBrowser).endsWith("\n 10%|#         |"));
 }
 
 void DdrWindowTest::jobEndingsArePrintedInThePane() {
@@ -202,34 +198,36 @@ void DdrWindowTest::jobEndingsArePrintedInThePane() {
     QCOMPARE(pane_text(window->ui.textBrowser), QString("An Error occurred: not a number\n"));
 }
 
-// Two presses in a row: the second job waits until the first has ended, so two operations
-// never talk to the board at once.
-void DdrWindowTest::jobsRunOneAtATimeInTheOrderPressed() {
-    std::mutex lock;
-    int running = 0;
-    int most = 0;
-    QStringList order;
-    auto job = [&](const std::string& name) {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            most = std::max(most, ++running);
-            order << QString::fromStdString(name);
-        }
-        QThread::msleep(50);
-        std::lock_guard<std::mutex> guard(lock);
-        --running;
-    };
+// While a job runs the start buttons are disabled, so a second press, by click, by Enter or
+// by the slot itself, starts nothing; Stop is enabled for the job's time only.
+void DdrWindowTest::aPressDuringAJobStartsNothing() {
+    std::atomic<bool> release{false};
     auto ops = recording_operations(*log);
-    ops.attach = [&](const std::string&, int) { job("attach"); };
-    ops.txt_convert = [&](const std::string&, int) { job("convert"); };
+    ops.attach = [&](const std::string&, int) {
+        log->add("attach");
+        while (!release) {
+            QThread::msleep(5);
+        }
+    };
     reopenWith(ops);
+    QPushButton* stop = window->statusLine().stopButton();
+    QVERIFY(!stop->isEnabled());
+    window->ui.pushButton_a->click();
+    QVERIFY(window->busy());
+    for (QPushButton* button :
+         {window->ui.pushButton_c, window->ui.pushButton_a, window->ui.pushButton_w}) {
+        QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+    }
+    QVERIFY(stop->isEnabled());
     window->ui.lineEdit_c->setText("ddr.txt");
     window->ui.pushButton_a->click();
-    window->ui.pushButton_c->click();
-    window->ui.pushButton_a->click();
+    QTest::keyClick(window->ui.lineEdit_c, Qt::Key_Return);
+    window->doConvert();
+    release = true;
     finish_jobs(*window);
-    QCOMPARE(order, QStringList({"attach", "convert", "attach"}));
-    QCOMPARE(most, 1);
+    QCOMPARE(log->calls(), QStringList{"attach"});
+    QVERIFY(!window->busy() && !stop->isEnabled());
+    QVERIFY(window->ui.pushButton_a->isEnabled() && window->ui.pushButton_w->isEnabled());
 }
 
 void DdrWindowTest::browseReplacesOrKeepsTheField_data() {

@@ -170,8 +170,7 @@ void GuiBoardsTest::sdhRunWithABadSettingReachesNoBoard() {
     finish_jobs(window);
     QCOMPARE(log->newTransfers().size(), size_t(0));
     const QString pane = pane_text(window.ui.textBrowser);
-    QVERIFY2(pane.startsWith("An Error occurred: "), qPrintable(pane));
-    QVERIFY2(!pane.contains("Successfully"), qPrintable(pane));
+    QCOMPARE(pane, QString("PJ_DSL is not a hexadecimal number!\n"));
 }
 
 void GuiBoardsTest::spiRunSendsSpeed100() {

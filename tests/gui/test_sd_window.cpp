@@ -1,5 +1,5 @@
 // The SDH/SPI window: the enabling rule of "SD"/"SPI", which run a press starts with which
-// option, its check message and a watermark that only a finished meter resets.
+// option, its check messages and a watermark reset when a job starts.
 
 #include <QtTest>
 
@@ -18,7 +18,9 @@ class SdWindowTest : public QObject {
     void calibrationStart();
     void attachNeedsAFileName_data();
     void attachNeedsAFileName();
-    void watermarkOutlivesARun();
+    void watermarkResetsWhenAJobStarts();
+    void badSettingIsNamedAndStartsNothing_data();
+    void badSettingIsNamedAndStartsNothing();
     void browsePutsThePickedInitBlobInTheField();
 
   private:
@@ -104,10 +106,10 @@ void SdWindowTest::calibrationStart_data() {
                                << "1"
                                << "2"
                                << "sdh_test 2 200 '1' '2' 1";
-    QTest::newRow("texts as typed, empty too") << "sd"
-                                               << " 7 "
-                                               << ""
-                                               << "sdh_test 2 200 ' 7 ' '' 0";
+    QTest::newRow("texts as typed") << "sd"
+                                    << " 7 "
+                                    << "0XFFFFFFFFFFFFFFFF"
+                                    << "sdh_test 2 200 ' 7 ' '0XFFFFFFFFFFFFFFFF' 0";
     QTest::newRow("8-bit without a media") << "8bit"
                                            << ""
                                            << ""
@@ -148,18 +150,44 @@ void SdWindowTest::attachNeedsAFileName() {
     QCOMPARE(pane_text(window->ui.textBrowser), pane);
 }
 
-// After a run whose meter stopped at 60, the next run's progress stays hidden until it gets
-// there; its verdict and summary still show, and reaching 100 starts afresh.
-void SdWindowTest::watermarkOutlivesARun() {
+// After a run whose meter stopped at 60, the next run shows its progress from 0.
+void SdWindowTest::watermarkResetsWhenAJobStarts() {
     seed_pane(*window, "\r 60%|######    |");
-    window->ui.pushButton_w->click();
-    finish_jobs(*window);
     QCOMPARE(window->watermark(), 60);
-    deliver(*window, {"\r  0%|", "\n", "\r 30%|", "\r 60%|", "\r100%|", "\n", "Test Pass", "\n",
-                      "Successfully programmed 1 device(s)", "\n", "\r 10%|"});
+    window->ui.pushButton_w->click();
+    QCOMPARE(window->watermark(), 0);
+    finish_jobs(*window);
+    deliver(*window, {"\r  0%|", "\r 30%|", "\r 20%|", "\r100%|", "\n", "Test Pass", "\n"});
     QCOMPARE(pane_text(window->ui.textBrowser),
-             QString("ran spi_test 1 100 0\n\n\n 60%|\n100%|\nTest Pass\n\n"
-                     "Successfully programmed 1 device(s)\n\n 10%|"));
+             QString("ran spi_test 1 100 0\n\n  0%|\n 30%|\n100%|\nTest Pass\n"));
+}
+
+void SdWindowTest::badSettingIsNamedAndStartsNothing_data() {
+    QTest::addColumn<QString>("dsl");
+    QTest::addColumn<QString>("dsh");
+    QTest::addColumn<QString>("message");
+    const QString dsl = "PJ_DSL is not a hexadecimal number!\n";
+    const QString dsh = "PJ_DSH is not a hexadecimal number!\n";
+    QTest::newRow("both empty: PJ_DSL first") << "" << "" << dsl;
+    QTest::newRow("PJ_DSL with letters beyond f") << "1g" << "0" << dsl;
+    QTest::newRow("PJ_DSL above 64 bits") << "0x10000000000000000" << "0" << dsl;
+    QTest::newRow("PJ_DSH empty") << "0x1f" << "" << dsh;
+    QTest::newRow("PJ_DSH with a sign") << "1f" << "-2" << dsh;
+}
+
+void SdWindowTest::badSettingIsNamedAndStartsNothing() {
+    QFETCH(QString, dsl);
+    QFETCH(QString, dsh);
+    QFETCH(QString, message);
+    clickAll("sd");
+    window->ui.lineEdit_dsl->setText(dsl);
+    window->ui.lineEdit_dsh->setText(dsh);
+    seed_pane(*window, "earlier output\n");
+    QTest::keyClick(window->ui.lineEdit_dsh, Qt::Key_Return);
+    QCOMPARE(pane_text(window->ui.textBrowser), "earlier output\n" + message);
+    QVERIFY(!window->busy());
+    finish_jobs(*window);
+    QCOMPARE(log->calls(), QStringList());
 }
 
 void SdWindowTest::browsePutsThePickedInitBlobInTheField() {

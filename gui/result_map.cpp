@@ -1,0 +1,67 @@
+#include "gui/result_map.h"
+
+#include "engine/constants.h"
+
+namespace qv20gui {
+namespace {
+
+constexpr int COLUMNS = 8;
+constexpr int SDH_CLOCKS = 8;
+constexpr int SDH_ROWS = 8;
+constexpr int SPI_ROWS = 12;
+
+bool passed(const QByteArray& bytes, int index) {
+    return index < bytes.size() && static_cast<unsigned char>(bytes[index]) == 1;
+}
+
+MapBlock block_of(const QByteArray& bytes, int first, int rows, const QString& heading) {
+    MapBlock block;
+    block.heading = heading;
+    block.rows = rows;
+    block.columns = COLUMNS;
+    int count = 0;
+    for (int i = 0; i < rows * COLUMNS; ++i) {
+        const bool pass = passed(bytes, first + i);
+        count += pass ? 1 : 0;
+        block.fractions.push_back(pass ? 1.0 : 0.0);
+    }
+    block.count = QStringLiteral("%1 / %2").arg(count).arg(rows * COLUMNS);
+    return block;
+}
+
+}  // namespace
+
+ResultMap::ResultMap(int media, QByteArray bytes) : media_(media), bytes_(std::move(bytes)) {
+    std::vector<MapBlock> blocks;
+    if (media_ == qv20::DEV_SDH) {
+        for (int clock = 0; clock < SDH_CLOCKS; ++clock) {
+            blocks.push_back(block_of(bytes_, clock * SDH_ROWS * COLUMNS, SDH_ROWS,
+                                      QStringLiteral("CLK %1").arg(clock)));
+        }
+        picture_ = MapPicture(std::move(blocks), 2);
+    } else {
+        blocks.push_back(block_of(bytes_, 0, SPI_ROWS, QStringLiteral("SPI")));
+        picture_ = MapPicture(std::move(blocks), 1);
+    }
+}
+
+int ResultMap::byteIndex(const MapCell& cell) const {
+    const MapBlock& block = picture_.blocks().at(static_cast<std::size_t>(cell.block));
+    return cell.block * block.rows * block.columns + cell.row * block.columns + cell.column;
+}
+
+QString ResultMap::describe(const MapCell& cell) const {
+    const int index = byteIndex(cell);
+    const int value = index < bytes_.size() ? static_cast<unsigned char>(bytes_[index]) : -1;
+    QString where = QStringLiteral("row %1, column %2").arg(cell.row).arg(cell.column);
+    if (media_ == qv20::DEV_SDH) {
+        where = QStringLiteral("CLK %1, ").arg(cell.block) + where;
+    }
+    return QStringLiteral("%1: byte %2 = %3, %4")
+        .arg(where)
+        .arg(index)
+        .arg(value)
+        .arg(value == 1 ? QStringLiteral("pass") : QStringLiteral("fail"));
+}
+
+}  // namespace qv20gui

@@ -1,0 +1,22 @@
+#pragma once
+
+// Saving what a window shows: a file is written whole or not at all, and a failure names it.
+
+#include <QString>
+#include <functional>
+
+class QIODevice;
+class QWidget;
+
+namespace qv20gui {
+
+// Writes through `write` into a new file that replaces `path` only once complete. False with
+// `error` set ("Cannot write /x/log.txt: Permission denied") when anything failed.
+bool save_file(const QString& path, const std::function<bool(QIODevice&)>& write, QString& error);
+
+// Asks where to save, starting at `suggested` (a file name in the working directory when it
+// has no folder); empty when cancelled.
+QString ask_save_name(QWidget* parent, const QString& caption, const QString& suggested,
+                      const QString& filter);
+
+}  // namespace qv20gui

@@ -1,0 +1,75 @@
+#include "gui/status_line.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+
+namespace qv20gui {
+namespace {
+
+QString tone_style(Verdict::Tone tone) {
+    switch (tone) {
+        case Verdict::Tone::Good:
+            return QStringLiteral("QLabel { color: #1a7f37; font-weight: bold; }");
+        case Verdict::Tone::Bad:
+            return QStringLiteral("QLabel { color: #cf222e; font-weight: bold; }");
+        case Verdict::Tone::Neutral:
+            break;
+    }
+    return QStringLiteral("QLabel { font-weight: bold; }");
+}
+
+}  // namespace
+
+StatusLine::StatusLine(QStatusBar* bar)
+    : job_(new QLabel(bar)),
+      progress_(new QProgressBar(bar)),
+      verdict_(new QLabel(bar)),
+      stop_(new QPushButton(QStringLiteral("Stop"), bar)) {
+    job_->setObjectName(QStringLiteral("label_job"));
+    progress_->setObjectName(QStringLiteral("progressBar_job"));
+    verdict_->setObjectName(QStringLiteral("label_verdict"));
+    stop_->setObjectName(QStringLiteral("pushButton_stop"));
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    progress_->setMaximumWidth(160);
+    stop_->setEnabled(false);
+    bar->addWidget(job_, 1);
+    bar->addWidget(verdict_);
+    bar->addPermanentWidget(progress_);
+    bar->addPermanentWidget(stop_);
+}
+
+QString StatusLine::running() const {
+    return board_.isEmpty() ? what_ : what_ + QStringLiteral(" on ") + board_;
+}
+
+void StatusLine::jobStarted(const QString& what) {
+    what_ = what;
+    board_.clear();
+    job_->setText(running());
+    progress_->setValue(0);
+    verdict_->clear();
+    stop_->setEnabled(true);
+}
+
+void StatusLine::boardKnown(const QString& board) {
+    // With several boards the first one named stands for the run.
+    if (board_.isEmpty()) {
+        board_ = board;
+        job_->setText(running());
+    }
+}
+
+void StatusLine::progress(int percent) {
+    progress_->setValue(qBound(0, percent, 100));
+}
+
+void StatusLine::jobEnded(const Verdict& verdict) {
+    stop_->setEnabled(false);
+    verdict_->setStyleSheet(tone_style(verdict.tone));
+    verdict_->setText(verdict.text);
+}
+
+}  // namespace qv20gui
