@@ -1,0 +1,172 @@
+// The windows' busy state against a virtual board: what the status line shows during and after
+// a run, the watermark of the run after a failed one, Stop, and closing during a run. This
+// program runs as the child of qv20-sim, one case per board (a stopped board is still in the
+// middle of its run), with the board already running its firmware:
+//   gui_runs.json: a meter that fails at 60%, so every run ends below 100;
+//   gui_stop.json: a meter that passes after about 2 s, long enough to stop it.
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "base/exit_request.h"
+#include "gui/DDR_Main.h"
+#include "gui/SD_Main.h"
+#include "tests/gui/window_test_support.h"
+#include "usblink/xusbcom.h"
+
+namespace {
+
+constexpr int RUN_MS = 20000;
+
+QString pane_of(qv20gui::CalibrationWindow& window) {
+    return window.findChild<QTextBrowser*>("textBrowser")->toPlainText();
+}
+
+bool pane_has(qv20gui::CalibrationWindow& window, const char* text) {
+    return pane_of(window).contains(text);
+}
+
+// Answers the next message box with `button` once it is open, noting its text.
+void answer_message_box(QMessageBox::StandardButton button, QString* text) {
+    QTimer::singleShot(0, [button, text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box != nullptr);
+        *text = box->text();
+        box->button(button)->click();
+    });
+}
+
+}  // namespace
+
+class GuiRunsTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    // gui_runs.json
+    void buttonsAreDisabledDuringARun();
+    void watermarkIsResetForTheNextRun_data();
+    void watermarkIsResetForTheNextRun();
+    // gui_stop.json
+    void stopReleasesTheBoard();
+    void closingDuringARunAsksFirst();
+
+  private:
+    std::unique_ptr<qv20gui::CalibrationWindow> openWindow(const QString& kind);
+    void startRun(qv20gui::CalibrationWindow& window, const QString& kind);
+
+    QTemporaryDir workdir;
+};
+
+void GuiRunsTest::initTestCase() {
+    QVERIFY(QDir::setCurrent(workdir.path()));
+    QFile image("ddr_image.bin");
+    QVERIFY(image.open(QIODevice::WriteOnly));
+    image.write(QByteArray(300, '\x5a'));
+}
+
+std::unique_ptr<qv20gui::CalibrationWindow> GuiRunsTest::openWindow(const QString& kind) {
+    std::unique_ptr<qv20gui::CalibrationWindow> window;
+    if (kind == "ddr") {
+        auto ddr = std::make_unique<DDR_Main::Ui>();
+        ddr->ui.lineEdit_w->setText("ddr_image.bin");
+        ddr->ui.lineEdit_length->setText("0x100");
+        window = std::move(ddr);
+    } else {
+        auto sd = std::make_unique<SD_Main::Ui>();
+        sd->ui.radioButton_spi->click();
+        window = std::move(sd);
+    }
+    window->show();
+    return window;
+}
+
+void GuiRunsTest::startRun(qv20gui::CalibrationWindow& window, const QString& /*kind*/) {
+    window.findChild<QPushButton*>("pushButton_w")->click();
+    QVERIFY(window.busy());
+}
+
+void GuiRunsTest::buttonsAreDisabledDuringARun() {
+    SD_Main::Ui window;
+    window.show();
+    window.ui.radioButton_spi->click();
+    window.ui.pushButton_w->click();
+    const auto& status = window.statusLine();
+    QVERIFY(QTest::qWaitFor([&] { return status.progressBar()->value() >= 20; }, RUN_MS));
+    QCOMPARE(status.jobLabel()->text(), QString("SPI calibration on 1-1"));
+    QVERIFY(!window.ui.pushButton_w->isEnabled() && !window.ui.pushButton_a->isEnabled());
+    QVERIFY(status.stopButton()->isEnabled());
+    QVERIFY(QTest::qWaitFor([&] { return !window.busy(); }, RUN_MS));
+    QCOMPARE(status.verdictLabel()->text(), QString("Test Fail"));
+    QVERIFY(status.verdictLabel()->styleSheet().contains("#cf222e"));
+    QCOMPARE(status.progressBar()->value(), 60);
+    QVERIFY(window.ui.pushButton_w->isEnabled() && window.ui.pushButton_a->isEnabled());
+    QVERIFY(!status.stopButton()->isEnabled());
+}
+
+void GuiRunsTest::watermarkIsResetForTheNextRun_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("DDR window") << "ddr";
+    QTest::newRow("SDH/SPI window") << "sd";
+}
+
+// The failed run leaves the watermark at 60; the next run still shows its meter from 0.
+void GuiRunsTest::watermarkIsResetForTheNextRun() {
+    QFETCH(QString, kind);
+    auto window = openWindow(kind);
+    for (int run = 0; run < 2; ++run) {
+        startRun(*window, kind);
+        QVERIFY(QTest::qWaitFor([&] { return !window->busy(); }, RUN_MS));
+        QCOMPARE(window->watermark(), 60);
+        const QString pane = pane_of(*window);
+        QVERIFY2(pane.startsWith("\n  0%|          |\n 10%|#         |\n"), qPrintable(pane));
+        QVERIFY2(pane.contains(" 60%|######    |\nTest Fail\n"), qPrintable(pane));
+    }
+}
+
+// Stopped during its meter, the run ends at its next transfer and lets the board go: a new
+// enumeration can configure it, which the link refuses while the board is still claimed.
+void GuiRunsTest::stopReleasesTheBoard() {
+    auto window = openWindow("ddr");
+    startRun(*window, "ddr");
+    QVERIFY(QTest::qWaitFor([&] { return pane_has(*window, " 20%|"); }, RUN_MS));
+    window->statusLine().stopButton()->click();
+    QVERIFY(QTest::qWaitFor([&] { return !window->busy(); }, RUN_MS));
+    QCOMPARE(window->statusLine().verdictLabel()->text(), QString("Stopped"));
+    const QString pane = pane_of(*window);
+    QVERIFY2(pane.endsWith(" |\nSystemExit: 130\n"), qPrintable(pane));
+    QVERIFY(!pane.contains("100%") && !pane.contains("Test "));
+    QVERIFY(window->findChild<QPushButton*>("pushButton_w")->isEnabled());
+    try {
+        qv20::XUsbComList boards;
+        QCOMPARE(boards.get_dev().size(), std::size_t(1));
+    } catch (const qv20::ExitRequest& e) {
+        QFAIL(e.what());
+    }
+}
+
+// No keeps the window and its run; Yes stops the run and closes once it has ended.
+void GuiRunsTest::closingDuringARunAsksFirst() {
+    auto window = openWindow("sd");
+    startRun(*window, "sd");
+    QVERIFY(QTest::qWaitFor([&] { return pane_has(*window, " 10%|"); }, RUN_MS));
+    QString question;
+    answer_message_box(QMessageBox::No, &question);
+    window->close();
+    QCOMPARE(question, QString("A calibration is running on 1-1. Stop it and close?"));
+    QVERIFY(window->isVisible() && window->busy());
+    QVERIFY(QTest::qWaitFor([&] { return pane_has(*window, " 30%|"); }, RUN_MS));
+    answer_message_box(QMessageBox::Yes, &question);
+    window->close();
+    QVERIFY(window->isVisible());
+    QVERIFY(QTest::qWaitFor([&] { return !window->isVisible(); }, RUN_MS));
+    QVERIFY(!window->busy());
+    QVERIFY(pane_has(*window, "SystemExit: 130"));
+    QVERIFY(!pane_has(*window, "Test Pass"));
+}
+
+QTEST_MAIN(GuiRunsTest)
+#include "test_gui_runs.moc"
