@@ -4,7 +4,9 @@
 // loader), then the calibrations (firmware).
 
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <nlohmann/json.hpp>
@@ -159,7 +161,31 @@ void GuiBoardsTest::sdhRunWith8BitSendsParamD1() {
                                                                    "01000000"));
     const QString pane = pane_text(window.ui.textBrowser);
     QVERIFY2(pane.contains("CLK 7\n  o   o "), qPrintable(pane));
+    QVERIFY2(pane.contains("CLK 0\n  o   o   o   x   o "), qPrintable(pane));
     QVERIFY2(pane.endsWith("Test Pass\n\nSuccessfully programmed 1 device(s)\n"), qPrintable(pane));
+    QCOMPARE(window.statusLine().jobLabel()->text(), QString("SDH calibration on 1-1"));
+    QCOMPARE(window.statusLine().verdictLabel()->text(), QString("Test Pass"));
+    // The board failed bytes 3 (CLK 0) and 100 (CLK 1, row 4, column 4).
+    QVERIFY(!window.mapDock->isHidden());
+    const auto& picture = window.mapView->map().picture();
+    QCOMPARE(picture.blocks().at(0).count, QString("63 / 64"));
+    QCOMPARE(picture.blocks().at(1).count, QString("63 / 64"));
+    window.mapView->resize(window.mapView->sizeHint());
+    const QImage shown = window.mapView->grab().toImage();
+    for (int index : {0, 3, 99, 100, 511}) {
+        const QColor c = shown.pixelColor(
+            picture.cellRect({index / 64, index % 64 / 8, index % 8}).center());
+        QVERIFY2((c.green() > c.red()) == (index != 3 && index != 100),
+                 qPrintable(QString::number(index)));
+    }
+    QVERIFY(window.saveMap->isEnabled());
+    QString error;
+    const QString png = workdir.filePath("map.png");
+    QVERIFY2(window.saveMapTo(png, error), qPrintable(error));
+    QCOMPARE(QImage(png).convertToFormat(QImage::Format_ARGB32), picture.image());
+    QVERIFY(!window.saveMapTo(workdir.filePath("no/such/folder/map.png"), error));
+    QVERIFY2(error.startsWith("Cannot write " + workdir.filePath("no/such/folder/map.png")),
+             qPrintable(error));
 }
 
 void GuiBoardsTest::sdhRunWithABadSettingReachesNoBoard() {

@@ -1,7 +1,9 @@
-// The output filter, one piece at a time, against a watermark.
+// The output filter, one piece at a time, against a watermark; the meter line an error cut
+// off; and the verdict that a job's lines and its ending give.
 
 #include <QtTest>
 
+#include "gui/job_report.h"
 #include "gui/output_filter.h"
 
 using qv20gui::filter_piece;
@@ -12,6 +14,10 @@ class OutputFilterTest : public QObject {
     void filtersOnePiece_data();
     void filtersOnePiece();
     void showsRisingProgressAndHidesFallingProgress();
+    void meterLineEndsBeforeTheTextThatCutIt_data();
+    void meterLineEndsBeforeTheTextThatCutIt();
+    void verdictOfAJob_data();
+    void verdictOfAJob();
 };
 
 void OutputFilterTest::filtersOnePiece_data() {
@@ -23,6 +29,10 @@ void OutputFilterTest::filtersOnePiece_data() {
     const QString up = QStringLiteral("\x1b[A");
     // Cursor movements of a meter standing below the first line.
     QTest::newRow("only cursor-up sequences") << 0 << up + up << "" << 0;
+    // The console's padding of a redraw is not shown.
+    QTest::newRow("meter padding dropped") << 0 << "\r 40%|####      |" + QString(60, ' ')
+                                           << "\r 40%|####      |" << 40;
+    QTest::newRow("blanks of other text kept") << 0 << "  o " << "  o " << 0;
     QTest::newRow("cursor-up, return and redraw at 50") << 0 << up + "\r 50%|#####     |"
                                                         << " 50%|#####     |" << 50;
     QTest::newRow("removal joins a new sequence") << 0 << up + "\x1b\n[A" + "x"
@@ -93,6 +103,91 @@ void OutputFilterTest::showsRisingProgressAndHidesFallingProgress() {
     }
     QCOMPARE(shown, QStringList({"\r0%|", "\r10%|", "", "\r20%|", "\r100%|", "\r100%|", "\r30%|"}));
     QCOMPARE(bar_num, 30);
+}
+
+void OutputFilterTest::meterLineEndsBeforeTheTextThatCutIt_data() {
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QString>("joined");
+    QTest::newRow("error after a redraw") << QStringList{"\n 30%|###", "SystemExit: 130", "\n"}
+                                          << "\n 30%|###\nSystemExit: 130\n";
+    QTest::newRow("redraw after redraw") << QStringList{"\n 30%|", "\n 40%|"}
+                                         << "\n 30%|\n 40%|";
+    QTest::newRow("the meter's own line end") << QStringList{"\n100%|", "\n", "Test Pass"}
+                                              << "\n100%|\nTest Pass";
+    QTest::newRow("a suppressed redraw keeps the line open")
+        << QStringList{"\n 30%|", "", "An Error occurred: x"} << "\n 30%|\nAn Error occurred: x";
+    QTest::newRow("no meter, nothing added") << QStringList{"Test", " ", "Fail"} << "Test Fail";
+}
+
+void OutputFilterTest::meterLineEndsBeforeTheTextThatCutIt() {
+    QFETCH(QStringList, pieces);
+    QFETCH(QString, joined);
+    qv20gui::MeterLineEnd lineEnd;
+    QString pane;
+    for (const QString& piece : pieces) {
+        pane += lineEnd.next(piece);
+    }
+    QCOMPARE(pane, joined);
+}
+
+void OutputFilterTest::verdictOfAJob_data() {
+    using Kind = qv20gui::JobEnd::Kind;
+    using Tone = qv20gui::Verdict::Tone;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("endText");
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<int>("tone");
+    const QString pass = "\n100%|##########|\nTest Pass\n\nSuccessfully programmed 1 device(s)\n";
+    QTest::newRow("pass") << pass << int(Kind::Returned) << "" << "Test Pass" << int(Tone::Good);
+    QTest::newRow("fail") << "Test Fail\n\nSuccessfully programmed 0 device(s)\n\nFailed to "
+                             "program 1 device(s)\n"
+                          << int(Kind::Returned) << "" << "Test Fail" << int(Tone::Bad);
+    QTest::newRow("one of two boards failed")
+        << "Test Pass\nTest Fail\n" << int(Kind::Returned) << "" << "Test Fail" << int(Tone::Bad);
+    QTest::newRow("protocol mismatch") << "Receive ACK error\n\nFailed to program 1 device(s)\n"
+                                       << int(Kind::Returned) << ""
+                                       << "Error: Receive ACK error" << int(Tone::Bad);
+    QTest::newRow("attach") << "load mirlo_ddr\n\nSuccessfully attached 1 device(s)\n"
+                            << int(Kind::Returned) << ""
+                            << "Successfully attached 1 device(s)" << int(Tone::Good);
+    QTest::newRow("attach failed") << "\nSuccessfully attached 0 device(s)\n\nFailed to "
+                                      "attach 1 device(s)\n"
+                                   << int(Kind::Returned) << ""
+                                   << "Failed to attach 1 device(s)" << int(Tone::Bad);
+    QTest::newRow("status only: the line before says why")
+        << "Device not found\nSystemExit: 2\n" << int(Kind::ExitRequest) << ""
+        << "Error: Device not found" << int(Tone::Bad);
+    QTest::newRow("message") << "\n 30%|###\nSystemExit: LIBUSB_ERROR_TIMEOUT\n"
+                             << int(Kind::ExitRequest) << "LIBUSB_ERROR_TIMEOUT"
+                             << "Error: LIBUSB_ERROR_TIMEOUT" << int(Tone::Bad);
+    QTest::newRow("other error") << "An Error occurred: bad\n" << int(Kind::Error) << "bad"
+                                 << "Error: bad" << int(Tone::Bad);
+    QTest::newRow("stopped after a pass line") << "Test Pass\nSystemExit: 130\n"
+                                               << int(Kind::Stopped) << "" << "Stopped"
+                                               << int(Tone::Neutral);
+}
+
+// Lines may come in any pieces: the text is fed in pieces of three characters.
+void OutputFilterTest::verdictOfAJob() {
+    QFETCH(QString, text);
+    QFETCH(int, kind);
+    QFETCH(QString, endText);
+    QFETCH(QString, verdict);
+    QFETCH(int, tone);
+    qv20gui::JobReport report;
+    report.add("Test Fail\n");
+    report.clear();
+    for (int i = 0; i < text.size(); i += 3) {
+        report.add(text.mid(i, 3));
+    }
+    qv20gui::JobEnd end;
+    end.kind = static_cast<qv20gui::JobEnd::Kind>(kind);
+    end.text = endText.toStdString();
+    end.status = end.kind == qv20gui::JobEnd::Kind::ExitRequest && endText.isEmpty() ? 2 : 1;
+    const qv20gui::Verdict shown = report.verdict(end);
+    QCOMPARE(shown.text, verdict);
+    QCOMPARE(int(shown.tone), tone);
 }
 
 QTEST_APPLESS_MAIN(OutputFilterTest)
