@@ -44,7 +44,8 @@ bool wait_unless_cancelled(std::chrono::milliseconds duration) {
         if (now >= end) {
             return true;
         }
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(WAIT_SLICE, end - now));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(WAIT_SLICE, end - now));
     }
 }
 

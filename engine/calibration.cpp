@@ -74,9 +74,9 @@ uint32_t ddr_speed_code(int option) {
 
 int ddr_test_device(XUsbCom& dev, int media, uint64_t start, const Bytes& img_data,
                     const std::string& test_length, int option) {
-    const Bytes block = make_command_block(start, img_data.size(),
-                                           parse_hex(test_length, TEST_LENGTH_MAX, "for the test length"),
-                                           ddr_speed_code(option));
+    const Bytes block = make_command_block(
+        start, img_data.size(), parse_hex(test_length, TEST_LENGTH_MAX, "for the test length"),
+        ddr_speed_code(option));
     if (!send_command(dev, media, block) || !send_payload(dev, img_data)) {
         return -1;
     }
@@ -85,9 +85,10 @@ int ddr_test_device(XUsbCom& dev, int media, uint64_t start, const Bytes& img_da
 
 int sdh_test_device(XUsbCom& dev, int media, const std::string& speed, const std::string& gpio_set1,
                     const std::string& gpio_set2, int option) {
-    const Bytes block = make_command_block(parse_hex(gpio_set1, SDH_SETTING_MAX, "for the PJ_DSL setting"),
-                                           parse_hex(gpio_set2, SDH_SETTING_MAX, "for the PJ_DSH setting"),
-                                           read_speed(speed), option == OPT_SDH_8BIT ? 1 : 0);
+    const Bytes block =
+        make_command_block(parse_hex(gpio_set1, SDH_SETTING_MAX, "for the PJ_DSL setting"),
+                           parse_hex(gpio_set2, SDH_SETTING_MAX, "for the PJ_DSH setting"),
+                           read_speed(speed), option == OPT_SDH_8BIT ? 1 : 0);
     if (!send_command(dev, media, block)) {
         return -1;
     }

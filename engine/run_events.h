@@ -14,8 +14,9 @@ namespace qv20::events {
 struct Listener {
     // A device job starts on the board of this link name ("1-1"); on the device thread.
     std::function<void(const std::string& board)> board_started;
-    // A run passed and its map was printed: `media` is DEV_SDH or DEV_SPI (which run, whatever media code it was sent), `map` every byte of
-    // it, one per cell, 1 for a pass. On the device thread.
+    // A run passed and its map was printed: `media` is DEV_SDH or DEV_SPI (which run, whatever
+    // media code it was sent), `map` every byte of it, one per cell, 1 for a pass. On the device
+    // thread.
     std::function<void(const std::string& board, int media, const Bytes& map)> map_passed;
 };
 

@@ -72,8 +72,8 @@ void Ui::doWrite() {
         printCheck("DDR init bin File missing!");
         return;
     }
-    startJob(CALIBRATION, ops.ddr_test, qv20::DEV_DDR, uint64_t{qv20::DDR_START_ADDRESS}, image.toStdString(),
-             length.toStdString(), speedOption());
+    startJob(CALIBRATION, ops.ddr_test, qv20::DEV_DDR, uint64_t{qv20::DDR_START_ADDRESS},
+             image.toStdString(), length.toStdString(), speedOption());
 }
 
 int Ui::speedOption() const {

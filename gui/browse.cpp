@@ -15,9 +15,8 @@ QString start_folder(const QLineEdit* field) {
 }
 
 void browse_into(QLineEdit* field, const char* filter) {
-    const QString name = QFileDialog::getOpenFileName(field->window(), QString(),
-                                                      start_folder(field),
-                                                      QString::fromLatin1(filter));
+    const QString name = QFileDialog::getOpenFileName(
+        field->window(), QString(), start_folder(field), QString::fromLatin1(filter));
     if (!name.isEmpty()) {
         field->setText(name);
     }

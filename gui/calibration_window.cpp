@@ -16,6 +16,22 @@
 #include "gui/save_file.h"
 
 namespace qv20gui {
+namespace {
+
+// The platform's fixed font where it names one; some platforms (offscreen, a bare X server)
+// answer with their proportional default, and then any monospace family installed serves.
+QFont fixed_pitch_font() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (QFontInfo(font).fixedPitch()) {
+        return font;
+    }
+    font = QFont(QStringLiteral("monospace"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    return font;
+}
+
+}  // namespace
 
 CalibrationWindow::CalibrationWindow(WindowOperations operations, QWidget* parent)
     : QMainWindow(parent), ops(std::move(operations)) {
@@ -38,7 +54,7 @@ CalibrationWindow::~CalibrationWindow() {
 void CalibrationWindow::replaceStreams(QTextBrowser* pane) {
     pane_ = pane;
     // The meter's bars and the result map line up only in a fixed-pitch font.
-    pane_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    pane_->setFont(fixed_pitch_font());
     connect(&outputStream, &EmittingStream::textWritten, this,
             &CalibrationWindow::normalOutputWritten);
     replacement_ = std::make_unique<StreamReplacement>(outputStream);
@@ -50,8 +66,8 @@ void CalibrationWindow::replaceStreams(QTextBrowser* pane) {
     });
     status_ = std::make_unique<StatusLine>(statusBar());
     connect(status_->stopButton(), &QPushButton::clicked, this, &CalibrationWindow::stopJob);
-    saveLog_ = fileMenu()->addAction(QStringLiteral("Save log..."), this,
-                                     &CalibrationWindow::saveLog);
+    saveLog_ =
+        fileMenu()->addAction(QStringLiteral("Save log..."), this, &CalibrationWindow::saveLog);
     saveLog_->setObjectName(QStringLiteral("action_save_log"));
 }
 
@@ -143,9 +159,9 @@ bool CalibrationWindow::saveLogTo(const QString& path, QString& error) const {
 }
 
 void CalibrationWindow::saveLog() {
-    const QString path = ask_save_name(this, QStringLiteral("Save log"),
-                                       QStringLiteral("calibration-log.txt"),
-                                       QStringLiteral("txt(*.txt)"));
+    const QString path =
+        ask_save_name(this, QStringLiteral("Save log"), QStringLiteral("calibration-log.txt"),
+                      QStringLiteral("txt(*.txt)"));
     QString error;
     if (!path.isEmpty() && !saveLogTo(path, error)) {
         QMessageBox::warning(this, windowTitle(), error);
@@ -188,6 +204,7 @@ void CalibrationWindow::flushPane() {
     pending_.clear();
     if (follow) {
         pane_->setTextCursor(end);
+        pane_->verticalScrollBar()->setValue(pane_->verticalScrollBar()->maximum());
     }
 }
 

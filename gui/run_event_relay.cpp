@@ -27,9 +27,9 @@ RunEventRelay::RunEventRelay(QObject* parent)
     listener.map_passed = [shared](const std::string& board, int media, const qv20::Bytes& map) {
         std::lock_guard<std::mutex> guard(shared->lock);
         if (shared->relay != nullptr) {
-            emit shared->relay->mapPassed(
-                QString::fromStdString(board), media,
-                QByteArray(reinterpret_cast<const char*>(map.data()), static_cast<int>(map.size())));
+            emit shared->relay->mapPassed(QString::fromStdString(board), media,
+                                          QByteArray(reinterpret_cast<const char*>(map.data()),
+                                                     static_cast<int>(map.size())));
         }
     };
     qv20::events::set_listener(std::move(listener));

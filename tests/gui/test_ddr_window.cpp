@@ -2,9 +2,10 @@
 // watermark. The operations only note their calls; no board is needed.
 
 #include <QFileDialog>
-#include <atomic>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
 
 #include "base/exit_request.h"
 #include "base/output.h"
@@ -30,6 +31,10 @@ class DdrWindowTest : public QObject {
     void aPressDuringAJobStartsNothing();
     void browseReplacesOrKeepsTheField_data();
     void browseReplacesOrKeepsTheField();
+    void paneIsFixedPitch();
+    void paneFollowsOnlyWhileAtItsEnd();
+    void saveLogWritesThePane();
+    void dialogStartsInTheFieldsFolder();
     void burstShowsAsEachPieceAppendedAlone_data();
     void burstShowsAsEachPieceAppendedAlone();
 
@@ -259,6 +264,67 @@ void DdrWindowTest::browseReplacesOrKeepsTheField() {
     answer_file_dialog(filter, path);
     browse->click();
     QCOMPARE(edit->text(), path);
+}
+
+// Meter bars and map cells line up only when every character is as wide as the next.
+void DdrWindowTest::paneIsFixedPitch() {
+    QTextBrowser* pane = window->ui.textBrowser;
+    QVERIFY(QFontInfo(pane->font()).fixedPitch());
+    const QFontMetrics metrics(pane->font());
+    QCOMPARE(metrics.horizontalAdvance("  0%|          |"),
+             metrics.horizontalAdvance("100%|##########|"));
+}
+
+void DdrWindowTest::paneFollowsOnlyWhileAtItsEnd() {
+    window->show();
+    QScrollBar* bar = window->ui.textBrowser->verticalScrollBar();
+    QStringList lines;
+    for (int i = 0; i < 200; ++i) {
+        lines << QString("line %1\n").arg(i);
+    }
+    deliver(*window, lines);
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    bar->setValue(10);
+    deliver(*window, lines);
+    QCOMPARE(bar->value(), 10);
+    bar->setValue(bar->maximum());
+    deliver(*window, {"last\n"});
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(pane_text(window->ui.textBrowser).endsWith("line 199\nlast\n"));
+}
+
+void DdrWindowTest::saveLogWritesThePane() {
+    seed_pane(*window, "\r 40%|####      |" + QString(50, ' '));
+    deliver(*window, {"SystemExit: 130", "\n"});
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(window->saveLogTo(dir.filePath("log.txt"), error), qPrintable(error));
+    QFile saved(dir.filePath("log.txt"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(saved.readAll()), QString("\n 40%|####      |\nSystemExit: 130\n"));
+    QVERIFY(!window->saveLogTo(dir.filePath("missing/log.txt"), error));
+    QVERIFY2(error.startsWith("Cannot write " + dir.filePath("missing/log.txt")),
+             qPrintable(error));
+}
+
+// The dialog sits over the window and opens where the field's file is.
+void DdrWindowTest::dialogStartsInTheFieldsFolder() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("images"));
+    window->ui.lineEdit_w->setText(dir.filePath("images/old.bin"));
+    QString folder;
+    QWidget* parent = nullptr;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog != nullptr);
+        folder = dialog->directory().absolutePath();
+        parent = dialog->parentWidget();
+        dialog->reject();
+    });
+    window->ui.pushButton_browse_w->click();
+    QCOMPARE(folder, QDir(dir.filePath("images")).absolutePath());
+    QCOMPARE(parent, static_cast<QWidget*>(window));
 }
 
 void DdrWindowTest::burstShowsAsEachPieceAppendedAlone_data() {

@@ -173,8 +173,8 @@ void GuiBoardsTest::sdhRunWith8BitSendsParamD1() {
     window.mapView->resize(window.mapView->sizeHint());
     const QImage shown = window.mapView->grab().toImage();
     for (int index : {0, 3, 99, 100, 511}) {
-        const QColor c = shown.pixelColor(
-            picture.cellRect({index / 64, index % 64 / 8, index % 8}).center());
+        const QColor c =
+            shown.pixelColor(picture.cellRect({index / 64, index % 64 / 8, index % 8}).center());
         QVERIFY2((c.green() > c.red()) == (index != 3 && index != 100),
                  qPrintable(QString::number(index)));
     }

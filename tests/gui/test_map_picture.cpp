@@ -69,10 +69,10 @@ void MapPictureTest::blocksCountTheirPassedCells() {
         counts << block.count;
         QCOMPARE(block.rows * 10 + block.columns, 88);
     }
-    QCOMPARE(headings, QStringList({"CLK 0", "CLK 1", "CLK 2", "CLK 3", "CLK 4", "CLK 5",
-                                    "CLK 6", "CLK 7"}));
-    QCOMPARE(counts, QStringList({"62 / 64", "63 / 64", "64 / 64", "64 / 64", "64 / 64",
-                                  "64 / 64", "64 / 64", "63 / 64"}));
+    QCOMPARE(headings,
+             QStringList({"CLK 0", "CLK 1", "CLK 2", "CLK 3", "CLK 4", "CLK 5", "CLK 6", "CLK 7"}));
+    QCOMPARE(counts, QStringList({"62 / 64", "63 / 64", "64 / 64", "64 / 64", "64 / 64", "64 / 64",
+                                  "64 / 64", "63 / 64"}));
 }
 
 void MapPictureTest::cellUnderTheMouseSaysRowColumnAndByte_data() {
@@ -98,9 +98,9 @@ void MapPictureTest::cellUnderTheMouseSaysRowColumnAndByte() {
     QCOMPARE(view.textAt(rect.topLeft()), text);
     QCOMPARE(view.textAt(rect.bottomRight()), text);
     // Off the grid: above the first row, where the column numbers stand.
-    QCOMPARE(view.textAt(view.map().picture().cellRect({block, 0, column}).topLeft() -
-                         QPoint(0, 2)),
-             QString());
+    QCOMPARE(
+        view.textAt(view.map().picture().cellRect({block, 0, column}).topLeft() - QPoint(0, 2)),
+        QString());
 }
 
 void MapPictureTest::spiIsOneBlockOfTwelveRows() {

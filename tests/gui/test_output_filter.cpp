@@ -30,9 +30,10 @@ void OutputFilterTest::filtersOnePiece_data() {
     // Cursor movements of a meter standing below the first line.
     QTest::newRow("only cursor-up sequences") << 0 << up + up << "" << 0;
     // The console's padding of a redraw is not shown.
-    QTest::newRow("meter padding dropped") << 0 << "\r 40%|####      |" + QString(60, ' ')
-                                           << "\r 40%|####      |" << 40;
-    QTest::newRow("blanks of other text kept") << 0 << "  o " << "  o " << 0;
+    QTest::newRow("meter padding dropped")
+        << 0 << "\r 40%|####      |" + QString(60, ' ') << "\r 40%|####      |" << 40;
+    QTest::newRow("blanks of other text kept") << 0 << "  o "
+                                               << "  o " << 0;
     QTest::newRow("cursor-up, return and redraw at 50") << 0 << up + "\r 50%|#####     |"
                                                         << " 50%|#####     |" << 50;
     QTest::newRow("removal joins a new sequence") << 0 << up + "\x1b\n[A" + "x"
@@ -108,12 +109,11 @@ void OutputFilterTest::showsRisingProgressAndHidesFallingProgress() {
 void OutputFilterTest::meterLineEndsBeforeTheTextThatCutIt_data() {
     QTest::addColumn<QStringList>("pieces");
     QTest::addColumn<QString>("joined");
-    QTest::newRow("error after a redraw") << QStringList{"\n 30%|###", "SystemExit: 130", "\n"}
-                                          << "\n 30%|###\nSystemExit: 130\n";
-    QTest::newRow("redraw after redraw") << QStringList{"\n 30%|", "\n 40%|"}
-                                         << "\n 30%|\n 40%|";
-    QTest::newRow("the meter's own line end") << QStringList{"\n100%|", "\n", "Test Pass"}
-                                              << "\n100%|\nTest Pass";
+    QTest::newRow("error after a redraw")
+        << QStringList{"\n 30%|###", "SystemExit: 130", "\n"} << "\n 30%|###\nSystemExit: 130\n";
+    QTest::newRow("redraw after redraw") << QStringList{"\n 30%|", "\n 40%|"} << "\n 30%|\n 40%|";
+    QTest::newRow("the meter's own line end")
+        << QStringList{"\n100%|", "\n", "Test Pass"} << "\n100%|\nTest Pass";
     QTest::newRow("a suppressed redraw keeps the line open")
         << QStringList{"\n 30%|", "", "An Error occurred: x"} << "\n 30%|\nAn Error occurred: x";
     QTest::newRow("no meter, nothing added") << QStringList{"Test", " ", "Fail"} << "Test Fail";
@@ -139,12 +139,15 @@ void OutputFilterTest::verdictOfAJob_data() {
     QTest::addColumn<QString>("verdict");
     QTest::addColumn<int>("tone");
     const QString pass = "\n100%|##########|\nTest Pass\n\nSuccessfully programmed 1 device(s)\n";
-    QTest::newRow("pass") << pass << int(Kind::Returned) << "" << "Test Pass" << int(Tone::Good);
+    QTest::newRow("pass") << pass << int(Kind::Returned) << ""
+                          << "Test Pass" << int(Tone::Good);
     QTest::newRow("fail") << "Test Fail\n\nSuccessfully programmed 0 device(s)\n\nFailed to "
                              "program 1 device(s)\n"
-                          << int(Kind::Returned) << "" << "Test Fail" << int(Tone::Bad);
-    QTest::newRow("one of two boards failed")
-        << "Test Pass\nTest Fail\n" << int(Kind::Returned) << "" << "Test Fail" << int(Tone::Bad);
+                          << int(Kind::Returned) << ""
+                          << "Test Fail" << int(Tone::Bad);
+    QTest::newRow("one of two boards failed") << "Test Pass\nTest Fail\n"
+                                              << int(Kind::Returned) << ""
+                                              << "Test Fail" << int(Tone::Bad);
     QTest::newRow("protocol mismatch") << "Receive ACK error\n\nFailed to program 1 device(s)\n"
                                        << int(Kind::Returned) << ""
                                        << "Error: Receive ACK error" << int(Tone::Bad);
@@ -156,16 +159,18 @@ void OutputFilterTest::verdictOfAJob_data() {
                                    << int(Kind::Returned) << ""
                                    << "Failed to attach 1 device(s)" << int(Tone::Bad);
     QTest::newRow("status only: the line before says why")
-        << "Device not found\nSystemExit: 2\n" << int(Kind::ExitRequest) << ""
+        << "Device not found\nSystemExit: 2\n"
+        << int(Kind::ExitRequest) << ""
         << "Error: Device not found" << int(Tone::Bad);
     QTest::newRow("message") << "\n 30%|###\nSystemExit: LIBUSB_ERROR_TIMEOUT\n"
                              << int(Kind::ExitRequest) << "LIBUSB_ERROR_TIMEOUT"
                              << "Error: LIBUSB_ERROR_TIMEOUT" << int(Tone::Bad);
-    QTest::newRow("other error") << "An Error occurred: bad\n" << int(Kind::Error) << "bad"
+    QTest::newRow("other error") << "An Error occurred: bad\n"
+                                 << int(Kind::Error) << "bad"
                                  << "Error: bad" << int(Tone::Bad);
     QTest::newRow("stopped after a pass line") << "Test Pass\nSystemExit: 130\n"
-                                               << int(Kind::Stopped) << "" << "Stopped"
-                                               << int(Tone::Neutral);
+                                               << int(Kind::Stopped) << ""
+                                               << "Stopped" << int(Tone::Neutral);
 }
 
 // Lines may come in any pieces: the text is fed in pieces of three characters.

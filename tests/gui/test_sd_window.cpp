@@ -168,11 +168,16 @@ void SdWindowTest::badSettingIsNamedAndStartsNothing_data() {
     QTest::addColumn<QString>("message");
     const QString dsl = "PJ_DSL is not a hexadecimal number!\n";
     const QString dsh = "PJ_DSH is not a hexadecimal number!\n";
-    QTest::newRow("both empty: PJ_DSL first") << "" << "" << dsl;
-    QTest::newRow("PJ_DSL with letters beyond f") << "1g" << "0" << dsl;
-    QTest::newRow("PJ_DSL above 64 bits") << "0x10000000000000000" << "0" << dsl;
-    QTest::newRow("PJ_DSH empty") << "0x1f" << "" << dsh;
-    QTest::newRow("PJ_DSH with a sign") << "1f" << "-2" << dsh;
+    QTest::newRow("both empty: PJ_DSL first") << ""
+                                              << "" << dsl;
+    QTest::newRow("PJ_DSL with letters beyond f") << "1g"
+                                                  << "0" << dsl;
+    QTest::newRow("PJ_DSL above 64 bits") << "0x10000000000000000"
+                                          << "0" << dsl;
+    QTest::newRow("PJ_DSH empty") << "0x1f"
+                                  << "" << dsh;
+    QTest::newRow("PJ_DSH with a sign") << "1f"
+                                        << "-2" << dsh;
 }
 
 void SdWindowTest::badSettingIsNamedAndStartsNothing() {
