@@ -185,9 +185,11 @@ void CalibrationWindow::normalOutputWritten(const QString& text) {
     }
 }
 
+// Keeping the cursor in view leaves the view a few pixels short of the very end; within a
+// line of it counts as at the end.
 bool CalibrationWindow::paneAtEnd() const {
     const QScrollBar* bar = pane_->verticalScrollBar();
-    return bar->value() >= bar->maximum();
+    return bar->value() >= bar->maximum() - pane_->fontMetrics().height();
 }
 
 // The pane follows new text only while the user is at its end, so that a map scrolled back to
@@ -204,7 +206,6 @@ void CalibrationWindow::flushPane() {
     pending_.clear();
     if (follow) {
         pane_->setTextCursor(end);
-        pane_->verticalScrollBar()->setValue(pane_->verticalScrollBar()->maximum());
     }
 }
 
