@@ -1,6 +1,7 @@
 #include "gui/SD_Main.h"
 
 #include <QDockWidget>
+#include <algorithm>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -67,7 +68,8 @@ void Ui::showMap(const QString& /*board*/, int media, const QByteArray& map) {
     if (mapDock->isHidden()) {
         const int width = this->width();
         mapDock->show();
-        resize(width + mapView->sizeHint().width() + 24, height());
+        resize(width + mapView->sizeHint().width() + 24,
+               std::max(height(), minimumSizeHint().height()));
     }
     saveMap->setEnabled(true);
 }

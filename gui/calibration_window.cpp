@@ -152,6 +152,17 @@ void CalibrationWindow::closeEvent(QCloseEvent* event) {
     }
 }
 
+// The layout's height leaves little room for the menu and the status line beside a central
+// widget of at least 800 pixels; once shown, the window grows to what it needs, so the status
+// line never covers the pane.
+void CalibrationWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    const int needed = minimumSizeHint().height();
+    if (height() < needed) {
+        resize(width(), needed);
+    }
+}
+
 bool CalibrationWindow::saveLogTo(const QString& path, QString& error) const {
     const QByteArray text = pane_->toPlainText().toUtf8();
     return save_file(

@@ -90,6 +90,7 @@ class CalibrationWindow : public QMainWindow {
     virtual void onJobStart() {}
 
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     int bar_num = 0;
     EmittingStream outputStream;

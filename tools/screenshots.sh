@@ -1,6 +1,7 @@
 #!/bin/sh
-# Writes PNG screenshots of the launcher and both calibration windows, each window after a
-# real attach and calibration against a virtual board, taken under Xvfb.
+# Writes PNG screenshots of the launcher and both calibration windows against a virtual board,
+# taken under Xvfb: the DDR window during its calibration (progress bar, Stop), the SDH/SPI
+# window after a passed calibration with its map picture.
 #   tools/screenshots.sh OUTDIR [BUILD_DIR]      (BUILD_DIR defaults to build/default)
 # Needs xvfb-run (Debian packages xvfb and xauth).
 set -eu
@@ -19,7 +20,7 @@ build=$(cd "$build" && pwd)
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build" --target qv20-calibration-tool qv20-sim qv20shots -j"$(nproc)" >/dev/null
+cmake --build "$build" --target qv20-calibration-tool qv20-sim qv20shots -j4 >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,14 +30,14 @@ head -c 4096 /dev/urandom >"$work/enc_qv20_sdh_init.bin"
 head -c 20000 /dev/urandom >"$work/mirlo_ddr.bin"
 head -c 20000 /dev/urandom >"$work/mirlo.bin"
 head -c 65536 /dev/urandom >"$work/ddr_image.bin"
-# A slow meter, so that the pane shows its lines; a few failing cells in the SDH result map.
+# A slow DDR meter, to be caught half-way; a few failing cells in the SDH result map.
 cat >"$work/board-ddr.json" <<'JSON'
 {"boards": [{"mode": "boot", "progress": [0, 10, 20, 35, 50, 65, 80, 90, 100],
-  "progress_interval_ms": 40}]}
+  "progress_interval_ms": 600}]}
 JSON
 cat >"$work/board-sd.json" <<'JSON'
 {"boards": [{"mode": "boot", "progress": [0, 10, 20, 35, 50, 65, 80, 90, 100],
-  "progress_interval_ms": 40, "map": {"fill": 1, "cells": {"0": 0, "7": 0, "70": 0, "95": 0}}}]}
+  "progress_interval_ms": 40, "map": {"fill": 1, "cells": {"0": 0, "7": 0, "70": 0, "95": 0, "200": 0, "201": 0, "263": 0, "511": 0}}}]}
 JSON
 
 for mode in ddr sd; do

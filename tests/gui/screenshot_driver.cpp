@@ -1,6 +1,7 @@
 // A Qt generic plugin that takes the review screenshots from inside the real program: the
-// launcher, then one calibration window after a real attach and calibration against the
-// virtual board, grabbed from the screen once the pane shows the run's summary. Loaded by
+// launcher, then one calibration window after a real attach against the virtual board: the
+// DDR window during its calibration (progress bar and Stop), the SDH/SPI window once its
+// calibration has passed and shows its map picture. Loaded by
 // tools/screenshots.sh through QT_QPA_GENERIC_PLUGINS=qv20shots:<ddr|sd>:<directory>.
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QGenericPlugin>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -59,15 +61,29 @@ bool pane_says(QWidget* window, const char* text) {
     return child<QTextBrowser>(window, "textBrowser")->toPlainText().contains(text);
 }
 
-void run_and_shoot(QWidget* window, const QString& file, std::function<void()> calibrate) {
+// Attaches, calibrates, and shoots once the pane shows `moment`.
+void run_and_shoot(QWidget* window, const QString& file, const char* moment,
+                   std::function<void()> calibrate) {
     child<QPushButton>(window, "pushButton_a")->click();
-    when([=] { return pane_says(window, "Successfully attached"); },
+    // The attach's button comes back once its job, the wait for the firmware included, ended.
+    when([=] {
+             return pane_says(window, "Successfully attached") &&
+                    child<QPushButton>(window, "pushButton_a")->isEnabled();
+         },
          [=] {
              calibrate();
-             when([=] { return pane_says(window, "Successfully programmed"); },
+             when([=] { return pane_says(window, moment); },
                   [=] {
-                      QTimer::singleShot(500, [=] {
+                      QTimer::singleShot(300, [=] {
                           shoot(window, file);
+                          // A run still going: the close asks, and Yes stops it.
+                          QTimer::singleShot(200, [] {
+                              auto* box =
+                                  qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                              if (box != nullptr) {
+                                  box->button(QMessageBox::Yes)->click();
+                              }
+                          });
                           window->close();
                       });
                   });
@@ -80,7 +96,7 @@ void ddr_window(const QString& dir) {
     child<QLineEdit>(window, "lineEdit_w")->setText("ddr_image.bin");
     child<QLineEdit>(window, "lineEdit_length")->setText("0x100000");
     child<QRadioButton>(window, "radioButton_s2")->click();
-    run_and_shoot(window, dir + "/ddr-window.png",
+    run_and_shoot(window, dir + "/ddr-window.png", " 50%|",
                   [=] { child<QPushButton>(window, "pushButton_w")->click(); });
 }
 
@@ -91,7 +107,7 @@ void sd_window(const QString& dir) {
     child<QRadioButton>(window, "radioButton_8bit")->click();
     child<QLineEdit>(window, "lineEdit_dsl")->setText("0x1f");
     child<QLineEdit>(window, "lineEdit_dsh")->setText("0x2a");
-    run_and_shoot(window, dir + "/sd-window.png",
+    run_and_shoot(window, dir + "/sd-window.png", "Successfully programmed",
                   [=] { child<QPushButton>(window, "pushButton_w")->click(); });
 }
 
