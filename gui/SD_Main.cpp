@@ -1,9 +1,9 @@
 #include "gui/SD_Main.h"
 
 #include <QDockWidget>
-#include <algorithm>
 #include <QMenu>
 #include <QMessageBox>
+#include <algorithm>
 
 #include "engine/calibration.h"
 #include "engine/constants.h"

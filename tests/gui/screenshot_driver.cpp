@@ -66,28 +66,29 @@ void run_and_shoot(QWidget* window, const QString& file, const char* moment,
                    std::function<void()> calibrate) {
     child<QPushButton>(window, "pushButton_a")->click();
     // The attach's button comes back once its job, the wait for the firmware included, ended.
-    when([=] {
-             return pane_says(window, "Successfully attached") &&
-                    child<QPushButton>(window, "pushButton_a")->isEnabled();
-         },
-         [=] {
-             calibrate();
-             when([=] { return pane_says(window, moment); },
-                  [=] {
-                      QTimer::singleShot(300, [=] {
-                          shoot(window, file);
-                          // A run still going: the close asks, and Yes stops it.
-                          QTimer::singleShot(200, [] {
-                              auto* box =
-                                  qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                              if (box != nullptr) {
-                                  box->button(QMessageBox::Yes)->click();
-                              }
-                          });
-                          window->close();
-                      });
-                  });
-         });
+    when(
+        [=] {
+            return pane_says(window, "Successfully attached") &&
+                   child<QPushButton>(window, "pushButton_a")->isEnabled();
+        },
+        [=] {
+            calibrate();
+            when([=] { return pane_says(window, moment); },
+                 [=] {
+                     QTimer::singleShot(300, [=] {
+                         shoot(window, file);
+                         // A run still going: the close asks, and Yes stops it.
+                         QTimer::singleShot(200, [] {
+                             auto* box =
+                                 qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                             if (box != nullptr) {
+                                 box->button(QMessageBox::Yes)->click();
+                             }
+                         });
+                         window->close();
+                     });
+                 });
+        });
 }
 
 void ddr_window(const QString& dir) {
