@@ -3,15 +3,13 @@
 
 #include "base/exit_status.h"
 #include "base/output.h"
+#include "base/utf8_args.h"
 #include "cli/command_line.h"
 #include "cli/dispatch.h"
 
 int main(int argc, char** argv) {
     using qv20::ParseResult;
-    // argv[0] is the program name, when there is one at all.
-    const int first = argc > 0 ? 1 : 0;
-    const ParseResult parsed =
-        qv20::parse_command_line(std::vector<std::string>(argv + first, argv + argc));
+    const ParseResult parsed = qv20::parse_command_line(qv20::utf8_arguments(argc, argv));
     switch (parsed.kind) {
         case ParseResult::Kind::help:
             qv20::out::write_out(parsed.text);

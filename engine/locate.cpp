@@ -1,21 +1,25 @@
 #include "engine/locate.h"
 
-#include <sys/stat.h>
 #ifndef _WIN32
 #include <sys/utsname.h>
 #endif
 
+#include <filesystem>
+#include <system_error>
+
+#include "base/file_name.h"
 #include "engine/constants.h"
 
 namespace qv20 {
 
 bool entry_exists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
+    std::error_code error;
+    return std::filesystem::exists(path_from_utf8(path), error);
 }
 
 namespace {
 
+// The only place that asks which system this is.
 std::string system_name() {
 #ifdef _WIN32
     return "Windows";

@@ -1,10 +1,8 @@
 #include "engine/meter.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cstdio>
 
+#include "base/console.h"
 #include "base/output.h"
 
 namespace qv20 {
@@ -15,17 +13,14 @@ constexpr int BAR_WIDTH = 10;
 constexpr int FIXED_WIDTH = 80;
 
 int console_width() {
-    struct winsize size {};
-    if (::isatty(STDERR_FILENO) && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 &&
-        size.ws_col > 0) {
-        return size.ws_col;
-    }
-    return FIXED_WIDTH;
+    const int width = stderr_console_width();
+    return width > 0 ? width : FIXED_WIDTH;
 }
 
 }  // namespace
 
 ProgressMeter::ProgressMeter(int line_offset) : offset_(line_offset), width_(console_width()) {
+    enable_console_sequences();
     draw(false);
 }
 

@@ -1,19 +1,16 @@
 #include "pack/file_bytes.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 #include <vector>
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "base/file_name.h"
+#include "base/read_at.h"
 #include "pack/parallel_read.h"
-#define QV20_PACK_PARALLEL_READ 1
-#endif
 
 namespace qv20::pack {
 namespace {
@@ -34,11 +31,12 @@ constexpr std::size_t READ_STEP = std::size_t{1} << 20;
 // the read reports why it cannot go on.
 std::size_t size_hint(const std::string& file_name) {
     std::error_code error;
-    auto status = std::filesystem::status(file_name, error);
+    const auto path = path_from_utf8(file_name);
+    auto status = std::filesystem::status(path, error);
     if (error || !std::filesystem::is_regular_file(status)) {
         return 0;
     }
-    auto size = std::filesystem::file_size(file_name, error);
+    auto size = std::filesystem::file_size(path, error);
     return error ? 0 : static_cast<std::size_t>(size);
 }
 
@@ -70,21 +68,20 @@ Buffer read_in_sequence(std::FILE* file, std::size_t expected) {
     return bytes;
 }
 
-#ifdef QV20_PACK_PARALLEL_READ
 bool ends_at(int fd, std::size_t size) {
     uint8_t probe;
-    return pread(fd, &probe, 1, static_cast<off_t>(size)) == 0;
+    return read_at(fd, &probe, 1, size) == 0;
 }
 
 // A regular file read in parts on several threads; nothing when the file changed under the
 // read or a read failed, so that the plain read gives the answer (and the error's text).
 std::optional<FileBytes> read_regular(std::FILE* file, bool want_crc, std::size_t crc_from) {
-    int fd = fileno(file);
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
+    const int fd = fileno(file);
+    const auto file_size = regular_file_size(fd);
+    if (!file_size || *file_size == 0 || static_cast<std::size_t>(*file_size) != *file_size) {
         return std::nullopt;
     }
-    auto size = static_cast<std::size_t>(status.st_size);
+    auto size = static_cast<std::size_t>(*file_size);
     Buffer bytes(size);
     auto parts = read_in_parts(fd, bytes.data(), size, want_crc, crc_from);
     if (!parts.complete || !ends_at(fd, size)) {
@@ -92,25 +89,20 @@ std::optional<FileBytes> read_regular(std::FILE* file, bool want_crc, std::size_
     }
     return FileBytes{std::move(bytes), parts.crc};
 }
-#endif
 
 }  // namespace
 
 FileBytes read_file_bytes(const std::string& file_name, bool want_crc, std::size_t crc_from) {
     errno = 0;
-    File file(std::fopen(file_name.c_str(), "rb"));
+    File file(open_file(file_name, "rb"));
     if (!file) {
         fail_with_errno(errno);
     }
-#ifdef QV20_PACK_PARALLEL_READ
-    // pread leaves the stream's position at the start for the plain read below.
     if (auto read = read_regular(file.get(), want_crc, crc_from)) {
         return std::move(*read);
     }
-#else
-    (void)want_crc;
-    (void)crc_from;
-#endif
+    // The reads at offsets may have moved the file's position (they do on Windows).
+    std::rewind(file.get());
     return FileBytes{read_in_sequence(file.get(), size_hint(file_name)), std::nullopt};
 }
 

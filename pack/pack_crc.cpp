@@ -1,5 +1,11 @@
 #include "pack/pack_crc.h"
 
+// Where zlib's offsets are 32 bits wide (Windows), its header declares the 64-bit forms only
+// on request.
+#if defined(_WIN32) && !defined(_LARGEFILE64_SOURCE)
+#define _LARGEFILE64_SOURCE 1
+#define _LFS64_LARGEFILE 1
+#endif
 #include <zlib.h>
 
 namespace qv20::pack {

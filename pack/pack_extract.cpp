@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/exit_request.h"
+#include "base/file_name.h"
 #include "base/output.h"
 
 namespace qv20::pack {
@@ -25,7 +26,7 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 [[noreturn]] void write_failed(const fs::path& path, const std::string& reason) {
-    throw ExitRequest("Write " + path.string() + " failed: " + reason);
+    throw ExitRequest("Write " + utf8_of(path) + " failed: " + reason);
 }
 
 std::string errno_text() {
@@ -39,7 +40,7 @@ File open_for_writing(const fs::path& path) {
         write_failed(path, "not a regular file");
     }
     errno = 0;
-    File file(std::fopen(path.string().c_str(), "wb"));
+    File file(open_file(utf8_of(path), "wb"));
     if (!file) {
         write_failed(path, errno_text());
     }
@@ -77,14 +78,14 @@ std::string image_file_name(uint32_t index) {
 
 void extract_images(const UnpackImage& pack, const std::string& dir) {
     std::error_code error;
-    fs::create_directories(dir, error);
+    fs::create_directories(path_from_utf8(dir), error);
     if (error) {
         throw ExitRequest("Create directory " + dir + " failed: " + error.message());
     }
     for (uint32_t i = 0; i < pack.img_in_file_count(); ++i) {
-        fs::path path = fs::path(dir) / image_file_name(i);
+        fs::path path = path_from_utf8(dir) / image_file_name(i);
         write_image(pack, i, path);
-        out::print("wrote " + path.string());
+        out::print("wrote " + utf8_of(path));
     }
 }
 

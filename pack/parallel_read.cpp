@@ -1,13 +1,12 @@
 #include "pack/parallel_read.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "base/read_at.h"
 #include "pack/pack_crc.h"
 
 namespace qv20::pack {
@@ -41,11 +40,7 @@ void checksum(const Job& job, Part& part, std::size_t at, std::size_t got) {
 
 void read_part(const Job& job, Part& part) {
     for (std::size_t at = part.begin; at < part.end;) {
-        ssize_t got =
-            pread(job.fd, job.into + at, std::min(PIECE, part.end - at), static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const long long got = read_at(job.fd, job.into + at, std::min(PIECE, part.end - at), at);
         if (got <= 0) {
             return;  // a read error, or the file ended before its size said
         }

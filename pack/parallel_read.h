@@ -12,7 +12,7 @@ namespace qv20::pack {
 // large fresh buffer and checksumming it then run side by side instead of one after the other.
 //
 // Returns false, with `into` in an unknown state, when the file did not hold `size` bytes
-// (it shrank) or a read failed; the caller then reads it the plain way. Only for POSIX files.
+// (it shrank) or a read failed; the caller then reads it the plain way, from the start.
 struct PartsRead {
     bool complete = false;
     std::optional<uint32_t> crc;

@@ -2,11 +2,14 @@
 // writes each image to a file of its own.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/exit_request.h"
 #include "base/exit_status.h"
 #include "base/output.h"
+#include "base/utf8_args.h"
 #include "pack/pack_extract.h"
 #include "pack/pack_listing.h"
 #include "pack/unpack_image.h"
@@ -42,7 +45,10 @@ int main(int argc, char** argv) {
     app.add_flag("--nocrc", args.nocrc, "skip the CRC-32 check");
     app.add_option("--extract", args.extract_dir, "write each image to a file in this directory");
     try {
-        app.parse(argc, argv);
+        // CLI11 takes the arguments last first.
+        std::vector<std::string> arguments = qv20::utf8_arguments(argc, argv);
+        std::reverse(arguments.begin(), arguments.end());
+        app.parse(arguments);
     } catch (const CLI::ParseError& error) {
         int status = app.exit(error);
         return status == 0 ? qv20::STATUS_OK : qv20::STATUS_USAGE;

@@ -1,5 +1,6 @@
 #include <libusb.h>
 
+#include "usblink/libusb_dll.h"
 #include "usblink/usb_error.h"
 #include "usblink/xusbcom.h"
 
@@ -90,6 +91,7 @@ void XUsbComList::ContextDeleter::operator()(libusb_context* context) const noex
 }
 
 XUsbComList::XUsbComList(bool attach_all) {
+    load_libusb();
     // Each list has a context of its own: a fresh context sees boards that came back to the bus
     // under a new address, which a long-lived one may miss.
     libusb_context* context = nullptr;

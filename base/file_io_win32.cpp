@@ -1,0 +1,164 @@
+// Whole-file reads and safe replacement with the wide Windows calls, so that UTF-8 names reach
+// the file system whole and an existing file can be replaced in one step.
+
+#include <windows.h>
+
+#include <cerrno>
+#include <random>
+#include <system_error>
+
+#include "base/file_io.h"
+#include "base/file_name.h"
+
+namespace qv20 {
+namespace {
+
+// The errors a user meets, in the same words as on Linux; any other in Windows' own words.
+std::error_code error_of(DWORD code) {
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_NETPATH:
+            return {ENOENT, std::generic_category()};
+        case ERROR_ACCESS_DENIED:
+            return {EACCES, std::generic_category()};
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return {EBUSY, std::generic_category()};
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return {ENOSPC, std::generic_category()};
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return {EEXIST, std::generic_category()};
+        default:
+            return {static_cast<int>(code), std::system_category()};
+    }
+}
+
+[[noreturn]] void raise_file_error(std::error_code error, const char* what,
+                                   const std::string& path) {
+    throw std::system_error(error, std::string(what) + " '" + path + "'");
+}
+
+[[noreturn]] void raise_last_error(const char* what, const std::string& path) {
+    raise_file_error(error_of(GetLastError()), what, path);
+}
+
+bool is_directory(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+struct Handle {
+    HANDLE handle;
+    ~Handle() {
+        if (handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+        }
+    }
+};
+
+// Others may read and even replace the file while it is read, as on Linux.
+template <class Buffer>
+Buffer read_whole(const std::string& path) {
+    const std::wstring name = wide_from_utf8(path);
+    Handle file{CreateFileW(name.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (file.handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        // Windows refuses to open a directory as a file; say what Linux says when reading one.
+        if (code == ERROR_ACCESS_DENIED && is_directory(name)) {
+            raise_file_error({EISDIR, std::generic_category()}, "cannot read", path);
+        }
+        raise_file_error(error_of(code), "cannot open", path);
+    }
+    Buffer data;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file.handle, &size) && size.QuadPart > 0) {
+        data.reserve(static_cast<std::size_t>(size.QuadPart));
+    }
+    char chunk[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.handle, chunk, sizeof chunk, &got, nullptr)) {
+            raise_last_error("cannot read", path);
+        }
+        if (got == 0) {
+            return data;
+        }
+        data.insert(data.end(), chunk, chunk + got);
+    }
+}
+
+// A new file beside `path` that no other writer can have opened.
+HANDLE create_temp(const std::string& path, std::string& temp_path) {
+    std::random_device seed;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temp_path = path + ".tmp" + std::to_string(seed());
+        HANDLE file = CreateFileW(wide_from_utf8(temp_path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            return file;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) {
+            raise_last_error("cannot create", temp_path);
+        }
+    }
+    raise_file_error({EEXIST, std::generic_category()}, "cannot create", temp_path);
+}
+
+void write_all(HANDLE file, const char* data, std::size_t size, const std::string& temp_path) {
+    while (size > 0) {
+        const DWORD want = size > (DWORD{1} << 30) ? DWORD{1} << 30 : static_cast<DWORD>(size);
+        DWORD put = 0;
+        if (!WriteFile(file, data, want, &put, nullptr)) {
+            raise_last_error("cannot write", temp_path);
+        }
+        data += put;
+        size -= put;
+    }
+    // A full disk may only show when the data goes to the device.
+    if (!FlushFileBuffers(file)) {
+        raise_last_error("cannot write", temp_path);
+    }
+}
+
+}  // namespace
+
+std::string read_text_file(const std::string& path) {
+    return read_whole<std::string>(path);
+}
+
+std::vector<uint8_t> read_binary_file(const std::string& path) {
+    return read_whole<std::vector<uint8_t>>(path);
+}
+
+void replace_file(const std::string& path, const void* data, std::size_t size) {
+    std::string temp_path;
+    Handle temp{create_temp(path, temp_path)};
+    try {
+        write_all(temp.handle, static_cast<const char*>(data), size, temp_path);
+        const HANDLE file = temp.handle;
+        temp.handle = INVALID_HANDLE_VALUE;
+        if (!CloseHandle(file)) {
+            raise_last_error("cannot write", temp_path);
+        }
+        // Replaces an existing file in one step, and returns only when the new name is on disk.
+        if (!MoveFileExW(wide_from_utf8(temp_path).c_str(), wide_from_utf8(path).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            raise_last_error("cannot replace", path);
+        }
+    } catch (...) {
+        if (temp.handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(temp.handle);
+            temp.handle = INVALID_HANDLE_VALUE;
+        }
+        DeleteFileW(wide_from_utf8(temp_path).c_str());
+        throw;
+    }
+}
+
+}  // namespace qv20

@@ -1,0 +1,73 @@
+#include "base/file_name.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cerrno>
+#endif
+
+namespace qv20 {
+
+#ifdef _WIN32
+
+std::wstring wide_from_utf8(const std::string& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+    return wide;
+}
+
+std::string utf8_from_wide(const std::wstring& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(text.size());
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
+    return narrow;
+}
+
+std::filesystem::path path_from_utf8(const std::string& name) {
+    return std::filesystem::path(wide_from_utf8(name));
+}
+
+std::string utf8_of(const std::filesystem::path& path) {
+    return utf8_from_wide(path.native());
+}
+
+std::FILE* open_file(const std::string& name, const char* mode) {
+    const std::wstring wide_name = wide_from_utf8(name);
+    std::FILE* file = _wfopen(wide_name.c_str(), wide_from_utf8(mode).c_str());
+    // Windows refuses to open a directory as a file; say so as Linux does when reading one.
+    if (file == nullptr && errno == EACCES) {
+        const DWORD attributes = GetFileAttributesW(wide_name.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            errno = EISDIR;
+        }
+    }
+    return file;
+}
+
+#else
+
+std::filesystem::path path_from_utf8(const std::string& name) {
+    return std::filesystem::path(name);
+}
+
+std::string utf8_of(const std::filesystem::path& path) {
+    return path.native();
+}
+
+std::FILE* open_file(const std::string& name, const char* mode) {
+    return std::fopen(name.c_str(), mode);
+}
+
+#endif
+
+}  // namespace qv20

@@ -1,0 +1,25 @@
+#pragma once
+
+// File names inside the tool are UTF-8 text, whatever the system. Windows would read a narrow
+// name given to fopen or std::filesystem::path in its ANSI code page, which cannot hold every
+// name, so files are named through these: the wide calls there, the name as it is elsewhere.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace qv20 {
+
+std::filesystem::path path_from_utf8(const std::string& name);
+std::string utf8_of(const std::filesystem::path& path);
+// std::fopen for a UTF-8 name; sets errno when it fails (EISDIR for a directory, also on
+// Windows).
+std::FILE* open_file(const std::string& name, const char* mode);
+
+#ifdef _WIN32
+// Invalid UTF-8 becomes U+FFFD rather than an error: such a name cannot exist on Windows.
+std::wstring wide_from_utf8(const std::string& text);
+std::string utf8_from_wide(const std::wstring& text);
+#endif
+
+}  // namespace qv20
