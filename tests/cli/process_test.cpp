@@ -126,5 +126,15 @@ TEST_F(WendrelProcess, ConvertsIntoWorkingDirectory) {
     EXPECT_EQ(read_text(dir_ + "/ddr.bin"), std::string("\x01\0\0\0\x02\0\0\0", 8));
 }
 
+// The same parameter text gives the same ddr.bin on every system: the Windows build's tests
+// convert this file too and compare with the same bytes.
+TEST_F(WendrelProcess, ConvertsTheSharedFixtureToItsBytes) {
+    const std::string fixtures = QV20_FIXTURES;
+    fs::copy_file(fixtures + "/ddr_param.txt", dir_ + "/ddr_param.txt");
+    const ProcessResult r = run({"-c", "ddr_param.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_text(dir_ + "/ddr.bin"), read_text(fixtures + "/ddr_param.bin"));
+}
+
 }  // namespace
 }  // namespace qv20::test

@@ -1,8 +1,12 @@
 #include "tests/cli/run_process.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,8 +14,84 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "tests/support/temp_dir.h"
+
 namespace qv20::test {
 namespace {
+
+#ifdef _WIN32
+
+std::wstring wide(const std::string& text) {
+    return std::filesystem::u8path(text).wstring();
+}
+
+// One argument as the C runtime's parser reads it back: quotes around, a backslash run before
+// a quote doubled.
+std::wstring quoted(const std::wstring& arg) {
+    std::wstring q = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        q.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        q += c;
+    }
+    q.append(backslashes * 2, L'\\');
+    return q + L"\"";
+}
+
+HANDLE open_capture(const std::string& path) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+int run_child(const std::vector<std::string>& argv, const std::string& dir,
+              const std::string& out_path, const std::string& err_path) {
+    std::wstring line;
+    for (const auto& a : argv) {
+        line += (line.empty() ? L"" : L" ") + quoted(wide(a));
+    }
+    HANDLE out = open_capture(out_path);
+    HANDLE err = open_capture(err_path);
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    start.hStdOutput = out;
+    start.hStdError = err;
+    PROCESS_INFORMATION child{};
+    const BOOL started = CreateProcessW(wide(argv[0]).c_str(), line.data(), nullptr, nullptr, TRUE,
+                                        0, nullptr, wide(dir).c_str(), &start, &child);
+    CloseHandle(out);
+    CloseHandle(err);
+    if (!started) {
+        throw std::runtime_error("cannot start " + argv[0]);
+    }
+    WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(child.hProcess, &code);
+    CloseHandle(child.hProcess);
+    CloseHandle(child.hThread);
+    return static_cast<int>(code);
+}
+
+// The child writes its standard streams in text mode, which ends lines with CR LF on Windows;
+// the tests compare lines as the program means them.
+std::string lines_of(std::string text) {
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            lines += text[i];
+        }
+    }
+    return lines;
+}
+
+#else
 
 // Standard output and error go to files rather than pipes, so that a talkative child can never
 // block on a full pipe while the parent waits.
@@ -35,12 +115,8 @@ int open_capture(const std::string& path) {
     ::_exit(127);
 }
 
-}  // namespace
-
-ProcessResult run_process(const std::vector<std::string>& argv, const std::string& dir) {
-    const std::string capture = make_temp_dir();
-    const std::string out_path = capture + "/out";
-    const std::string err_path = capture + "/err";
+int run_child(const std::vector<std::string>& argv, const std::string& dir,
+              const std::string& out_path, const std::string& err_path) {
     const pid_t pid = ::fork();
     if (pid < 0) {
         throw std::runtime_error("fork failed");
@@ -52,20 +128,31 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
     if (::waitpid(pid, &wait_status, 0) != pid) {
         throw std::runtime_error("waitpid failed");
     }
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+}
+
+std::string lines_of(std::string text) {
+    return text;
+}
+
+#endif
+
+}  // namespace
+
+ProcessResult run_process(const std::vector<std::string>& argv, const std::string& dir) {
+    const std::string capture = make_temp_dir();
+    const std::string out_path = capture + "/out";
+    const std::string err_path = capture + "/err";
     ProcessResult result;
-    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    result.out = read_text(out_path);
-    result.err = read_text(err_path);
+    result.status = run_child(argv, dir, out_path, err_path);
+    result.out = lines_of(read_text(out_path));
+    result.err = lines_of(read_text(err_path));
     std::filesystem::remove_all(capture);
     return result;
 }
 
 std::string make_temp_dir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "wendrel-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    return pattern;
+    return qv20::testing::make_temp_dir("wendrel-test").string();
 }
 
 std::string read_text(const std::string& path) {

@@ -1,36 +1,38 @@
 // Input file lookup: the working directory first, then the platform's install directory.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "engine/constants.h"
 #include "engine/locate.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using qv20::locate_file_on;
 
 class Locate : public testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qv20-locate-XXXXXX";
-        root = mkdtemp(pattern);
+        root = qv20::testing::make_temp_dir("qv20-locate").string();
         work = root + "/work";
         install = root + "/install/";
-        mkdir(work.c_str(), 0755);
-        mkdir(install.c_str(), 0755);
-        mkdir((install + "ddrimg").c_str(), 0755);
-        ASSERT_EQ(getcwd(old_cwd, sizeof old_cwd), old_cwd);
-        ASSERT_EQ(chdir(work.c_str()), 0);
+        fs::create_directories(work);
+        fs::create_directories(install + "ddrimg");
+        old_cwd = fs::current_path();
+        fs::current_path(work);
     }
-    void TearDown() override { ASSERT_EQ(chdir(old_cwd), 0); }
+    void TearDown() override {
+        fs::current_path(old_cwd);
+        fs::remove_all(root);
+    }
     static void touch(const std::string& path) { std::ofstream(path) << "x"; }
 
     std::string root, work, install;
-    char old_cwd[4096];
+    fs::path old_cwd;
 };
 
 TEST_F(Locate, TheWorkingDirectoryWinsOverTheInstallDirectory) {
@@ -59,7 +61,7 @@ TEST_F(Locate, OtherSystemsSearchOnlyTheWorkingDirectory) {
 }
 
 TEST_F(Locate, ADirectoryOfThatNameCountsAsFound) {
-    mkdir("init.bin", 0755);
+    fs::create_directory("init.bin");
     EXPECT_EQ(locate_file_on("init.bin", "ddrimg", "Linux", install), "init.bin");
 }
 

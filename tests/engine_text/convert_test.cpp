@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/resource.h>
 
 #include <csignal>
+#endif
 #include <string>
 
 #include "base/exit_request.h"
@@ -129,6 +132,7 @@ TEST_F(Convert, DdrBinThatCannotBeReplacedStaysAndNoTemporaryIsLeft) {
     EXPECT_EQ(entries(), (std::vector<std::string>{"ddr.bin", "params.txt"}));
 }
 
+#ifndef _WIN32
 // A file size limit makes the write itself fail, also for root; the old ddr.bin must be whole.
 TEST_F(Convert, FailedWriteKeepsTheOldDdrBin) {
     std::string text;
@@ -156,6 +160,7 @@ TEST_F(Convert, FailedWriteKeepsTheOldDdrBin) {
     EXPECT_EQ(read_file("ddr.bin"), OLD);
     EXPECT_EQ(entries(), (std::vector<std::string>{"ddr.bin", "params.txt"}));
 }
+#endif
 
 }  // namespace
 }  // namespace qv20

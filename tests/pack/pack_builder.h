@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace qv20::test {
 
 using Bytes = std::vector<uint8_t>;
@@ -105,10 +107,7 @@ inline Bytes read_file(const std::filesystem::path& path) {
 // A fresh directory for one test, removed with everything in it at the end.
 class TempDir {
   public:
-    TempDir() {
-        std::string templ = (std::filesystem::temp_directory_path() / "qv20-pack-XXXXXX").string();
-        path_ = mkdtemp(templ.data());
-    }
+    TempDir() : path_(qv20::testing::make_temp_dir("qv20-pack")) {}
     ~TempDir() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);

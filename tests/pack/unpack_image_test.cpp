@@ -1,7 +1,6 @@
 #include "pack/unpack_image.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -114,8 +113,10 @@ TEST_F(PackReaderTest, UnreadableFileNamesItAndCarriesTheSystemsReason) {
     const Case cases[] = {
         {(dir_ / "missing.pak").string(), "No such file or directory"},
         {dir_.path().string(), "Is a directory"},
+#ifndef _WIN32
         // Opens, but reading its first page fails.
         {"/proc/self/mem", "Input/output error"},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

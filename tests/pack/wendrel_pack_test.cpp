@@ -1,12 +1,11 @@
 // wendrel-pack run as a process: its exit status tells whether the file is sound.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tests/cli/run_process.h"
 #include "tests/pack/pack_builder.h"
 
 namespace qv20 {
@@ -16,40 +15,14 @@ using test::Bytes;
 using test::PackBuilder;
 using test::pattern;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& word) {
-    std::string q = "'";
-    for (char c : word) {
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return q + "'";
-}
+using Outcome = test::ProcessResult;
 
 class WendrelPackTest : public ::testing::Test {
   protected:
     Outcome run(const std::vector<std::string>& args) {
-        std::string command = quoted(WENDREL_PACK_PATH);
-        for (const auto& arg : args) {
-            command += " " + quoted(arg);
-        }
-        auto err_path = dir_ / "stderr.txt";
-        command += " 2>" + quoted(err_path.string());
-        Outcome result;
-        std::FILE* pipe = popen(command.c_str(), "r");
-        char buffer[4096];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            result.out.append(buffer, got);
-        }
-        int wait_status = pclose(pipe);
-        result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-        Bytes err = test::read_file(err_path);
-        result.err.assign(err.begin(), err.end());
-        return result;
+        std::vector<std::string> argv = {WENDREL_PACK_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return test::run_process(argv, dir_.path().string());
     }
     std::string write(const Bytes& bytes) {
         auto path = dir_ / "in.pak";
@@ -152,14 +125,16 @@ TEST_F(WendrelPackTest, ExtractRefusesWhatItCannotWriteSafely) {
     EXPECT_EQ(blocked.err,
               "Write " + (out_dir / "image-000.bin").string() + " failed: not a regular file\n");
 
-    // A link planted in the directory must not lead a write out of it.
     std::filesystem::remove(out_dir / "image-000.bin");
+#ifndef _WIN32
+    // A link planted in the directory must not lead a write out of it.
     auto outside = dir_ / "outside.txt";
     test::write_file(outside, {'k', 'e', 'e', 'p'});
     std::filesystem::create_symlink(outside, out_dir / "image-000.bin");
     Outcome linked = run({pack, "--extract", out_dir.string()});
     EXPECT_NE(linked.status, 0);
     EXPECT_EQ(test::read_file(outside), (Bytes{'k', 'e', 'e', 'p'}));
+#endif
 
     auto file_in_the_way = dir_ / "plain";
     test::write_file(file_in_the_way, {});

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/output.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv20::testing {
 
@@ -23,9 +24,7 @@ class WorkDir : public ::testing::Test {
   protected:
     void SetUp() override {
         old_ = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "qv20-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = make_temp_dir("qv20-test");
         fs::current_path(dir_);
         out::set_stdout_sink([this](std::string_view piece) { printed_ += piece; });
     }
