@@ -1,8 +1,7 @@
 # The Windows zip: the install directory "Tessaly Tools\Wendrel\" with both programs, the
 # README for Windows users and the empty ddrimg\ folder, to be extracted into
 # "C:\Program Files (x86)\". libusb-1.0.dll is not in it (README.txt says where it comes from).
-set(QV20_ZIP_NAME qv20-calibration-tool-${PROJECT_VERSION}-win64)
-set(QV20_ZIP ${CMAKE_BINARY_DIR}/${QV20_ZIP_NAME}.zip)
+get_filename_component(QV20_ZIP_NAME ${QV20_ZIP} NAME)
 set(stage ${CMAKE_BINARY_DIR}/zip-stage)
 set(wendrel_dir "${stage}/Tessaly Tools/Wendrel")
 
@@ -18,6 +17,6 @@ add_custom_command(OUTPUT ${QV20_ZIP}
   COMMAND ${CMAKE_COMMAND} -E chdir ${stage}
           ${CMAKE_COMMAND} -E tar cf ${QV20_ZIP} --format=zip "Tessaly Tools"
   DEPENDS wendrel wendrel-pack ${CMAKE_BINARY_DIR}/README.txt
-  COMMENT "Packing ${QV20_ZIP_NAME}.zip"
+  COMMENT "Packing ${QV20_ZIP_NAME}"
   VERBATIM)
 add_custom_target(windows_zip ALL DEPENDS ${QV20_ZIP})

@@ -7,7 +7,7 @@ namespace qv20gui {
 
 // Registers the resource collection; later calls do nothing.
 void register_resources();
-// Sets the process's taskbar identity where Qt's Windows Extras exist; elsewhere nothing.
+// Sets the process's taskbar identity on Windows; elsewhere nothing.
 void set_taskbar_identity();
 
 // Reads the start options, runs the chosen start and answers the process's exit status.

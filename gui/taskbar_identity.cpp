@@ -1,12 +1,12 @@
 #include "gui/app_start.h"
 
-#ifdef QV20_HAVE_WINEXTRAS
+#ifdef _WIN32
 #include <QtWin>
 #endif
 
 namespace qv20gui {
 
-#ifdef QV20_HAVE_WINEXTRAS
+#ifdef _WIN32
 // Groups the windows under the tool's own taskbar button instead of the generic Qt host.
 void set_taskbar_identity() {
     QtWin::setCurrentProcessExplicitAppUserModelID(
