@@ -10,7 +10,7 @@ namespace qv20 {
 
 // Runs `action` and answers its status: 0 when it returns; an ExitRequest's own status, with
 // its message and a line end on standard error when it carries one (status 1), where a bare
-// ExitRequest(0) answers `orderly_stop`; 1 for any other error, its text on standard error.
+// ExitRequest(STATUS_OK) answers `orderly_stop`; 1 for any other error, its text on standard error.
 int exit_status_of(const std::function<void()>& action, int orderly_stop = STATUS_OK);
 
 }  // namespace qv20

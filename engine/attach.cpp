@@ -1,11 +1,4 @@
 // Attach: the init blob and the calibration firmware through the boot loader.
-//
-// do_attach prints the firmware line ("load mirlo", ...), then the summary
-// "Successfully attached N device(s)" and, when some failed, "Failed to attach N device(s)".
-// It raises ExitRequest(3) after "Cannot find {name}" or "Cannot find firmware",
-// ExitRequest(2) after "Device not found", ExitRequest(text) after "Open {name} failed" or
-// "Open firmware failed" and for a USB error on any board, and ExitRequest(130) when a stop is
-// asked for at a transfer or during the wait for the firmware.
 
 #include "engine/attach.h"
 

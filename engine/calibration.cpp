@@ -1,11 +1,4 @@
 // The DDR, SDH and SPI calibration runs.
-//
-// Each do_*_test prints, per board, the meter on standard error, the result map of a passed
-// SDH or SPI run, "Test Pass" or "Test Fail" (or "Receive ACK error" / "Ack size error"), then
-// "Successfully programmed N device(s)" and, when some failed, "Failed to program N device(s)".
-// It raises ExitRequest(2) after "Device not found", ExitRequest(text) after
-// "Open {image} failed" (DDR) and for a USB error, ConversionError for a bad number text, and
-// std::runtime_error for a short result map of a passed run.
 
 #include "engine/calibration.h"
 

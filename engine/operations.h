@@ -1,8 +1,12 @@
 #pragma once
 
 // The engine operations that the front ends call. Each runs to its end on the calling thread,
-// reports by text through the output layer, and ends early only by raising ExitRequest or
-// another error (ConversionError, std::system_error, std::runtime_error).
+// reports by text through the output layer (messages on standard output, meter redraws on
+// standard error), and ends early only by raising ExitRequest or another error
+// (ConversionError, std::system_error, std::runtime_error). An ExitRequest that carries a text
+// stands for STATUS_FAILED. Every operation that talks to boards raises
+// ExitRequest(STATUS_INTERRUPTED) when a stop is asked for, at its next transfer or during a
+// fixed wait.
 
 #include <cstdint>
 #include <string>
@@ -12,10 +16,28 @@
 namespace qv20 {
 
 // Loads the init blob and the calibration firmware chosen by its name into every board.
+// Prints the firmware line ("load mirlo", ...), then "Successfully attached N device(s)" and,
+// when some failed, "Failed to attach N device(s)"; after a success it waits a second for the
+// firmware to start. Raises ExitRequest(STATUS_NO_FILE) after "Cannot find {name}" or "Cannot
+// find firmware", ExitRequest(STATUS_NO_BOARD) after "Device not found", and ExitRequest(text)
+// after "Open {name} failed" or "Open firmware failed" and for a USB error on any board.
 void do_attach(const std::string& ini_file_name, int option = OPT_NONE);
+
 // Converts a DDR parameter text into ddr.bin in the working directory.
+// Prints "Generate output image(s) in directory complete". Raises ExitRequest(text) after
+// "Open {cfg_file} failed" or "Create convert ddr file failed", and ConversionError naming the
+// line for a line that is not a 32-bit hexadecimal number; ddr.bin is then left as it was.
 void do_txt_convert(const std::string& cfg_file, int option = OPT_NONE);
-// DDR calibration with an image file; `test_length` is hexadecimal text.
+
+// The DDR, SDH and SPI calibration runs. Each prints, per board, the meter on standard error,
+// the result map of a passed SDH or SPI run, "Test Pass" or "Test Fail" (or "Receive ACK
+// error" / "Ack size error"), then "Successfully programmed N device(s)" and, when some failed,
+// "Failed to program N device(s)". Each raises ExitRequest(STATUS_NO_BOARD) after "Device not
+// found", ExitRequest(text) for a USB error, ConversionError for a bad number text (before any
+// request reaches a board) and std::runtime_error for a short result map of a passed run.
+
+// DDR calibration with an image file; `test_length` is hexadecimal text. Also raises
+// ExitRequest(text) after "Open {image} failed".
 void do_ddr_test(int media, uint64_t start, const std::string& image_file_name,
                  const std::string& test_length, int option = OPT_NONE);
 // SDH calibration; `speed` is decimal text, the PJ settings hexadecimal text.
@@ -23,7 +45,16 @@ void do_sdh_test(int media, const std::string& speed, const std::string& gpio_se
                  const std::string& gpio_set2, int option = OPT_NONE);
 // SPI calibration; `speed` is decimal text.
 void do_spi_test(int media, const std::string& speed, int option = OPT_NONE);
+
 // Writer load, then the flash information of every board.
+// Prints the writer load's own protocol messages ("Receive ACK error", "Ack size error"), each
+// board's information block, then "Successfully get info from N device(s)". Raises
+// ExitRequest(STATUS_NO_BOARD) after "Device not found" (first or second enumeration),
+// ExitRequest(STATUS_NO_FILE) after "Cannot find trovik.bin", and ExitRequest(text) after
+// "Open {image} failed", "Open trovik.bin failed", "Open info.json failed", "info.json parsing
+// error", for a USB error of the information phase and when .config cannot be written; a bad
+// info.json value or a reply of the wrong length raise other errors. USB errors of the writer
+// load phase are dropped.
 void do_wendrel(int media, uint64_t start, const std::string& image_file_name,
                 int option = OPT_NONE);
 

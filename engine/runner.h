@@ -20,7 +20,7 @@ extern bool mp_mode;
 // Flips mp_mode, whatever `flag` holds.
 void switch_mp_mode(bool flag);
 
-// Prints "Device not found" and raises ExitRequest(2) when the list holds no board.
+// Prints "Device not found" and raises ExitRequest(STATUS_NO_BOARD) when the list holds no board.
 void require_devices(const XUsbComList& list);
 // Enumerates the boards; as require_devices when none matched.
 std::unique_ptr<XUsbComList> find_devices();

@@ -1,14 +1,4 @@
 // Writer load and flash information.
-//
-// do_wendrel prints the writer load's own protocol messages ("Receive ACK error",
-// "Ack size error"), each board's information block, then "Successfully get info from N
-// device(s)". It raises ExitRequest(2) after "Device not found" (first or second enumeration),
-// ExitRequest(3) after "Cannot find trovik.bin", ExitRequest(text) after "Open {image} failed",
-// "Open trovik.bin failed", "Open info.json failed", "info.json parsing error", for a USB error of
-// the information phase and when .config cannot be written; a bad info.json value or a reply of
-// the wrong length raise other errors. USB errors of the writer load phase are dropped. A stop
-// asked for at a transfer of the information phase or during the wait between the two
-// enumerations raises ExitRequest(130).
 
 #include "engine/writer.h"
 
@@ -68,6 +58,8 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
     // would refuse the second list's configuration and claim of it.
     first_list->release();
 
+    // After trovik.bin the board leaves the bus and comes back running the writer within
+    // about a second; enumerating earlier finds it gone or still the old device.
     if (!wait_unless_cancelled(std::chrono::seconds(1))) {
         throw_if_cancelled();
     }

@@ -111,6 +111,7 @@ gboolean on_terminate(gpointer data) {
 
 void guard(Session* s) {
     while (!s->done) {
+        // Five looks a second notice a stall well within its limit and cost nothing.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const int64_t idle_us = g_get_monotonic_time() - s->heartbeat;
         if (!s->done && idle_us > int64_t{HOST_STALL_S} * 1000000) {
