@@ -1,7 +1,13 @@
 // The console bridge and the background job: engine text from any thread reaches the GUI
 // thread piece by piece and in order; a job reports how its operation ended.
 
+#include <unistd.h>
+
+#include <QTemporaryFile>
 #include <QtTest>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "base/exit_request.h"
@@ -25,6 +31,28 @@ class Receiver : public QObject {
         allOnGuiThread = allOnGuiThread && QThread::currentThread() == qApp->thread();
     }
 };
+
+// What `action` writes on the process's standard output, which is a scratch file meanwhile.
+template <class Action>
+QByteArray capturedStdout(Action action) {
+    std::fflush(stdout);
+    QTemporaryFile file;
+    if (!file.open()) {
+        qFatal("cannot create a scratch file for standard output");
+    }
+    const int saved = ::dup(STDOUT_FILENO);
+    if (saved < 0 || ::dup2(file.handle(), STDOUT_FILENO) < 0) {
+        qFatal("cannot redirect standard output: %s", std::strerror(errno));
+    }
+    action();
+    std::fflush(stdout);
+    if (::dup2(saved, STDOUT_FILENO) < 0) {
+        qFatal("cannot restore standard output: %s", std::strerror(errno));
+    }
+    ::close(saved);
+    file.seek(0);
+    return file.readAll();
+}
 
 }  // namespace
 
@@ -113,14 +141,18 @@ void ConsoleBridgeTest::bytesAreReadAsUtf8() {
     QCOMPARE(receiver->pieces, QStringList{text});
 }
 
+// Once the window's guard is gone, text still coming from a running job goes to the real
+// console, even though the stream object and its connection still exist.
 void ConsoleBridgeTest::noPieceReachesAStreamThatIsGone() {
     delete replacement;
     replacement = nullptr;
-    delete stream;
-    stream = nullptr;
-    qv20::out::write_out("\n");  // to the real console now
+    const QByteArray console = capturedStdout([] {
+        qv20::out::write_out("late piece\n");
+        std::thread([] { qv20::out::write_out("late from a job\n"); }).join();
+    });
     QCoreApplication::sendPostedEvents();
-    QVERIFY(receiver->pieces.isEmpty());
+    QCOMPARE(receiver->pieces, QStringList());
+    QCOMPARE(console, QByteArray("late piece\nlate from a job\n"));
 }
 
 void ConsoleBridgeTest::jobReportsHowItsOperationEnded_data() {
