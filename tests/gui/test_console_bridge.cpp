@@ -65,7 +65,7 @@ class ConsoleBridgeTest : public QObject {
     void writeOnTheGuiThreadIsDeliveredAtOnce();
     void bytesAreReadAsUtf8_data();
     void bytesAreReadAsUtf8();
-    void noPieceReachesAStreamThatIsGone();
+    void lateTextGoesToTheConsoleOnceTheGuardIsGone();
     void jobReportsHowItsOperationEnded_data();
     void jobReportsHowItsOperationEnded();
     void jobKeepsTheArgumentsItWasMadeWith();
@@ -143,7 +143,7 @@ void ConsoleBridgeTest::bytesAreReadAsUtf8() {
 
 // Once the window's guard is gone, text still coming from a running job goes to the real
 // console, even though the stream object and its connection still exist.
-void ConsoleBridgeTest::noPieceReachesAStreamThatIsGone() {
+void ConsoleBridgeTest::lateTextGoesToTheConsoleOnceTheGuardIsGone() {
     delete replacement;
     replacement = nullptr;
     const QByteArray console = capturedStdout([] {
