@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,13 +110,24 @@ class Recorder : public benchmark::ConsoleReporter {
 // Peak resident size in bytes of `self` run afresh for one conversion of `path`.
 long peak_of(const char* self, const char* mode, const char* path) {
     const pid_t pid = fork();
+    if (pid < 0) {
+        std::fprintf(stderr, "measurement %s %s: fork failed: %s\n", mode, path,
+                     std::strerror(errno));
+        return -1;
+    }
     if (pid == 0) {
         execl(self, self, mode, path, static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    while (wait4(pid, &status, 0, &usage) < 0) {
+        if (errno != EINTR) {
+            std::fprintf(stderr, "measurement %s %s: wait4 failed: %s\n", mode, path,
+                         std::strerror(errno));
+            return -1;
+        }
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "measurement %s %s failed\n", mode, path);
         return -1;

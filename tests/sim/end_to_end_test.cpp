@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -66,9 +68,15 @@ class Sim : public ::testing::Test {
     SimRun execute(const std::vector<std::string>& argv) {
         const auto start = std::chrono::steady_clock::now();
         const pid_t pid = fork();
+        if (pid < 0) {
+            ADD_FAILURE() << "fork failed: " << std::strerror(errno);
+            return {};
+        }
         if (pid == 0) {
-            std::freopen((dir_ + "/out").c_str(), "w", stdout);
-            std::freopen((dir_ + "/err").c_str(), "w", stderr);
+            if (std::freopen((dir_ + "/out").c_str(), "w", stdout) == nullptr ||
+                std::freopen((dir_ + "/err").c_str(), "w", stderr) == nullptr) {
+                _exit(126);
+            }
             std::vector<char*> args;
             for (const auto& a : argv) {
                 args.push_back(const_cast<char*>(a.c_str()));
@@ -80,7 +88,12 @@ class Sim : public ::testing::Test {
         SimRun r;
         int status = 0;
         rusage usage{};
-        wait4(pid, &status, 0, &usage);
+        while (wait4(pid, &status, 0, &usage) < 0) {
+            if (errno != EINTR) {
+                ADD_FAILURE() << "wait4 failed: " << std::strerror(errno);
+                return {};
+            }
+        }
         r.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         // CPU time of the sim and of the client it waited for.
         r.cpu_s = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
@@ -255,6 +268,13 @@ TEST_F(Sim, WatchdogKillsAHungCommand) {
     EXPECT_LT(r.wall_s, 5.0);
     EXPECT_NE(r.err.find("qv20-sim: watchdog: /bin/sleep still running after 1 s, killed"),
               std::string::npos);
+}
+
+// A test reads the log back, so a log cut short must not pass for a whole one.
+TEST_F(Sim, LogThatCannotBeWrittenFailsTheRun) {
+    const SimRun r = execute({SIM_PATH, "--log", "/dev/full", "--", "/bin/sh", "-c", "exit 0"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("qv20-sim: cannot write /dev/full"), std::string::npos) << r.err;
 }
 
 TEST_F(Sim, CommandStatusIsPassedOn) {

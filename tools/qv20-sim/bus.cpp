@@ -3,7 +3,11 @@
 #include <glib/gstdio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "tools/qv20-sim/descriptors.h"
 #include "tools/qv20-sim/sim_lock.h"
@@ -62,7 +66,10 @@ void Bus::start() {
     gchar* root = umockdev_testbed_get_root_dir(testbed_);
     root_ = root;
     g_free(root);
-    g_mkdir_with_parents((root_ + "/dev/bus/usb/001").c_str(), 0755);
+    const std::string bus_dir = root_ + "/dev/bus/usb/001";
+    if (g_mkdir_with_parents(bus_dir.c_str(), 0755) != 0) {
+        throw std::runtime_error("cannot create " + bus_dir + ": " + std::strerror(errno));
+    }
     for (auto& slot : slots_) {
         plug_in(*slot);
     }
@@ -84,6 +91,9 @@ void Bus::plug_in(Slot& slot) {
         testbed_, "usb", name.c_str(), nullptr, "busnum", "1", "devnum", devnum.c_str(), "speed",
         "480", "bConfigurationValue", "1", nullptr, "DEVTYPE", "usb_device", "DEVNAME",
         node_path.c_str(), "BUSNUM", "001", "DEVNUM", devnum3, nullptr);
+    if (syspath == nullptr) {
+        throw std::runtime_error("cannot add board " + board.port() + " to the testbed");
+    }
     slot.syspath = syspath;
     g_free(syspath);
     std::vector<uint8_t> descriptors = board_descriptors();
@@ -132,7 +142,14 @@ gboolean Bus::on_return(gpointer ticket) {
     std::lock_guard<std::recursive_mutex> guard(sim_lock());
     auto* t = static_cast<ReturnTicket*>(ticket);
     t->slot->return_timer = 0;
-    t->bus->plug_in(*t->slot);
+    try {
+        t->bus->plug_in(*t->slot);
+    } catch (const std::exception& e) {
+        // Nothing may be thrown through the main loop; the board stays away and the run fails.
+        t->slot->node.reset();
+        t->slot->board->violation(std::string("cannot come back on the bus: ") + e.what());
+        return G_SOURCE_REMOVE;
+    }
     t->slot->board->arrive();
     t->slot->board->event({{"event", "arrive"}, {"devnum", t->slot->devnum}});
     return G_SOURCE_REMOVE;

@@ -8,8 +8,10 @@ void EventLog::write(const nlohmann::ordered_json& record) {
     }
     if (file_ != nullptr) {
         const std::string line = record.dump() + "\n";
-        std::fwrite(line.data(), 1, line.size(), file_);
-        std::fflush(file_);
+        if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() ||
+            std::fflush(file_) != 0) {
+            write_failed_ = true;
+        }
     }
 }
 

@@ -24,11 +24,14 @@ class EventLog {
 
     const std::vector<nlohmann::ordered_json>& records() const { return records_; }
     std::size_t violation_count() const { return violations_; }
+    // Some record did not reach the file.
+    bool write_failed() const { return write_failed_; }
 
   private:
     std::FILE* file_ = nullptr;
     bool echo_ = false;
     bool keep_ = true;
+    bool write_failed_ = false;
     std::size_t violations_ = 0;
     std::vector<nlohmann::ordered_json> records_;
 };

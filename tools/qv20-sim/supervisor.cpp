@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <thread>
 
 #include "tools/qv20-sim/bus.h"
@@ -23,6 +24,9 @@ namespace qv20sim {
 
 namespace {
 
+// qv20-sim's own failures before COMMAND runs: a bad script, a log it cannot write, a testbed
+// it cannot build, a COMMAND it cannot start.
+constexpr int SETUP_STATUS = 2;
 constexpr int WATCHDOG_STATUS = 124;
 constexpr int NOT_FOLLOWED_STATUS = 125;
 // The preload blocks signals inside emulated ioctls, so a stuck host could hang the child for
@@ -72,12 +76,27 @@ pid_t spawn(const std::vector<std::string>& command) {
     }
     envp.push_back(nullptr);
     const pid_t pid = fork();
+    if (pid < 0) {
+        std::fprintf(stderr, "qv20-sim: cannot start %s: %s\n", argv[0], std::strerror(errno));
+        return pid;
+    }
     if (pid == 0) {
         execvpe(argv[0], argv.data(), envp.data());
         std::fprintf(stderr, "qv20-sim: cannot run %s: %s\n", argv[0], std::strerror(errno));
         _exit(127);
     }
     return pid;
+}
+
+// Sends `signal` to the child. A child that has ended already is no failure; anything else is
+// reported, and answered false.
+bool signal_child(pid_t pid, int signal) {
+    if (kill(pid, signal) == 0 || errno == ESRCH) {
+        return true;
+    }
+    std::fprintf(stderr, "qv20-sim: cannot send %s to COMMAND (pid %d): %s\n", strsignal(signal),
+                 static_cast<int>(pid), std::strerror(errno));
+    return false;
 }
 
 void on_child_exit(GPid, gint status, gpointer data) {
@@ -92,7 +111,9 @@ gboolean on_watchdog(gpointer data) {
     std::fprintf(stderr, "qv20-sim: watchdog: %s still running after %u s, killed\n",
                  s->options.command.front().c_str(), s->options.watchdog_s);
     s->watchdog_fired = true;
-    kill(s->child, SIGKILL);
+    if (!signal_child(s->child, SIGKILL)) {
+        _exit(WATCHDOG_STATUS);  // the child's end would never come to be waited for
+    }
     return G_SOURCE_REMOVE;
 }
 
@@ -104,7 +125,7 @@ gboolean on_heartbeat(gpointer data) {
 gboolean on_terminate(gpointer data) {
     auto* s = static_cast<Session*>(data);
     if (s->child > 0) {
-        kill(s->child, SIGTERM);
+        signal_child(s->child, SIGTERM);
     }
     return G_SOURCE_CONTINUE;
 }
@@ -118,7 +139,7 @@ void guard(Session* s) {
             std::fprintf(stderr, "qv20-sim: host stalled for %d s, child killed\n", HOST_STALL_S);
             const pid_t pid = s->child_pid;
             if (pid > 0) {
-                kill(pid, SIGKILL);
+                signal_child(pid, SIGKILL);
             }
             _exit(WATCHDOG_STATUS);
         }
@@ -140,9 +161,13 @@ int exit_status(const Session& s, const EventLog& log) {
     return WIFSIGNALED(s.wait_status) ? 128 + WTERMSIG(s.wait_status) : 1;
 }
 
-void run_loop(Session& s) {
-    s.loop = g_main_loop_new(nullptr, FALSE);
+// False when COMMAND could not be started.
+bool run_loop(Session& s) {
     s.child = spawn(s.options.command);
+    if (s.child < 0) {
+        return false;
+    }
+    s.loop = g_main_loop_new(nullptr, FALSE);
     s.child_pid = s.child;
     g_child_watch_add(s.child, &on_child_exit, &s);
     const guint watchdog = g_timeout_add_seconds(s.options.watchdog_s, &on_watchdog, &s);
@@ -161,6 +186,7 @@ void run_loop(Session& s) {
         g_source_remove(watchdog);
     }
     g_main_loop_unref(s.loop);
+    return true;
 }
 
 }  // namespace
@@ -173,26 +199,34 @@ int run_session(const Options& options) {
         }
     } catch (const ScriptError& e) {
         std::fprintf(stderr, "qv20-sim: %s\n", e.what());
-        return 2;
+        return SETUP_STATUS;
     }
     std::FILE* log_file = nullptr;
     if (!options.log_path.empty() &&
         (log_file = std::fopen(options.log_path.c_str(), "we")) == nullptr) {
-        std::fprintf(stderr, "qv20-sim: cannot write %s\n", options.log_path.c_str());
-        return 2;
+        std::fprintf(stderr, "qv20-sim: cannot write %s: %s\n", options.log_path.c_str(),
+                     std::strerror(errno));
+        return SETUP_STATUS;
     }
     EventLog log(log_file, true);
     Session session{options};
     int status = 0;
-    {
+    try {
         Bus bus(script, options.boards, log);
         bus.start();
-        run_loop(session);
+        status = run_loop(session) ? 0 : SETUP_STATUS;
         bus.finish();
-        status = exit_status(session, log);
+        if (status == 0) {
+            status = exit_status(session, log);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qv20-sim: %s\n", e.what());
+        status = SETUP_STATUS;
     }
-    if (log_file != nullptr) {
-        std::fclose(log_file);
+    // A test reads the log back: one cut short must not pass for the whole story.
+    if (log_file != nullptr && (std::fclose(log_file) != 0 || log.write_failed())) {
+        std::fprintf(stderr, "qv20-sim: cannot write %s\n", options.log_path.c_str());
+        return status == 0 ? SETUP_STATUS : status;
     }
     return status;
 }

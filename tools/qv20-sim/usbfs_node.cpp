@@ -104,13 +104,14 @@ UsbfsNode::~UsbfsNode() {
     }
     g_clear_object(&handler_);
     if (fifo_fd_ >= 0) {
-        ::close(fifo_fd_);
+        ::close(fifo_fd_);  // nothing was written through it that could still be lost
     }
 }
 
 void UsbfsNode::attach(UMockdevTestbed* testbed, const std::string& dev_path) {
     // A regular file always polls writable and makes libusb spin on REAPURBNDELAY; a FIFO
     // kept full polls writable only while the doorbell is open.
+    // Nothing should be there yet; whatever is makes way, and any real trouble shows at mkfifo.
     ::unlink(fifo_path_.c_str());
     if (::mkfifo(fifo_path_.c_str(), 0666) != 0) {
         throw std::runtime_error("cannot create " + fifo_path_ + ": " + std::strerror(errno));
@@ -443,13 +444,16 @@ void UsbfsNode::ring() {
         return;
     }
     char buffer[BELL_SIZE];
-    if (ready) {
-        while (::read(fifo_fd_, buffer, sizeof buffer) > 0) {
-        }
-    } else {
-        std::memset(buffer, 0, sizeof buffer);
-        while (::write(fifo_fd_, buffer, sizeof buffer) > 0) {
-        }
+    std::memset(buffer, 0, sizeof buffer);
+    ssize_t moved = 0;
+    do {
+        moved = ready ? ::read(fifo_fd_, buffer, sizeof buffer)
+                      : ::write(fifo_fd_, buffer, sizeof buffer);
+    } while (moved > 0 || (moved < 0 && errno == EINTR));
+    // The loop ends on an empty or a full FIFO (EAGAIN); anything else leaves libusb polling a
+    // doorbell that no longer tells the truth.
+    if (moved < 0 && errno != EAGAIN) {
+        board_.violation(std::string("doorbell ") + fifo_path_ + ": " + std::strerror(errno));
     }
     bell_open_ = ready;
 }
