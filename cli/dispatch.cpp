@@ -1,5 +1,6 @@
 #include "cli/dispatch.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,8 @@ void run_write(const std::vector<std::string>& words, int option) {
         throw ExitRequest(too_few_words(words[0], *form));
     }
     // The words past those the form takes are not its business.
-    form->run(std::vector<std::string>(words.begin(), words.begin() + form->words), option);
+    const auto taken = static_cast<std::ptrdiff_t>(form->words);
+    form->run(std::vector<std::string>(words.begin(), words.begin() + taken), option);
 }
 
 void print_version() {

@@ -92,7 +92,7 @@ int sdh_test_device(XUsbCom& dev, int media, const std::string& speed, const std
         constexpr int CLOCKS = 8;
         constexpr int ROWS = 8;
         for (int clock = 0; clock < CLOCKS; ++clock) {
-            const std::size_t first = static_cast<std::size_t>(clock * ROWS * CELLS_PER_ROW);
+            const std::size_t first = static_cast<std::size_t>(clock) * ROWS * CELLS_PER_ROW;
             if (first >= map.size()) {
                 short_map(map, dev, SDH_MAP_SIZE);
             }

@@ -11,7 +11,7 @@ namespace DDR_Main {
 class Ui : public qv20gui::CalibrationWindow {
     Q_OBJECT
   public:
-    explicit Ui(qv20gui::WindowOperations ops = qv20gui::engine_operations(),
+    explicit Ui(qv20gui::WindowOperations operations = qv20gui::engine_operations(),
                 QWidget* parent = nullptr);
 
     DDR_UI::Ui_MainWindow ui;

@@ -14,7 +14,7 @@ namespace SD_Main {
 class Ui : public qv20gui::CalibrationWindow {
     Q_OBJECT
   public:
-    explicit Ui(qv20gui::WindowOperations ops = qv20gui::engine_operations(),
+    explicit Ui(qv20gui::WindowOperations operations = qv20gui::engine_operations(),
                 QWidget* parent = nullptr);
 
     SD_UI::Ui_MainWindow ui;

@@ -1,5 +1,4 @@
 #include "gui/app_start.h"
-#include "base/exit_request.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -59,7 +59,7 @@ class CalibrationWindow : public QMainWindow {
     void saveLog();
 
   protected:
-    explicit CalibrationWindow(WindowOperations ops, QWidget* parent = nullptr);
+    explicit CalibrationWindow(WindowOperations operations, QWidget* parent = nullptr);
 
     // Called by the window right after its widgets exist: from then on all engine text,
     // from any thread, lands in `pane`.

@@ -3,6 +3,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -36,9 +38,7 @@ int inspect(const Arguments& args) {
     return qv20::STATUS_OK;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     CLI::App app("Checks a pack file and lists or extracts its images", "wendrel-pack");
     Arguments args;
     app.add_option("FILE", args.file, "pack file")->required();
@@ -58,4 +58,16 @@ int main(int argc, char** argv) {
     int status = qv20::STATUS_OK;
     const int stopped = qv20::exit_status_of([&] { status = inspect(args); }, qv20::STATUS_FAILED);
     return stopped == qv20::STATUS_OK ? status : stopped;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Setting up the parser can fail too (out of memory); that must not end as an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return qv20::STATUS_FAILED;
+    }
 }

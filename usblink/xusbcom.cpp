@@ -10,8 +10,10 @@
 namespace qv20 {
 namespace {
 
-constexpr uint8_t VENDOR_OUT =
-    LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE | LIBUSB_ENDPOINT_OUT;  // 0x40
+// libusb spells the three fields of a request type as three enums of its own.
+constexpr uint8_t VENDOR_OUT = uint8_t{LIBUSB_REQUEST_TYPE_VENDOR} |
+                               uint8_t{LIBUSB_RECIPIENT_DEVICE} | uint8_t{LIBUSB_ENDPOINT_OUT};
+static_assert(VENDOR_OUT == 0x40, "a vendor request to the device, host to device");
 constexpr uint8_t REQUEST_LENGTH = 0xA0;
 constexpr uint8_t REQUEST_MEDIA = 0xB0;
 
