@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/support/goal.h"
 #include "engine/operations.h"
 #include "engine/runner.h"
 #include "tests/support/sim_run.h"
@@ -73,6 +74,6 @@ int main(int argc, char** argv) {
     const double eight = measure(self, dir, 8);
     std::printf("attach of 256 KiB, words %d ms late: 1 board %.3f s, 8 boards %.3f s\n",
                 REPLY_DELAY_MS, one, eight);
-    std::printf("ratio 8 boards / 1 board: %.3f (goal <= 1.25)\n", eight / one);
+    qv20bench::print_ratio("attach", eight / one, 1.25);  // 8 boards against 1
     return 0;
 }

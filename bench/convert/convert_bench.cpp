@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/output.h"
+#include "bench/support/goal.h"
 #include "engine/operations.h"
 
 namespace {
@@ -171,10 +172,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
-    if (recorder.times.count("BM_Baseline") && recorder.times.count("BM_Convert")) {
-        std::printf("ratio convert / baseline: %.2f (goal at most 1.5)\n",
-                    recorder.times["BM_Convert"] / recorder.times["BM_Baseline"]);
-    }
     report_memory(self.c_str(), PARAMS, std::size_t{4} * LINES);
     write_long_line();
     report_memory(self.c_str(), LONG_LINE, 4);
@@ -182,5 +179,11 @@ int main(int argc, char** argv) {
     fs::current_path(old);
     fs::remove_all(dir);
     benchmark::Shutdown();
+    if (recorder.times.count("BM_Baseline") == 0 || recorder.times.count("BM_Convert") == 0) {
+        std::fprintf(stderr, "convert: a measurement did not run\n");
+        return 1;
+    }
+    qv20bench::print_ratio("convert", recorder.times["BM_Convert"] / recorder.times["BM_Baseline"],
+                           1.5);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/file_io.h"
+#include "bench/support/goal.h"
 #include "engine/operations.h"
 #include "engine/runner.h"
 #include "tests/support/sim_run.h"
@@ -135,10 +136,10 @@ int main(int argc, char** argv) {
         engine = std::min(engine, measure(self, dir, "engine", false).seconds);
     }
     std::printf("DDR run streaming 2 MiB (%zu chunks), best of 3:\n", CHUNKS);
-    std::printf("  bare libusb loop %.3f s, engine %.3f s, ratio %.3f (goal <= 1.05)\n", bare,
-                engine, engine / bare);
+    std::printf("  bare libusb loop %.3f s, engine %.3f s\n", bare, engine);
     std::printf("  usbfs requests per chunk: bare %.2f, engine %.2f (totals %ld and %ld)\n",
                 double(bare_ioctls) / CHUNKS, double(engine_ioctls) / CHUNKS, bare_ioctls,
                 engine_ioctls);
+    qv20bench::print_ratio("ddr", engine / bare, 1.05);  // the engine against the bare loop
     return 0;
 }

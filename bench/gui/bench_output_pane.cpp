@@ -1,21 +1,27 @@
 // 100,000 pieces of calibration output, as the engine writes them from a job's thread, through
 // the window's sink and output filter into its pane. Reports microseconds per piece and how
-// much slower the last 10,000 pieces went than the first 10,000 (the pane only ever grows).
+// much slower the last 10,000 pieces went than the first 10,000 (the pane only ever grows);
+// that ratio is held against its goal: a pane that grows must not slow each piece down.
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/output.h"
+#include "bench/support/goal.h"
 #include "gui/DDR_Main.h"
 
 namespace {
 
 constexpr int PIECES = 100000;
 constexpr int BLOCK = 10000;
+constexpr double LAST_TO_FIRST_GOAL = 1.5;
+// The last block's time over the first's, from BM_OutputPane; below 0 until it ran.
+double last_to_first = -1;
 
 struct Piece {
     bool meter;
@@ -102,7 +108,8 @@ void BM_OutputPane(benchmark::State& state) {
             total += us;
         }
         state.counters["us_per_piece"] = total / PIECES;
-        state.counters["last_to_first"] = block_us.back() / block_us.front();
+        last_to_first = block_us.back() / block_us.front();
+        state.counters["last_to_first"] = last_to_first;
         state.counters["first_block_us_per_piece"] = block_us.front() / BLOCK;
         state.counters["last_block_us_per_piece"] = block_us.back() / BLOCK;
         state.counters["pane_lines"] = window.ui.textBrowser->document()->blockCount();
@@ -143,5 +150,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (last_to_first < 0) {
+        std::fprintf(stderr, "gui: the pane measurement did not run\n");
+        return 1;
+    }
+    qv20bench::print_ratio("gui", last_to_first, LAST_TO_FIRST_GOAL);  // last block against first
     return 0;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/output.h"
+#include "bench/support/goal.h"
 #include "pack/unpack_image.h"
 
 namespace {
@@ -135,8 +136,8 @@ int main(int argc, char** argv) {
     double ratio = reporter.seconds["BM_OpenAndVerify"] / reporter.seconds["BM_Crc32InMemory"];
     double peak_mib = reader_peak / 1024.0;
     double limit_mib = FILE_SIZE / double(1 << 20) + 16;
-    std::printf("open+verify / crc32 in memory: %.3f (goal <= 1.3)\n", ratio);
     std::printf("peak resident size after the reader: %.1f MiB (goal <= %.0f MiB)\n", peak_mib,
                 limit_mib);
+    qv20bench::print_ratio("pack", ratio, 1.3);  // open+verify against crc32 in memory
     return 0;
 }
