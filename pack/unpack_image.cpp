@@ -6,8 +6,8 @@
 
 #include "base/exit_request.h"
 #include "base/output.h"
+#include "pack/field_read.h"
 #include "pack/file_bytes.h"
-#include "pack/le_bytes.h"
 #include "pack/pack_crc.h"
 
 namespace qv20 {

@@ -1,5 +1,8 @@
 #pragma once
 
+// Reads of the fields of a pack file, which may be short or lie about its positions; the
+// codec itself is base/le_bytes.h.
+
 #include <cstddef>
 #include <cstdint>
 
