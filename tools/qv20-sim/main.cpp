@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     app.footer(
         "Exit status: COMMAND's; 124 after the watchdog; 125 when the boards did not\n"
         "follow their script or the host broke the protocol; 2 for a malformed command\n"
-        "line or script.");
+        "line or script, a log that cannot be written or a COMMAND that cannot start.");
     app.add_option("--boards", options.boards, "number of boards (default 1)")
         ->type_name("N")
         ->check(CLI::Range(0, 40));
