@@ -23,7 +23,7 @@ struct Listener {
 // Replaces the listener for every thread; an empty Listener listens to nothing. A call that is
 // under way when the listener is replaced still runs to its end with the old one, so whoever
 // stops listening must first let its operations end.
-void set_listener(Listener listener);
+void set_listener(Listener replacement);
 
 void note_board_started(const std::string& board);
 void note_map_passed(const std::string& board, int media, const Bytes& map);

@@ -25,7 +25,7 @@ class JobReport {
     Verdict verdict(const JobEnd& end) const;
 
   private:
-    void addLine(const QString& line);
+    void addLine(const QString& raw);
 
     QString partial_;
     bool passed_ = false;

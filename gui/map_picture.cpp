@@ -97,7 +97,7 @@ void MapPicture::paintBlock(QPainter& painter, int b) const {
     }
     for (int row = 0; row < block.rows; ++row) {
         for (int column = 0; column < block.columns; ++column) {
-            const std::size_t index = static_cast<std::size_t>(row * block.columns + column);
+            const std::size_t index = static_cast<std::size_t>(row) * block.columns + column;
             const QRect rect = cellRect({b, row, column});
             const double fraction = index < block.fractions.size() ? block.fractions[index] : 0;
             painter.fillRect(rect, shade(fraction));

@@ -15,10 +15,10 @@ struct MapShape {
     int rows = 0;
     int columns = 0;
 
-    std::size_t cells() const { return static_cast<std::size_t>(blocks * rows * columns); }
+    std::size_t cells() const { return static_cast<std::size_t>(blocks) * rows * columns; }
     // Byte of (block, row, column) in the map.
     std::size_t index(int block, int row, int column) const {
-        return static_cast<std::size_t>((block * rows + row) * columns + column);
+        return (static_cast<std::size_t>(block) * rows + row) * columns + column;
     }
 };
 

@@ -2,6 +2,8 @@
 // calibrations pass on every board, and by what margin.
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -76,9 +78,7 @@ void add_options(CLI::App& app, Arguments& args) {
                    "the list with --");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     CLI::App app(
         "Shows which combinations of the SDH and SPI calibrations passed on every board: from "
         "the results logs, each board's latest passed run per operation and settings.\n"
@@ -99,4 +99,16 @@ int main(int argc, char** argv) {
     int status = qv20::STATUS_OK;
     const int stopped = qv20::exit_status_of([&] { status = summarise(args, chooser); });
     return stopped == qv20::STATUS_OK ? status : stopped;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Setting up the parser can fail too (out of memory); that must not end as an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return qv20::STATUS_FAILED;
+    }
 }
