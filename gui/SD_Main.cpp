@@ -1,6 +1,8 @@
 #include "gui/SD_Main.h"
 
 #include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include "engine/constants.h"
 #include "engine/numtext.h"
 #include "gui/browse.h"
+#include "gui/results_log.h"
 #include "gui/run_event_relay.h"
 #include "gui/save_file.h"
 
@@ -18,6 +21,7 @@ namespace {
 const qv20gui::JobName ATTACH{QStringLiteral("Attach"), QStringLiteral("An attach")};
 const qv20gui::JobName SDH{QStringLiteral("SDH calibration"), QStringLiteral("A calibration")};
 const qv20gui::JobName SPI{QStringLiteral("SPI calibration"), QStringLiteral("A calibration")};
+const QString RESULT_MAP = QStringLiteral("Result map");
 
 bool is_setting(const QLineEdit* field) {
     return qv20::try_parse_hex(field->text().toStdString(), qv20::SDH_SETTING_MAX).has_value();
@@ -46,7 +50,7 @@ Ui::Ui(qv20gui::WindowOperations operations, QWidget* parent)
 
 // The map picture sits beside the pane, in a dock of its own, shown once a run has passed.
 void Ui::buildMapDock() {
-    mapDock = new QDockWidget(QStringLiteral("Result map"), this);
+    mapDock = new QDockWidget(RESULT_MAP, this);
     mapDock->setObjectName(QStringLiteral("dockWidget_map"));
     mapDock->setFeatures(QDockWidget::DockWidgetClosable);
     mapView = new qv20gui::MapView(mapDock);
@@ -57,6 +61,11 @@ void Ui::buildMapDock() {
     saveMap = fileMenu()->addAction(QStringLiteral("Save map as PNG..."), this, &Ui::saveMapPng);
     saveMap->setObjectName(QStringLiteral("action_save_map"));
     saveMap->setEnabled(false);
+    // Opening goes first in the menu, before the saves.
+    openLog = new QAction(QStringLiteral("Open results log..."), this);
+    openLog->setObjectName(QStringLiteral("action_open_results_log"));
+    connect(openLog, &QAction::triggered, this, &Ui::openResultsLog);
+    fileMenu()->insertAction(fileMenu()->actions().value(0), openLog);
     connect(runEvents(), &qv20gui::RunEventRelay::mapPassed, this, &Ui::showMap);
 }
 
@@ -65,6 +74,11 @@ void Ui::showMap(const QString& /*board*/, int media, const QByteArray& map) {
         return;
     }
     mapView->setMap(qv20gui::ResultMap(media, map));
+    showMapDock(RESULT_MAP);
+}
+
+void Ui::showMapDock(const QString& title) {
+    mapDock->setWindowTitle(title);
     if (mapDock->isHidden()) {
         const int width = this->width();
         mapDock->show();
@@ -74,22 +88,49 @@ void Ui::showMap(const QString& /*board*/, int media, const QByteArray& map) {
     saveMap->setEnabled(true);
 }
 
+bool Ui::showResultsLog(const QString& path) {
+    const qv20gui::ResultsLog log = qv20gui::read_results_log(path);
+    for (const QString& complaint : log.complaints) {
+        printCheck(complaint.toUtf8().constData());
+    }
+    if (!log.usable()) {
+        printCheck((path + QStringLiteral(": no passed SDH or SPI run to summarise"))
+                       .toUtf8()
+                       .constData());
+        return false;
+    }
+    mapView->setYield(qv20gui::YieldPicture(log.maps));
+    showMapDock(QStringLiteral("Yield map: ") + QFileInfo(path).fileName());
+    return true;
+}
+
+void Ui::openResultsLog() {
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Open results log"), QString(),
+                                     QStringLiteral("results log(*.jsonl *.json *.log)"));
+    if (!path.isEmpty()) {
+        showResultsLog(path);
+    }
+}
+
 // A map belongs to the run that drew it.
 void Ui::onJobStart() {
     mapView->setMap(qv20gui::ResultMap());
+    mapDock->setWindowTitle(RESULT_MAP);
     saveMap->setEnabled(false);
 }
 
 bool Ui::saveMapTo(const QString& path, QString& error) const {
-    const QImage image = mapView->map().picture().image();
+    const QImage image = mapView->image();
     return qv20gui::save_file(
         path, [&image](QIODevice& file) { return image.save(&file, "PNG"); }, error);
 }
 
 void Ui::saveMapPng() {
-    const QString path =
-        qv20gui::ask_save_name(this, QStringLiteral("Save map as PNG"),
-                               QStringLiteral("result-map.png"), QStringLiteral("png(*.png)"));
+    const QString path = qv20gui::ask_save_name(
+        this, QStringLiteral("Save map as PNG"),
+        mapView->showsYield() ? QStringLiteral("yield-map.png") : QStringLiteral("result-map.png"),
+        QStringLiteral("png(*.png)"));
     QString error;
     if (!path.isEmpty() && !saveMapTo(path, error)) {
         QMessageBox::warning(this, windowTitle(), error);

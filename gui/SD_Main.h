@@ -25,14 +25,19 @@ class Ui : public qv20gui::CalibrationWindow {
     void doAttach();
     void doWrite();
     void saveMapPng();
+    void openResultsLog();
 
   public:
     // Writes the map picture to `path` as PNG; false with `error` set when it could not.
     bool saveMapTo(const QString& path, QString& error) const;
+    // Shows the yield map of the results log at `path` in the map's place; what was skipped,
+    // or why nothing could be shown, goes to the pane. False when it had no map to show.
+    bool showResultsLog(const QString& path);
 
     QDockWidget* mapDock = nullptr;
     qv20gui::MapView* mapView = nullptr;
     QAction* saveMap = nullptr;
+    QAction* openLog = nullptr;
 
   protected:
     void onJobStart() override;
@@ -40,6 +45,8 @@ class Ui : public qv20gui::CalibrationWindow {
   private:
     void buildMapDock();
     void showMap(const QString& board, int media, const QByteArray& map);
+    // Shows the dock, widening the window by the picture the first time.
+    void showMapDock(const QString& title);
 };
 
 // The speeds the window runs its calibrations at, as the engine reads them: decimal text.

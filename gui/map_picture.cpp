@@ -1,6 +1,7 @@
 #include "gui/map_picture.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
 
@@ -35,6 +36,16 @@ MapPicture::MapPicture(std::vector<MapBlock> blocks, int blocks_per_row, int cel
 QColor MapPicture::shade(double fraction) {
     const double f = std::clamp(fraction, 0.0, 1.0);
     return QColor::fromHsv(static_cast<int>(120 * f), 190, 210);
+}
+
+int MapPicture::cellToFit(const std::vector<QString>& labels, int least) {
+    const QFontMetrics metrics(small_font(TEXT_PIXELS));
+    int cell = least;
+    for (const QString& label : labels) {
+        // A blank pixel either side of the label, inside the cell's white frame.
+        cell = std::max(cell, metrics.horizontalAdvance(label) + 4);
+    }
+    return cell;
 }
 
 QSize MapPicture::blockSize() const {

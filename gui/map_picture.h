@@ -54,6 +54,8 @@ class MapPicture {
 
     // Red for 0, green for 1, through yellow between.
     static QColor shade(double fraction);
+    // The cell size at which every one of `labels` fits in its cell, at least `least`.
+    static int cellToFit(const std::vector<QString>& labels, int least);
 
   private:
     QPoint blockOrigin(int block) const;

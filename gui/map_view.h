@@ -1,10 +1,13 @@
 #pragma once
 
-// Shows a result map picture; the cell under the mouse says its row, column and byte.
+// Shows a result map picture, or the yield map of a results log; the cell under the mouse says
+// what it holds (a board's byte, or how many boards passed it).
 
+#include <QImage>
 #include <QWidget>
 
 #include "gui/result_map.h"
+#include "gui/yield_picture.h"
 
 namespace qv20gui {
 
@@ -13,8 +16,16 @@ class MapView : public QWidget {
   public:
     explicit MapView(QWidget* parent = nullptr);
 
+    // Each replaces whatever the view showed.
     void setMap(ResultMap map);
+    void setYield(YieldPicture yield);
     const ResultMap& map() const { return map_; }
+    const YieldPicture& yield() const { return yield_; }
+    bool showsYield() const { return showsYield_; }
+    bool isEmpty() const { return showsYield_ ? yield_.isEmpty() : map_.isEmpty(); }
+    // What is shown, on white, as Save map writes it.
+    QImage image() const;
+
     // The text for a point of the widget; empty off the cells.
     QString textAt(QPoint point) const;
     QSize sizeHint() const override;
@@ -24,7 +35,11 @@ class MapView : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
+    void shown();
+
     ResultMap map_;
+    YieldPicture yield_;
+    bool showsYield_ = false;
 };
 
 }  // namespace qv20gui

@@ -14,6 +14,9 @@
 #include "yield/report_time.h"
 #include "yield/run_choice.h"
 #include "yield/yield_text.h"
+#ifdef QV20_YIELD_PNG
+#include "gui/yield_png.h"
+#endif
 
 namespace {
 
@@ -24,7 +27,25 @@ struct Arguments {
     std::string operation;
     std::string since;
     std::vector<std::string> boards;
+    std::string png;
 };
+
+// The picture, or false with the reason told.
+bool write_png(const std::vector<YieldMap>& maps, const std::string& path) {
+#ifdef QV20_YIELD_PNG
+    std::string error;
+    if (qv20gui::write_yield_png(maps, path, error)) {
+        return true;
+    }
+    qv20::out::write_err(error + "\n");
+    return false;
+#else
+    // Refused with the command line already.
+    (void)maps;
+    (void)path;
+    return false;
+#endif
+}
 
 // The filter, or a CLI::ValidationError naming the option.
 RunFilter filter_of(const Arguments& args) {
@@ -38,6 +59,11 @@ RunFilter filter_of(const Arguments& args) {
             throw CLI::ValidationError("--since", "'" + args.since + "' is not an ISO 8601 time");
         }
     }
+#ifndef QV20_YIELD_PNG
+    if (!args.png.empty()) {
+        throw CLI::ValidationError("--png", "this wendrel-yield was built without pictures");
+    }
+#endif
     filter.boards.insert(args.boards.begin(), args.boards.end());
     return filter;
 }
@@ -61,8 +87,9 @@ int summarise(const Arguments& args, RunChooser& chooser) {
         qv20::out::write_err("no passed SDH or SPI run to summarise\n");
         return qv20::STATUS_USAGE;
     }
-    return total.skipped_lines > 0 || total.unread_files > 0 ? qv20::STATUS_FAILED
-                                                             : qv20::STATUS_OK;
+    const bool drawn = args.png.empty() || write_png(maps, args.png);
+    return !drawn || total.skipped_lines > 0 || total.unread_files > 0 ? qv20::STATUS_FAILED
+                                                                       : qv20::STATUS_OK;
 }
 
 void add_options(CLI::App& app, Arguments& args) {
@@ -72,6 +99,9 @@ void add_options(CLI::App& app, Arguments& args) {
         ->transform(CLI::IsMember({"SDH", "SPI"}, CLI::ignore_case));
     app.add_option("--since", args.since,
                    "only runs at or after this ISO 8601 time (2025-03-01 or 2025-03-01T14:00Z)");
+    app.add_option("--png", args.png,
+                   "also write the maps as a picture, one under another with a title each: "
+                   "cells from red (no board) to green (every board) with their counts");
     // The list takes every word up to the next option: reports go before it, or after "--".
     app.add_option("--board", args.boards,
                    "only these boards (USB paths such as 1-2); give the REPORTs first or end "
@@ -82,8 +112,8 @@ int run(int argc, char** argv) {
     CLI::App app(
         "Shows which combinations of the SDH and SPI calibrations passed on every board: from "
         "the results logs, each board's latest passed run per operation and settings.\n"
-        "Status 0; 1 when a line or file was skipped; 2 when no run was usable (or a usage "
-        "error).",
+        "Status 0; 1 when a line or file was skipped or the picture not written; 2 when no run "
+        "was usable (or a usage error).",
         "wendrel-yield");
     Arguments args;
     add_options(app, args);

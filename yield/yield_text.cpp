@@ -9,7 +9,9 @@ std::string counted(int count, const char* what) {
     return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
 
-std::string heading(const YieldMap& map) {
+}  // namespace
+
+std::string yield_heading(const YieldMap& map) {
     std::string text = map.operation;
     for (const auto& word : map.arguments) {
         text += " " + word;
@@ -18,14 +20,16 @@ std::string heading(const YieldMap& map) {
     if (map.failed_runs > 0) {
         text += ", " + counted(map.failed_runs, "failed run") + " left out";
     }
-    return text + "\n";
+    return text;
 }
 
-std::string cell_text(const YieldMap& map, std::size_t cell) {
+std::string yield_cell_text(const YieldMap& map, std::size_t cell) {
     return map.every_board(cell)
                ? "all"
                : std::to_string(map.passed[cell]) + "/" + std::to_string(map.boards);
 }
+
+namespace {
 
 // As a board's map prints "  o " per cell: two blanks, the count right-aligned to the widest
 // one ("all" at least), one blank.
@@ -33,7 +37,7 @@ void append_rows(std::string& text, const YieldMap& map, int block) {
     const std::size_t width = std::max<std::size_t>(3, 2 * std::to_string(map.boards).size() + 1);
     for (int row = 0; row < map.shape.rows; ++row) {
         for (int column = 0; column < map.shape.columns; ++column) {
-            const std::string cell = cell_text(map, map.shape.index(block, row, column));
+            const std::string cell = yield_cell_text(map, map.shape.index(block, row, column));
             text += std::string(2 + width - cell.size(), ' ') + cell + " ";
         }
         text += "\n";
@@ -126,7 +130,7 @@ std::string yield_text(const std::vector<YieldMap>& maps) {
         if (!text.empty()) {
             text += "\n";
         }
-        text += heading(map);
+        text += yield_heading(map) + "\n";
         if (map.boards > 0) {
             append_map(text, map);
         }

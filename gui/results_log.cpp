@@ -1,0 +1,30 @@
+#include "gui/results_log.h"
+
+#include <QFile>
+
+#include "yield/report_reader.h"
+#include "yield/run_choice.h"
+
+namespace qv20gui {
+
+bool ResultsLog::usable() const {
+    for (const auto& map : maps) {
+        if (map.boards > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ResultsLog read_results_log(const QString& path) {
+    ResultsLog log;
+    qv20::yield::RunChooser chooser{qv20::yield::RunFilter{}};
+    qv20::yield::read_report(QFile::encodeName(path).toStdString(), chooser,
+                             [&log](const std::string& complaint) {
+                                 log.complaints << QString::fromStdString(complaint);
+                             });
+    log.maps = chooser.maps();
+    return log;
+}
+
+}  // namespace qv20gui

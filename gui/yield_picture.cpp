@@ -1,0 +1,150 @@
+#include "gui/yield_picture.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+
+#include "yield/yield_text.h"
+
+namespace qv20gui {
+namespace {
+
+using qv20::yield::YieldMap;
+
+constexpr int MARGIN = 8;
+constexpr int TITLE = 20;
+constexpr int TITLE_PIXELS = 13;
+// A cell holds "all" or "7/8" at least; wider counts widen every cell of the picture alike.
+constexpr int LEAST_CELL = 26;
+
+QFont title_font() {
+    QFont font;
+    font.setPixelSize(TITLE_PIXELS);
+    font.setBold(true);
+    return font;
+}
+
+QString text_of(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+MapBlock block_of(const YieldMap& map, int b, const QString& heading) {
+    MapBlock block;
+    block.heading = heading;
+    block.rows = map.shape.rows;
+    block.columns = map.shape.columns;
+    int every = 0;
+    for (int row = 0; row < map.shape.rows; ++row) {
+        for (int column = 0; column < map.shape.columns; ++column) {
+            const std::size_t cell = map.shape.index(b, row, column);
+            block.fractions.push_back(static_cast<double>(map.passed[cell]) / map.boards);
+            block.labels.push_back(text_of(qv20::yield::yield_cell_text(map, cell)));
+            every += map.every_board(cell) ? 1 : 0;
+        }
+    }
+    block.count =
+        QStringLiteral("%1 / %2 on every board").arg(every).arg(block.rows * block.columns);
+    return block;
+}
+
+// SDH as the window shows a board's map, two clock settings side by side; SPI one block.
+MapPicture picture_of(const YieldMap& map) {
+    if (map.boards <= 0) {
+        return MapPicture();
+    }
+    std::vector<MapBlock> blocks;
+    std::vector<QString> labels;
+    const bool clocks = map.shape.blocks > 1;
+    for (int b = 0; b < map.shape.blocks; ++b) {
+        blocks.push_back(block_of(
+            map, b,
+            clocks ? QStringLiteral("CLK %1").arg(b) : QString::fromStdString(map.operation)));
+        labels.insert(labels.end(), blocks.back().labels.begin(), blocks.back().labels.end());
+    }
+    return MapPicture(std::move(blocks), clocks ? 2 : 1, MapPicture::cellToFit(labels, LEAST_CELL));
+}
+
+}  // namespace
+
+YieldPicture::YieldPicture(std::vector<YieldMap> maps) : maps_(std::move(maps)) {
+    const QFontMetrics metrics(title_font());
+    int top = MARGIN;
+    int width = 0;
+    for (const YieldMap& map : maps_) {
+        Section section{text_of(qv20::yield::yield_heading(map)), picture_of(map), top};
+        width = std::max({width, section.picture.size().width(),
+                          2 * MARGIN + metrics.horizontalAdvance(section.title)});
+        top += TITLE + section.picture.size().height() + MARGIN;
+        sections_.push_back(std::move(section));
+    }
+    if (!sections_.empty()) {
+        size_ = QSize(width, top);
+    }
+}
+
+QRect YieldPicture::titleRect(int map) const {
+    return {MARGIN, sections_.at(map).top, size_.width() - 2 * MARGIN, TITLE};
+}
+
+void YieldPicture::paint(QPainter& painter) const {
+    painter.save();
+    for (int m = 0; m < static_cast<int>(sections_.size()); ++m) {
+        const Section& section = sections_[m];
+        painter.setPen(Qt::black);
+        painter.setFont(title_font());
+        painter.drawText(titleRect(m), Qt::AlignLeft | Qt::AlignVCenter, section.title);
+        painter.save();
+        painter.translate(0, section.top + TITLE);
+        section.picture.paint(painter);
+        painter.restore();
+    }
+    painter.restore();
+}
+
+QImage YieldPicture::image() const {
+    QImage picture(size_.expandedTo(QSize(1, 1)), QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    paint(painter);
+    return picture;
+}
+
+std::optional<YieldCell> YieldPicture::cellAt(QPoint point) const {
+    for (int m = 0; m < static_cast<int>(sections_.size()); ++m) {
+        const Section& section = sections_[m];
+        if (const auto cell = section.picture.cellAt(point - QPoint(0, section.top + TITLE))) {
+            return YieldCell{m, *cell};
+        }
+    }
+    return std::nullopt;
+}
+
+QRect YieldPicture::cellRect(const YieldCell& cell) const {
+    const Section& section = sections_.at(cell.map);
+    return section.picture.cellRect(cell.cell).translated(0, section.top + TITLE);
+}
+
+QString YieldPicture::describe(const YieldCell& cell) const {
+    const YieldMap& map = maps_.at(cell.map);
+    QString where = QString::fromStdString(map.operation);
+    for (const auto& word : map.arguments) {
+        where += QStringLiteral(" ") + text_of(word);
+    }
+    if (map.shape.blocks > 1) {
+        where += QStringLiteral(", CLK %1").arg(cell.cell.block);
+    }
+    where += QStringLiteral(", row %1, column %2").arg(cell.cell.row).arg(cell.cell.column);
+    const int passed = map.passed_at(cell.cell.block, cell.cell.row, cell.cell.column);
+    const QString boards = map.boards == 1 ? QStringLiteral("board") : QStringLiteral("boards");
+    if (passed == map.boards) {
+        return QStringLiteral("%1: all %2 %3 passed").arg(where).arg(map.boards).arg(boards);
+    }
+    return QStringLiteral("%1: %2 of %3 %4 passed")
+        .arg(where)
+        .arg(passed)
+        .arg(map.boards)
+        .arg(boards);
+}
+
+}  // namespace qv20gui

@@ -1,0 +1,63 @@
+#pragma once
+
+// The yield maps of many boards as one picture: per operation and settings a title line (as
+// wendrel-yield prints it) over the map picture, the maps one under another. Each cell is
+// shaded from red (no board passed it) to green (every board did) and shows its count ("2/3",
+// or "all"); SDH has a block per clock setting ("CLK 0".."CLK 7"), SPI one block of 12 rows.
+// A map of settings that only failed has its title and no cells.
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "gui/map_picture.h"
+#include "yield/yield_map.h"
+
+class QPainter;
+
+namespace qv20gui {
+
+struct YieldCell {
+    int map = 0;  // which of the maps, in their order
+    MapCell cell;
+};
+
+class YieldPicture {
+  public:
+    YieldPicture() = default;
+    explicit YieldPicture(std::vector<qv20::yield::YieldMap> maps);
+
+    bool isEmpty() const { return sections_.empty(); }
+    QSize size() const { return size_; }
+    void paint(QPainter& painter) const;
+    QImage image() const;
+
+    std::optional<YieldCell> cellAt(QPoint point) const;
+    QRect cellRect(const YieldCell& cell) const;
+    // What the cell under the mouse says: "SDH 200 0x1 0x2, CLK 2, row 3, column 5: 2 of 3
+    // boards passed".
+    QString describe(const YieldCell& cell) const;
+
+    const std::vector<qv20::yield::YieldMap>& maps() const { return maps_; }
+    const MapPicture& picture(int map) const { return sections_.at(map).picture; }
+    QString title(int map) const { return sections_.at(map).title; }
+    // Where a map's title line is drawn.
+    QRect titleRect(int map) const;
+
+  private:
+    struct Section {
+        QString title;
+        MapPicture picture;
+        int top = 0;  // of the title line
+    };
+
+    std::vector<qv20::yield::YieldMap> maps_;
+    std::vector<Section> sections_;
+    QSize size_;
+};
+
+}  // namespace qv20gui
