@@ -1,7 +1,8 @@
 #!/bin/sh
 # Writes PNG screenshots of the launcher and both calibration windows against a virtual board,
 # taken under Xvfb: the DDR window during its calibration (progress bar, Stop), the SDH/SPI
-# window after a passed calibration with its map picture.
+# window after a passed calibration with its map picture; and wendrel-yield's picture of the
+# README's three-board results log (docs/screenshots/station.jsonl).
 #   tools/screenshots.sh OUTDIR [BUILD_DIR]      (BUILD_DIR defaults to build/default)
 # Needs xvfb-run (Debian packages xvfb and xauth).
 set -eu
@@ -20,7 +21,7 @@ build=$(cd "$build" && pwd)
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build" --target qv20-calibration-tool qv20-sim qv20shots -j4 >/dev/null
+cmake --build "$build" --target qv20-calibration-tool qv20-sim qv20shots wendrel-yield -j4 >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -49,4 +50,6 @@ for mode in ddr sd; do
       "$build/tools/qv20-sim/qv20-sim" --script "board-$mode.json" -- \
       "$build/gui/qv20-calibration-tool")
 done
-ls -l "$out"/launcher.png "$out"/ddr-window.png "$out"/sd-window.png
+"$build/yield/wendrel-yield" "$root/docs/screenshots/station.jsonl" --png "$out/yield-map.png" \
+  >/dev/null
+ls -l "$out"/launcher.png "$out"/ddr-window.png "$out"/sd-window.png "$out"/yield-map.png
