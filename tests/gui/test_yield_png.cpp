@@ -123,6 +123,11 @@ void YieldPngTest::initTestCase() {
     QFile::setPermissions(dir.filePath("runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", dir.filePath("runtime").toUtf8());
+    // Under the leak checker the program's standard error is to hold its own words only: the
+    // suppressed leak of Qt's offscreen platform is still checked, just not counted there.
+    if (!qEnvironmentVariableIsEmpty("LSAN_OPTIONS")) {
+        qputenv("LSAN_OPTIONS", qgetenv("LSAN_OPTIONS") + ":print_suppressions=0");
+    }
 }
 
 qv20::test::ProcessResult YieldPngTest::yield(const QStringList& args) {
