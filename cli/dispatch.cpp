@@ -14,6 +14,14 @@
 namespace qv20 {
 namespace {
 
+// The command line's own refusals: the text on standard output, then status 2, so that a
+// script never reads a command that did nothing as a success.
+template <class... Words>
+[[noreturn]] void refuse(const Words&... words) {
+    out::print(words...);
+    throw ExitRequest(STATUS_USAGE);
+}
+
 std::string too_few_words(const std::string& media_word, const MediaForm& form) {
     return to_upper(media_word) + " takes " + std::to_string(form.words) +
            " words: " + form.word_names;
@@ -21,8 +29,7 @@ std::string too_few_words(const std::string& media_word, const MediaForm& form) 
 
 void run_write(const std::vector<std::string>& words, int option) {
     if (words.size() < 2) {
-        out::print("At lease take 2 arguments");
-        return;
+        refuse("At lease take 2 arguments");
     }
     const MediaForm* form = find_media_form(get_media(words[0]));
     if (form == nullptr) {
@@ -49,21 +56,18 @@ void run_command_line(const CommandLine& line) {
     if (!line.option_words.empty()) {
         option = get_option(line.option_words.front());
         if (option == OPT_UNKNOWN) {
-            out::print("Unknown option:", line.option_words.front());
-            return;
+            refuse("Unknown option:", line.option_words.front());
         }
     }
     if (line.attach) {
         if (line.config.empty()) {
-            out::print("Please assign a DDR ini file");
-            return;
+            refuse("Please assign a DDR ini file");
         }
         do_attach(line.config, option);
     }
     if (line.convert) {
         if (line.config.empty()) {
-            out::print("No config file assigned");
-            return;
+            refuse("No config file assigned");
         }
         do_txt_convert(line.config);
     } else if (!line.write_words.empty()) {

@@ -88,6 +88,8 @@ void do_attach(const std::string& ini_file_name, int /*option*/) {
     if (counts.success > 0 && !wait_unless_cancelled(std::chrono::seconds(1))) {
         throw_if_cancelled();
     }
+    // A board that was not attached runs no firmware: nothing may follow on it.
+    require_all_passed(counts);
 }
 
 }  // namespace qv20

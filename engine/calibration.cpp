@@ -53,10 +53,15 @@ uint64_t read_speed(const std::string& speed) {
     return parse_dec(speed, MAX_U32, "for the speed");
 }
 
+// A board that failed its run ends the operation with status 1 after the summary.
+void summarise(const RunCounts& counts) {
+    print_summary(counts, "Successfully programmed", "Failed to program");
+    require_all_passed(counts);
+}
+
 void run_and_summarise(const DeviceJob& job) {
     auto devices = find_devices();
-    print_summary(run_on_devices(devices->get_dev(), job), "Successfully programmed",
-                  "Failed to program");
+    summarise(run_on_devices(devices->get_dev(), job));
 }
 
 }  // namespace
@@ -125,12 +130,9 @@ void do_ddr_test(int media, uint64_t start, const std::string& image_file_name,
     // Boards first: with none connected, a missing image reads as "Device not found".
     auto devices = find_devices();
     const Bytes img_data = read_input(image_file_name, "Open " + image_file_name + " failed");
-    print_summary(run_on_devices(devices->get_dev(),
-                                 [&](XUsbCom& dev) {
-                                     return ddr_test_device(dev, media, start, img_data,
-                                                            test_length, option);
-                                 }),
-                  "Successfully programmed", "Failed to program");
+    summarise(run_on_devices(devices->get_dev(), [&](XUsbCom& dev) {
+        return ddr_test_device(dev, media, start, img_data, test_length, option);
+    }));
 }
 
 void do_sdh_test(int media, const std::string& speed, const std::string& gpio_set1,

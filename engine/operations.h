@@ -18,9 +18,11 @@ namespace qv20 {
 // Loads the init blob and the calibration firmware chosen by its name into every board.
 // Prints the firmware line ("load mirlo", ...), then "Successfully attached N device(s)" and,
 // when some failed, "Failed to attach N device(s)"; after a success it waits a second for the
-// firmware to start. Raises ExitRequest(STATUS_NO_FILE) after "Cannot find {name}" or "Cannot
-// find firmware", ExitRequest(STATUS_NO_BOARD) after "Device not found", and ExitRequest(text)
-// after "Open {name} failed" or "Open firmware failed" and for a USB error on any board.
+// firmware to start. When any board failed it then raises ExitRequest(STATUS_FAILED), so that
+// nothing runs on a board that holds no firmware. Raises ExitRequest(STATUS_NO_FILE) after "Cannot
+// find {name}" or "Cannot find firmware", ExitRequest(STATUS_NO_BOARD) after "Device not found",
+// and ExitRequest(text) after "Open {name} failed" or "Open firmware failed" and for a USB error on
+// any board.
 void do_attach(const std::string& ini_file_name, int option = OPT_NONE);
 
 // Converts a DDR parameter text into ddr.bin in the working directory.
@@ -32,9 +34,10 @@ void do_txt_convert(const std::string& cfg_file, int option = OPT_NONE);
 // The DDR, SDH and SPI calibration runs. Each prints, per board, the meter on standard error,
 // the result map of a passed SDH or SPI run, "Test Pass" or "Test Fail" (or "Receive ACK
 // error" / "Ack size error"), then "Successfully programmed N device(s)" and, when some failed,
-// "Failed to program N device(s)". Each raises ExitRequest(STATUS_NO_BOARD) after "Device not
-// found", ExitRequest(text) for a USB error, ConversionError for a bad number text (before any
-// request reaches a board) and std::runtime_error for a short result map of a passed run.
+// "Failed to program N device(s)" and ExitRequest(STATUS_FAILED). Each raises
+// ExitRequest(STATUS_NO_BOARD) after "Device not found", ExitRequest(text) for a USB error,
+// ConversionError for a bad number text (before any request reaches a board) and std::runtime_error
+// for a short result map of a passed run.
 
 // DDR calibration with an image file; `test_length` is hexadecimal text. Also raises
 // ExitRequest(text) after "Open {image} failed".
@@ -47,14 +50,15 @@ void do_sdh_test(int media, const std::string& speed, const std::string& gpio_se
 void do_spi_test(int media, const std::string& speed, int option = OPT_NONE);
 
 // Writer load, then the flash information of every board.
-// Prints the writer load's own protocol messages ("Receive ACK error", "Ack size error"), each
-// board's information block, then "Successfully get info from N device(s)". Raises
+// Prints the writer load's own protocol messages ("Receive ACK error", "Ack size error") and the
+// text of a USB error that stopped a board's writer load, each board's information block, then
+// "Successfully get info from N device(s)"; when the writer load stopped on any board it then
+// raises ExitRequest(STATUS_FAILED). Raises
 // ExitRequest(STATUS_NO_BOARD) after "Device not found" (first or second enumeration),
 // ExitRequest(STATUS_NO_FILE) after "Cannot find trovik.bin", and ExitRequest(text) after
 // "Open {image} failed", "Open trovik.bin failed", "Open info.json failed", "info.json parsing
 // error", for a USB error of the information phase and when .config cannot be written; a bad
-// info.json value or a reply of the wrong length raise other errors. USB errors of the writer
-// load phase are dropped.
+// info.json value or a reply of the wrong length raise other errors.
 void do_wendrel(int media, uint64_t start, const std::string& image_file_name,
                 int option = OPT_NONE);
 

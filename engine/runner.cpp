@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/cancel.h"
 #include "engine/run_events.h"
 
 namespace qv20 {
@@ -86,14 +87,36 @@ RunCounts run_on_devices(const std::vector<XUsbCom*>& devices, const DeviceJob& 
     return counts;
 }
 
-void fan_out_and_wait(const std::vector<XUsbCom*>& devices, const DeviceJob& job) {
-    run_all(devices, job);
+RunCounts run_reporting_errors(const std::vector<XUsbCom*>& devices, const DeviceJob& job) {
+    const std::vector<JobResult> results = run_all(devices, job);
+    // A stop is no board's failure: it ends the operation.
+    throw_if_cancelled();
+    RunCounts counts;
+    for (const JobResult& result : results) {
+        if (result.error) {
+            try {
+                std::rethrow_exception(result.error);
+            } catch (const std::exception& e) {
+                out::print(e.what());
+            } catch (...) {
+                out::print("Unknown error");
+            }
+        }
+        ++(result.value == 0 && !result.error ? counts.success : counts.failed);
+    }
+    return counts;
 }
 
 void print_summary(const RunCounts& counts, const char* success_words, const char* failed_words) {
     out::print(std::string(success_words) + " " + std::to_string(counts.success) + " device(s)");
     if (counts.failed > 0) {
         out::print(std::string(failed_words) + " " + std::to_string(counts.failed) + " device(s)");
+    }
+}
+
+void require_all_passed(const RunCounts& counts) {
+    if (counts.failed > 0) {
+        throw ExitRequest(STATUS_FAILED);
     }
 }
 

@@ -35,10 +35,14 @@ struct RunCounts {
 // Runs `job` once per link on at most 8 threads, waits for all, then counts results (0 is a
 // success). An error raised by a job is raised again here after every job has ended.
 RunCounts run_on_devices(const std::vector<XUsbCom*>& devices, const DeviceJob& job);
-// Fans out and waits like run_on_devices, dropping results and errors.
-void fan_out_and_wait(const std::vector<XUsbCom*>& devices, const DeviceJob& job);
+// Fans out and waits like run_on_devices, but a job that raised does not end the operation: its
+// error's text is printed (a USB error names its board) and that board counts as failed. A stop
+// asked for meanwhile raises ExitRequest(STATUS_INTERRUPTED) instead.
+RunCounts run_reporting_errors(const std::vector<XUsbCom*>& devices, const DeviceJob& job);
 
 // Prints an operation's summary: the success line always, the failure line when failed > 0.
 void print_summary(const RunCounts& counts, const char* success_words, const char* failed_words);
+// Raises ExitRequest(STATUS_FAILED) when any board failed, so that no failure ends as success.
+void require_all_passed(const RunCounts& counts);
 
 }  // namespace qv20

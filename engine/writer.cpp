@@ -51,7 +51,9 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
     }
     const Bytes trovik = read_input(trovik_path, "Open trovik.bin failed");
 
-    fan_out_and_wait(first_list->get_dev(), [&](XUsbCom& dev) {
+    // A board whose writer load stopped still gets its information asked, as the others do;
+    // its failure ends the operation afterwards.
+    const RunCounts loaded = run_reporting_errors(first_list->get_dev(), [&](XUsbCom& dev) {
         return wendrel_device(dev, media, start, image, trovik, option);
     });
     // A board that did not leave the bus is still claimed by the first list, and the kernel
@@ -72,6 +74,7 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
     const RunCounts counts = run_on_devices(
         second_list.get_dev(), [&](XUsbCom& dev) { return get_info_device(dev, request); });
     out::print("Successfully get info from " + std::to_string(counts.success) + " device(s)");
+    require_all_passed(loaded);
 }
 
 }  // namespace qv20

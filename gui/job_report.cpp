@@ -1,5 +1,7 @@
 #include "gui/job_report.h"
 
+#include "base/exit_request.h"
+
 namespace qv20gui {
 
 void JobReport::clear() {
@@ -38,12 +40,22 @@ void JobReport::addLine(const QString& raw) {
     }
 }
 
+bool JobReport::reportedFailure() const {
+    return failed_ || !protocolError_.isEmpty() || !failedSummary_.isEmpty();
+}
+
 Verdict JobReport::verdict(const JobEnd& end) const {
     using Tone = Verdict::Tone;
     switch (end.kind) {
         case JobEnd::Kind::Stopped:
             return {QStringLiteral("Stopped"), Tone::Neutral};
         case JobEnd::Kind::ExitRequest:
+            // A failed board ends the operation with a bare status 1 after its own lines; the
+            // verdict is what those lines say.
+            if (end.text.empty() && end.status == qv20::STATUS_FAILED && reportedFailure()) {
+                break;
+            }
+            [[fallthrough]];
         case JobEnd::Kind::Error: {
             QString why = QString::fromStdString(end.text);
             if (why.isEmpty()) {

@@ -25,6 +25,8 @@ class JobReport {
     Verdict verdict(const JobEnd& end) const;
 
   private:
+    // A "Test Fail", a protocol error or a failure summary was printed.
+    bool reportedFailure() const;
     void addLine(const QString& raw);
 
     QString partial_;

@@ -75,6 +75,62 @@ TEST_F(WendrelBoard, AttachWithoutBoardKeepsTheActionFromRunning) {
     EXPECT_FALSE(qv20test::file_exists(path("ddr.bin")));
 }
 
+struct VerdictCase {
+    const char* name;
+    const char* script;
+    Words args;
+    int status;
+    std::string out;
+};
+
+// The status tells a failed board from a passed one, and nothing follows on a board that failed
+// its attach: no media selection reaches it and no ddr.bin is written.
+TEST_F(WendrelBoard, EndsWithTheBoardsVerdict) {
+    put("init.bin", "1\n2\n");
+    put("mirlo.bin", "FIRMWARE");
+    const VerdictCase cases[] = {
+        {"pass", FIRMWARE_BOARD, {"-w", "SPI", "100"}, 0, ""},
+        {"test_fail",
+         R"({"boards":[{"mode":"firmware","progress":[255]}]})",
+         {"-w", "SPI", "100"},
+         1,
+         "SPI\nTest Fail\nSuccessfully programmed 0 device(s)\nFailed to program 1 device(s)\n"},
+        {"not_acknowledged",
+         R"({"boards":[{"mode":"firmware","command_ack_words":{"0":1}}]})",
+         {"-w", "SDH", "200", "0", "0"},
+         1,
+         "SDH\nReceive ACK error\nSuccessfully programmed 0 device(s)\nFailed to program 1 "
+         "device(s)\n"},
+        {"attach_failed_then_write",
+         R"({"boards":[{"mode":"boot","init_length_word":3}]})",
+         {"-a", "init.bin", "-w", "SPI", "100"},
+         1,
+         "load mirlo\nLength error\nSuccessfully attached 0 device(s)\nFailed to attach 1 "
+         "device(s)\n"},
+        {"attach_failed_then_convert",
+         R"({"boards":[{"mode":"boot","init_ack_word":0}]})",
+         {"init.bin", "-a", "-c"},
+         1,
+         "load mirlo\nAck error 0\nSuccessfully attached 0 device(s)\nFailed to attach 1 "
+         "device(s)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SimResult r = run(c.script, c.args);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        if (!c.out.empty()) {
+            EXPECT_EQ(r.out, c.out);
+        }
+        const bool attached = std::find(c.args.begin(), c.args.end(), "-a") != c.args.end();
+        for (const auto& t : r.of_kind("control")) {
+            if (attached) {
+                EXPECT_EQ(t["request"], 0xA0) << "a media selection after a failed attach";
+            }
+        }
+        EXPECT_FALSE(qv20test::file_exists(path("ddr.bin")));
+    }
+}
+
 struct CodeCase {
     Words args;
     std::string line;

@@ -153,22 +153,22 @@ INSTANTIATE_TEST_SUITE_P(
                  {"init.bin:10", "mirlo.bin:10"},
                  "load mirlo\nLength error\nSuccessfully attached 0 device(s)\nFailed to attach 1 "
                  "device(s)\n",
-                 "",
-                 0},
+                 "ExitRequest: 1",
+                 1},
         FailCase{"wrong_ack",
                  R"({"boards":[{"mode":"boot","init_ack_word":0}]})",
                  {"init.bin:10", "mirlo.bin:10"},
                  "load mirlo\nAck error 0\nSuccessfully attached 0 device(s)\nFailed to attach 1 "
                  "device(s)\n",
-                 "",
-                 0},
+                 "ExitRequest: 1",
+                 1},
         FailCase{"wrong_chunk_size",
                  R"({"boards":[{"mode":"boot","chunk_words":{"0":0}}]})",
                  {"init.bin:10", "mirlo.bin:5000"},
                  "load mirlo\nAck size error 0 4096\nSuccessfully attached 0 device(s)\nFailed to "
                  "attach 1 device(s)\n",
-                 "",
-                 0},
+                 "ExitRequest: 1",
+                 1},
         FailCase{"silent_board",
                  R"({"boards":[{"mode":"boot","faults":[{"at":5,"kind":"silence"}]}]})",
                  {"init.bin:10", "mirlo.bin:10"},
@@ -192,7 +192,7 @@ TEST_P(AttachFailure, PrintsItsLineAndEndsWithItsStatus) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_NE(r.err.find(c.err_part), std::string::npos) << r.err;
     // A failed attach returns at once: the one-second wait follows a success only.
-    if (c.status == 0) {
+    if (c.out.find("Failed to attach") != std::string::npos) {
         EXPECT_LT(r.seconds, 1.0);
     }
 }
@@ -210,7 +210,7 @@ TEST_F(BoardTest, AttachServesEveryBoardWithTheMultiDeviceFlag) {
     put("mirlo.bin", 5000);
     SimResult r = engine(R"({"boards":[{"mode":"boot"},{"mode":"boot","init_ack_word":7}]})",
                          {"--mp", "attach", "init.bin"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out,
               "load mirlo\nAck error 7\nSuccessfully attached 1 device(s)\nFailed to attach 1 "
               "device(s)\n");

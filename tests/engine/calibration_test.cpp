@@ -95,6 +95,7 @@ struct ProgressCase {
     std::string words;
     std::vector<int> shown;
     std::string verdict;
+    int status;
 };
 
 void PrintTo(const ProgressCase& c, std::ostream* os) {
@@ -105,15 +106,15 @@ class DdrProgress : public BoardTest, public testing::WithParamInterface<Progres
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, DdrProgress,
-    testing::Values(ProgressCase{"[0,40,30,100]", {0, 40, 30, 100, 100}, "Test Pass"},
-                    ProgressCase{"[20,200,255]", {0, 20, 20}, "Test Fail"},
-                    ProgressCase{"[255]", {0, 0}, "Test Fail"},
-                    ProgressCase{"[100]", {0, 100, 100}, "Test Pass"}));
+    testing::Values(ProgressCase{"[0,40,30,100]", {0, 40, 30, 100, 100}, "Test Pass", 0},
+                    ProgressCase{"[20,200,255]", {0, 20, 20}, "Test Fail", 1},
+                    ProgressCase{"[255]", {0, 0}, "Test Fail", 1},
+                    ProgressCase{"[100]", {0, 100, 100}, "Test Pass", 0}));
 
 TEST_P(DdrProgress, MovesTheMeterAndEndsOnTheVerdict) {
     put("image.bin", 8);
     SimResult r = engine(board(R"("progress":)" + GetParam().words), {"ddr", "image.bin", "1"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, GetParam().status) << r.err;
     EXPECT_EQ(meter_values(r.err), GetParam().shown) << r.err;
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), GetParam().verdict);
 }
@@ -121,7 +122,8 @@ TEST_P(DdrProgress, MovesTheMeterAndEndsOnTheVerdict) {
 TEST_F(BoardTest, AFailingDdrRunPrintsBothSummaryLines) {
     put("image.bin", 8);
     SimResult r = engine(board(R"("progress":[10,255])"), {"ddr", "image.bin", "1"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("ExitRequest: 1"), std::string::npos) << r.err;
     EXPECT_EQ(r.out,
               "Test Fail\nSuccessfully programmed 0 device(s)\nFailed to program 1 device(s)\n");
 }
@@ -158,11 +160,11 @@ INSTANTIATE_TEST_SUITE_P(
         DdrBadCase{"command_not_acknowledged", board(R"("command_ack_words":{"0":0})"), true, "100",
                    "Receive ACK error\nSuccessfully programmed 0 device(s)\nFailed to program 1 "
                    "device(s)\n",
-                   "", 0, 4},
+                   "", 1, 4},
         DdrBadCase{
             "chunk_not_acknowledged", board(R"("chunk_words":{"0":7})"), true, "100",
             "Ack size error\nSuccessfully programmed 0 device(s)\nFailed to program 1 device(s)\n",
-            "", 0, 7},
+            "", 1, 7},
         DdrBadCase{"never_reaches_a_verdict",
                    board(R"("progress":[10,20],"faults":[{"at":11,"kind":"silence"}])"), true,
                    "100", "", "LIBUSB_ERROR_TIMEOUT (no answer within 1000 ms)", 1, 11}),
@@ -239,10 +241,12 @@ TEST_F(BoardTest, SpiPassPrintsTwelveRowsWithoutHeadings) {
 
 TEST_F(BoardTest, FailingRunsReadTheMapButDoNotShowIt) {
     SimResult sdh = engine(board(R"("progress":[255])"), {"sdh", "200", "0", "0"});
+    EXPECT_EQ(sdh.status, 1);
     EXPECT_EQ(sdh.out,
               "\nTest Fail\nSuccessfully programmed 0 device(s)\nFailed to program 1 device(s)\n");
     EXPECT_EQ(lengths(sdh, "bulk_in").back(), 512);
     SimResult spi = engine(board(R"("progress":[255])"), {"spi", "100"});
+    EXPECT_EQ(spi.status, 1);
     EXPECT_EQ(spi.out,
               "Test Fail\nSuccessfully programmed 0 device(s)\nFailed to program 1 device(s)\n");
     EXPECT_EQ(lengths(spi, "bulk_in").back(), 96);
@@ -279,7 +283,8 @@ TEST_F(BoardTest, ThreeBoardsWhereOneFails) {
     SimResult r = engine(
         R"({"boards":[{"mode":"firmware"},{"mode":"firmware","progress":[30,255]},{"mode":"firmware"}]})",
         {"--mp", "spi", "100"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    // One failed board makes the whole run a failure, however many passed.
+    ASSERT_EQ(r.status, 1) << r.err;
     // The boards print at the same time, so the failing board's line end may come later.
     EXPECT_NE(r.out.find("Test Fail"), std::string::npos);
     EXPECT_NE(r.out.find("Successfully programmed 2 device(s)\nFailed to program 1 device(s)\n"),

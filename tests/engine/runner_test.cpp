@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/cancel.h"
 #include "engine/runner.h"
 
 namespace {
@@ -91,17 +92,55 @@ TEST(Runner, RaisesAJobsErrorOnlyAfterEveryOtherJobHasEnded) {
     }
 }
 
-TEST(Runner, FanOutAndWaitDropsResultsAndErrors) {
+TEST(Runner, ReportingErrorsPrintsThemAndCountsTheirBoardsAsFailed) {
     Links three(3);
+    Captured captured;
     std::atomic<int> ran{0};
-    EXPECT_NO_THROW(fan_out_and_wait(three.links, [&](XUsbCom& dev) -> int {
-        ++ran;
-        if (dev.get_id() == 1) {
-            throw std::runtime_error("dropped");
-        }
-        return -1;
-    }));
+    RunCounts counts;
+    EXPECT_NO_THROW(counts = run_reporting_errors(three.links, [&](XUsbCom& dev) -> int {
+                        ++ran;
+                        if (dev.get_id() == 1) {
+                            throw ExitRequest("bulk write on endpoint 0x01 of board 1-2 failed");
+                        }
+                        return dev.get_id() == 2 ? -1 : 0;
+                    }));
     EXPECT_EQ(ran, 3);
+    EXPECT_EQ(counts.success, 1);
+    EXPECT_EQ(counts.failed, 2);
+    EXPECT_EQ(captured.text, "bulk write on endpoint 0x01 of board 1-2 failed\n");
+}
+
+TEST(Runner, ReportingErrorsLetsAStopEndTheOperation) {
+    Links two(2);
+    Captured captured;
+    try {
+        run_reporting_errors(two.links, [](XUsbCom& dev) -> int {
+            if (dev.get_id() == 0) {
+                request_cancel();
+                throw_if_cancelled();
+            }
+            return 0;
+        });
+        ADD_FAILURE() << "the stop was taken for a failed board";
+    } catch (const ExitRequest& e) {
+        EXPECT_EQ(e.status(), STATUS_INTERRUPTED);
+    }
+    clear_cancel();
+    EXPECT_EQ(captured.text, "");
+}
+
+TEST(Runner, RequireAllPassedEndsWithStatusOneOnAnyFailure) {
+    EXPECT_NO_THROW(require_all_passed({3, 0}));
+    EXPECT_NO_THROW(require_all_passed({0, 0}));
+    for (const RunCounts counts : {RunCounts{0, 1}, RunCounts{2, 1}}) {
+        try {
+            require_all_passed(counts);
+            ADD_FAILURE() << counts.success << " passed, " << counts.failed << " failed";
+        } catch (const ExitRequest& e) {
+            EXPECT_EQ(e.status(), STATUS_FAILED);
+            EXPECT_FALSE(e.has_message());
+        }
+    }
 }
 
 TEST(Summary, PrintsTheFailureLineOnlyWhenABoardFailed) {

@@ -151,7 +151,8 @@ TEST_F(Wendrel, ConfigNestedTooDeepIsWrittenAnew) {
 TEST_F(Wendrel, AnUnacknowledgedFirstBlockStillAsksForTheInformation) {
     // The board stays on the bus, still claimed by the first list unless that list lets go.
     SimResult r = engine(board(R"("command_ack_words":{"0":0})"), {"wendrel", "writer.bin"});
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // The writer load stopped on the board: the run is a failure, after the information.
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_EQ(r.out, std::string("Receive ACK error\n") + PRINTOUT +
                          "Successfully get info from 1 device(s)\n");
     EXPECT_EQ(out_data(r, 24).size(), 1u) << "trovik.bin must not be sent";

@@ -32,7 +32,7 @@ struct Case {
     uint64_t seq;
     std::string kind;  // of the transfer, as the log names it
     std::string fault;
-    bool writer_load = false;  // before the board left to run the writer: USB errors are dropped
+    bool writer_load = false;  // before the board left to run the writer
 };
 
 const char* const FAULTS[] = {"disconnect", "stall", "silence", "short"};
@@ -124,10 +124,12 @@ void check_case(const Operation& op, const Case& c, const SimResult& r, double b
     EXPECT_EQ(count_events(r, "open", false), count_events(r, "close", false)) << "open/close";
     EXPECT_EQ(count_events(r, "claim", true), count_events(r, "release", false)) << "claim/release";
     if (c.writer_load && c.fault != "short") {
-        // Dropped: the second enumeration finds the writer, or no board if it left for good.
-        EXPECT_EQ(r.status, c.fault == "disconnect" ? 2 : 0) << r.out << r.err;
+        // Printed and counted, and the information is still asked of the board if it is there;
+        // a board that left for good is not.
+        EXPECT_EQ(r.status, c.fault == "disconnect" ? 2 : 1) << r.out << r.err;
+        EXPECT_NE(r.out.find("LIBUSB_ERROR"), std::string::npos) << r.out;
         if (r.status == 2) {
-            EXPECT_NE((r.out + r.err).find("Device not found"), std::string::npos) << r.err;
+            EXPECT_NE(r.out.find("Device not found"), std::string::npos) << r.out;
         }
     } else if (c.fault != "short") {
         EXPECT_EQ(r.status, 1) << r.out;

@@ -158,6 +158,20 @@ void OutputFilterTest::verdictOfAJob_data() {
                                       "attach 1 device(s)\n"
                                    << int(Kind::Returned) << ""
                                    << "Failed to attach 1 device(s)" << int(Tone::Bad);
+    // A failed board ends the operation with status 1 after its lines: they give the verdict.
+    QTest::newRow("failed run, status 1")
+        << "Test Fail\nSuccessfully programmed 0 device(s)\n\nFailed to program 1 device(s)\n"
+           "SystemExit: 1\n"
+        << int(Kind::ExitRequest) << ""
+        << "Test Fail" << int(Tone::Bad);
+    QTest::newRow("protocol mismatch, status 1")
+        << "Receive ACK error\n\nFailed to program 1 device(s)\nSystemExit: 1\n"
+        << int(Kind::ExitRequest) << ""
+        << "Error: Receive ACK error" << int(Tone::Bad);
+    QTest::newRow("attach failed, status 1")
+        << "\nSuccessfully attached 0 device(s)\n\nFailed to attach 1 device(s)\nSystemExit: 1\n"
+        << int(Kind::ExitRequest) << ""
+        << "Failed to attach 1 device(s)" << int(Tone::Bad);
     QTest::newRow("status only: the line before says why")
         << "Device not found\nSystemExit: 2\n"
         << int(Kind::ExitRequest) << ""
@@ -189,7 +203,9 @@ void OutputFilterTest::verdictOfAJob() {
     qv20gui::JobEnd end;
     end.kind = static_cast<qv20gui::JobEnd::Kind>(kind);
     end.text = endText.toStdString();
-    end.status = end.kind == qv20gui::JobEnd::Kind::ExitRequest && endText.isEmpty() ? 2 : 1;
+    // The status the job printed ("SystemExit: 2"); 1 for one that carries a message.
+    const int exit_at = text.indexOf("SystemExit: ");
+    end.status = exit_at >= 0 && endText.isEmpty() ? text.mid(exit_at + 12).trimmed().toInt() : 1;
     const qv20gui::Verdict shown = report.verdict(end);
     QCOMPARE(shown.text, verdict);
     QCOMPARE(int(shown.tone), tone);
