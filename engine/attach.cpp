@@ -68,7 +68,8 @@ void do_attach(const std::string& ini_file_name, int /*option*/) {
         out::print("Cannot find " + ini_file_name);
         throw ExitRequest(STATUS_NO_FILE);
     }
-    const Bytes ini_data = read_input(ini_path, "Open " + ini_file_name + " failed");
+    const Bytes ini_data = read_payload(ini_path, ini_file_name,
+                                        "Open " + ini_file_name + " failed", MAX_INIT_BLOB_SIZE);
 
     const FirmwareChoice firmware = choose_firmware(ini_file_name);
     if (!entry_exists(firmware.file)) {
@@ -76,7 +77,8 @@ void do_attach(const std::string& ini_file_name, int /*option*/) {
         throw ExitRequest(STATUS_NO_FILE);
     }
     out::print(firmware.line);
-    const Bytes xusb_data = read_input(firmware.file, "Open firmware failed");
+    const Bytes xusb_data =
+        read_payload(firmware.file, firmware.file, "Open firmware failed", MAX_FIRMWARE_SIZE);
 
     auto devices = find_devices();
     const RunCounts counts = run_on_devices(devices->get_dev(), [&](XUsbCom& dev) {

@@ -1,5 +1,6 @@
 #include "engine/files.h"
 
+#include <filesystem>
 #include <system_error>
 
 #include "base/exit_request.h"
@@ -7,6 +8,36 @@
 #include "base/output.h"
 
 namespace qv20 {
+
+namespace {
+
+void require_payload_size(uint64_t size, const std::string& name, uint64_t max_size) {
+    if (size == 0) {
+        out::print(name + " is empty");
+        throw ExitRequest(STATUS_NO_FILE);
+    }
+    if (size > max_size) {
+        out::print(name + " is too long: " + std::to_string(size) + " bytes, at most " +
+                   std::to_string(max_size) + " fit");
+        throw ExitRequest(STATUS_NO_FILE);
+    }
+}
+
+}  // namespace
+
+Bytes read_payload(const std::string& path, const std::string& name, const std::string& failed_line,
+                   uint64_t max_size) {
+    // A size the file system cannot tell (a directory, a file that cannot be reached) is left
+    // to the read to report.
+    std::error_code unknown;
+    const auto size = std::filesystem::file_size(path, unknown);
+    if (!unknown) {
+        require_payload_size(size, name, max_size);
+    }
+    Bytes data = read_input(path, failed_line);
+    require_payload_size(data.size(), name, max_size);
+    return data;
+}
 
 Bytes read_input(const std::string& path, const std::string& failed_line) {
     try {

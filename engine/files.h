@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "usblink/xusbcom.h"
@@ -9,5 +10,12 @@ namespace qv20 {
 // Reads an input file whole. On failure prints `failed_line` and raises ExitRequest carrying
 // the error's text.
 Bytes read_input(const std::string& path, const std::string& failed_line);
+
+// As read_input, for a payload that goes to a board under a length field: an empty file, or
+// one longer than `max_size`, is refused before it is read whole: prints "{name} is empty" or
+// "{name} is too long: {size} bytes, at most {max_size} fit" and raises ExitRequest(3), as for
+// a file that is missing. `name` is the file's name as the user knows it.
+Bytes read_payload(const std::string& path, const std::string& name, const std::string& failed_line,
+                   uint64_t max_size);
 
 }  // namespace qv20

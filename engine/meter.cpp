@@ -62,7 +62,19 @@ void ProgressMeter::show(unsigned value) {
     draw(false);
 }
 
+ProgressMeter::~ProgressMeter() {
+    if (closed_) {
+        return;
+    }
+    try {
+        draw(true);
+    } catch (...) {
+        // Out of memory on the way out of another error: that error matters more.
+    }
+}
+
 void ProgressMeter::close() {
+    closed_ = true;
     draw(true);
 }
 

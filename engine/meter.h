@@ -12,6 +12,11 @@ namespace qv20 {
 class ProgressMeter {
   public:
     explicit ProgressMeter(int line_offset);
+    // A meter cut off by an error ends its line, so that the error's text starts on a line of
+    // its own.
+    ~ProgressMeter();
+    ProgressMeter(const ProgressMeter&) = delete;
+    ProgressMeter& operator=(const ProgressMeter&) = delete;
     // Shows `value` (0..100), redrawing only when it changed.
     void show(unsigned value);
     // Draws the final line and ends it.
@@ -26,6 +31,7 @@ class ProgressMeter {
     int offset_;
     int width_;
     unsigned value_ = 0;
+    bool closed_ = false;
 };
 
 }  // namespace qv20

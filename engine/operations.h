@@ -20,9 +20,10 @@ namespace qv20 {
 // when some failed, "Failed to attach N device(s)"; after a success it waits a second for the
 // firmware to start. When any board failed it then raises ExitRequest(STATUS_FAILED), so that
 // nothing runs on a board that holds no firmware. Raises ExitRequest(STATUS_NO_FILE) after "Cannot
-// find {name}" or "Cannot find firmware", ExitRequest(STATUS_NO_BOARD) after "Device not found",
-// and ExitRequest(text) after "Open {name} failed" or "Open firmware failed" and for a USB error on
-// any board.
+// find {name}" or "Cannot find firmware", and after "{file} is empty" or "{file} is too long:
+// ..." for an init blob or firmware that cannot be sent; ExitRequest(STATUS_NO_BOARD) after
+// "Device not found", and ExitRequest(text) after "Open {name} failed" or "Open firmware failed"
+// and for a USB error on any board.
 void do_attach(const std::string& ini_file_name, int option = OPT_NONE);
 
 // Converts a DDR parameter text into ddr.bin in the working directory.
@@ -54,7 +55,8 @@ void do_spi_test(int media, const std::string& speed, int option = OPT_NONE);
 // text of a USB error that stopped a board's writer load, each board's information block, then
 // "Successfully get info from N device(s)"; when the writer load stopped on any board it then
 // raises ExitRequest(STATUS_FAILED). Raises
-// ExitRequest(STATUS_NO_BOARD) after "Device not found" (first or second enumeration),
+// ExitRequest(STATUS_NO_BOARD) after "Device not found" (at the first enumeration, or when no
+// board is back within ten seconds of the writer's one-second start),
 // ExitRequest(STATUS_NO_FILE) after "Cannot find trovik.bin", and ExitRequest(text) after
 // "Open {image} failed", "Open trovik.bin failed", "Open info.json failed", "info.json parsing
 // error", for a USB error of the information phase and when .config cannot be written; a bad

@@ -2,7 +2,9 @@
 
 #include "engine/writer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 
 #include "base/cancel.h"
@@ -14,6 +16,34 @@
 #include "engine/protocol.h"
 
 namespace qv20 {
+namespace {
+
+constexpr auto WRITER_START = std::chrono::seconds(1);
+constexpr auto WRITER_RETURN_LIMIT = std::chrono::seconds(10);
+constexpr auto LOOK_INTERVAL = std::chrono::milliseconds(100);
+
+// A board that took the writer leaves the bus and comes back as a new device once the writer
+// runs, which takes a second or more; a board whose load stopped stays where it was. Waits a
+// second, then looks again until `returning` boards are there, for up to ten seconds more.
+// A stop during the waits ends the operation as a stop during a transfer does.
+std::unique_ptr<XUsbComList> find_writer_boards(std::size_t returning) {
+    if (!wait_unless_cancelled(WRITER_START)) {
+        throw_if_cancelled();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + WRITER_RETURN_LIMIT;
+    for (;;) {
+        auto list = std::make_unique<XUsbComList>(mp_mode);
+        if (list->get_dev().size() >= returning || std::chrono::steady_clock::now() >= deadline) {
+            return list;
+        }
+        list.reset();
+        if (!wait_unless_cancelled(LOOK_INTERVAL)) {
+            throw_if_cancelled();
+        }
+    }
+}
+
+}  // namespace
 
 int wendrel_device(XUsbCom& dev, int media, uint64_t start, const Bytes& image, const Bytes& trovik,
                    int option) {
@@ -60,19 +90,16 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
     // would refuse the second list's configuration and claim of it.
     first_list->release();
 
-    // After trovik.bin the board leaves the bus and comes back running the writer within
-    // about a second; enumerating earlier finds it gone or still the old device.
-    if (!wait_unless_cancelled(std::chrono::seconds(1))) {
-        throw_if_cancelled();
-    }
-    XUsbComList second_list(mp_mode);
     Bytes request = default_info_request();
     if (option == OPT_SETINFO) {
         apply_info_json(request, "info.json");
     }
-    require_devices(second_list);
+    const std::size_t loaded_boards = static_cast<std::size_t>(loaded.success);
+    const auto second_list =
+        find_writer_boards(mp_mode ? loaded_boards : std::min<std::size_t>(loaded_boards, 1));
+    require_devices(*second_list);
     const RunCounts counts = run_on_devices(
-        second_list.get_dev(), [&](XUsbCom& dev) { return get_info_device(dev, request); });
+        second_list->get_dev(), [&](XUsbCom& dev) { return get_info_device(dev, request); });
     out::print("Successfully get info from " + std::to_string(counts.success) + " device(s)");
     require_all_passed(loaded);
 }

@@ -2,6 +2,7 @@
 // way out.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -38,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, AttachChunks,
                          testing::Values(ChunkCase{10000, {4096, 4096, 1808}, 2},
                                          ChunkCase{8192, {4096, 4096}, 1},
                                          ChunkCase{4096, {4096}, 0}, ChunkCase{100, {100}, 0},
-                                         ChunkCase{0, {}, 0}));
+                                         ChunkCase{1, {1}, 0}));
 
 TEST_P(AttachChunks, SendsHeadersBlobAndChunksAnsweredButTheLast) {
     const ChunkCase& c = GetParam();
@@ -103,7 +104,8 @@ TEST_P(AttachFirmwareTable, ChoosesTheFirmwareAndItsLoadAddressByName) {
 struct FailCase {
     const char* name;
     std::string script;
-    std::vector<std::string> files;  // files to create, "name:size"; a trailing "/" makes a dir
+    // Files to create: "name:size" of pattern bytes, "name=size" sparse, "name/" a directory.
+    std::vector<std::string> files;
     std::string out;
     std::string err_part;
     int status;
@@ -142,6 +144,31 @@ INSTANTIATE_TEST_SUITE_P(
                  "load mirlo\nOpen firmware failed\n",
                  "Is a directory",
                  1},
+        // Refused before anything is sent, as a missing file is.
+        FailCase{"init_empty",
+                 ONE_BOARD,
+                 {"init.bin:0", "mirlo.bin:10"},
+                 "init.bin is empty\n",
+                 "ExitRequest: 3",
+                 3},
+        FailCase{"firmware_empty",
+                 ONE_BOARD,
+                 {"init.bin:10", "mirlo.bin:0"},
+                 "load mirlo\nmirlo.bin is empty\n",
+                 "ExitRequest: 3",
+                 3},
+        FailCase{"init_beyond_one_transfer",
+                 ONE_BOARD,
+                 {"init.bin=2147483648", "mirlo.bin:10"},
+                 "init.bin is too long: 2147483648 bytes, at most 2147483647 fit\n",
+                 "ExitRequest: 3",
+                 3},
+        FailCase{"firmware_beyond_32_bits",
+                 ONE_BOARD,
+                 {"init.bin:10", "mirlo.bin=4294967296"},
+                 "load mirlo\nmirlo.bin is too long: 4294967296 bytes, at most 4294967295 fit\n",
+                 "ExitRequest: 3",
+                 3},
         FailCase{"no_board",
                  R"({"boards":[]})",
                  {"init.bin:10", "mirlo.bin:10"},
@@ -181,16 +208,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(AttachFailure, PrintsItsLineAndEndsWithItsStatus) {
     const FailCase& c = GetParam();
     for (const auto& f : c.files) {
+        const auto size_at = f.find_first_of(":=");
         if (f.back() == '/') {
             mkdir((dir + "/" + f).c_str(), 0755);
+        } else if (f[size_at] == '=') {
+            put(f.substr(0, size_at), "");
+            ASSERT_EQ(truncate((dir + "/" + f.substr(0, size_at)).c_str(),
+                               std::stoll(f.substr(size_at + 1))),
+                      0);
         } else {
-            put(f.substr(0, f.find(':')), std::stoul(f.substr(f.find(':') + 1)));
+            put(f.substr(0, size_at), std::stoul(f.substr(size_at + 1)));
         }
     }
     SimResult r = engine(c.script, {"attach", "init.bin"});
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.out, c.out);
     EXPECT_NE(r.err.find(c.err_part), std::string::npos) << r.err;
+    if (c.status == 3) {
+        EXPECT_TRUE(r.transfers().empty()) << "a board was touched";
+    }
     // A failed attach returns at once: the one-second wait follows a success only.
     if (c.out.find("Failed to attach") != std::string::npos) {
         EXPECT_LT(r.seconds, 1.0);

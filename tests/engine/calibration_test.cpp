@@ -180,6 +180,11 @@ TEST_P(DdrBad, EndsBeforeOrWithoutAVerdict) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_NE(r.err.find(c.err_part), std::string::npos) << r.err;
     EXPECT_EQ(r.transfers().size(), c.transfers);
+    // A meter cut off by the error has ended its line before the error's text.
+    const auto error_at = r.err.find("ExitRequest:");
+    if (error_at != std::string::npos && error_at > 0) {
+        EXPECT_EQ(r.err[error_at - 1], '\n') << r.err;
+    }
 }
 
 // The SDH map printed for a pass: 8 clock settings of 8 rows of 8 cells.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <stdexcept>
 
 #include "base/output.h"
 #include "engine/meter.h"
@@ -79,6 +80,28 @@ TEST(Meter, EveryPieceIsAsciiAndBeginsWithTheReadablePercentage) {
             }
         }
     }
+}
+
+// A run cut off by an error destroys its meter unclosed: the line is ended all the same, once.
+TEST(Meter, AMeterCutOffEndsItsLine) {
+    for (int offset : {0, 2}) {
+        std::string err;
+        qv20::out::set_stderr_sink([&](std::string_view p) { err += p; });
+        try {
+            ProgressMeter meter(offset);
+            meter.show(40);
+            throw std::runtime_error("bulk read failed");
+        } catch (const std::runtime_error&) {
+            err += "ERROR";
+        }
+        qv20::out::set_stderr_sink({});
+        const std::string before = err.substr(0, err.find("ERROR"));
+        EXPECT_EQ(before.back(), '\n') << offset;
+        const std::string last_line = before.substr(0, before.size() - 1);
+        EXPECT_EQ(percent_of(last_line.substr(last_line.rfind('\r'))), 40) << offset;
+    }
+    EXPECT_EQ(meter_pieces(0, {50}).back(), "\n");
+    EXPECT_EQ(meter_pieces(0, {50}).size(), 4u) << "a closed meter ends its line only once";
 }
 
 }  // namespace

@@ -139,6 +139,22 @@ TEST_P(WendrelInfoJson, EndsAfterTheWriterLoadAndBeforeTheInformation) {
     EXPECT_EQ(info_exchanges(r), 0);
 }
 
+class WendrelReturn : public Wendrel, public testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Delays, WendrelReturn, testing::Values(200, 1300, 3000),
+                         [](const auto& info) { return std::to_string(info.param) + "ms"; });
+
+// The writer takes its time to come back; the host waits a second whatever, then looks again.
+TEST_P(WendrelReturn, FindsTheWriterWhenItIsBack) {
+    const std::string script = R"({"boards":[{"mode":"firmware","reenumerate_delay_ms":)" +
+                               std::to_string(GetParam()) + "}]}";
+    SimResult r = engine(script, {"wendrel", "writer.bin"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Successfully get info from 1 device(s)\n"), std::string::npos) << r.out;
+    EXPECT_EQ(info_exchanges(r), 1);
+    EXPECT_GE(r.seconds, std::max(1.0, GetParam() / 1000.0));
+}
+
 // A .config nested too deep to be a store is no store: it is written anew.
 TEST_F(Wendrel, ConfigNestedTooDeepIsWrittenAnew) {
     put(".config", R"({"vendor": )" + std::string(1000000, '[') + std::string(1000000, ']') + "}");
@@ -203,6 +219,10 @@ TEST_P(WendrelFailure, EndsWithItsStatusAndNoSummary) {
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.out, c.out);
     EXPECT_FALSE(qv20test::file_exists(dir + "/.config"));
+    if (std::string(c.name) == "board_does_not_come_back") {
+        // One second for the writer to start, then ten more of looking.
+        EXPECT_GE(r.seconds, 11.0);
+    }
 }
 
 }  // namespace
