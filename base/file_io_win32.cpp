@@ -93,7 +93,8 @@ Buffer read_whole(const std::string& path) {
     }
 }
 
-// A new file beside `path` that no other writer can have opened.
+// A new file beside `path` that no other writer can have opened. Errors name `path`, the file
+// the user knows, never the temporary name.
 HANDLE create_temp(const std::string& path, std::string& temp_path) {
     std::random_device seed;
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -104,25 +105,25 @@ HANDLE create_temp(const std::string& path, std::string& temp_path) {
             return file;
         }
         if (GetLastError() != ERROR_FILE_EXISTS) {
-            raise_last_error("cannot create", temp_path);
+            raise_last_error("cannot write", path);
         }
     }
-    raise_file_error({EEXIST, std::generic_category()}, "cannot create", temp_path);
+    raise_file_error({EEXIST, std::generic_category()}, "cannot write", path);
 }
 
-void write_all(HANDLE file, const char* data, std::size_t size, const std::string& temp_path) {
+void write_all(HANDLE file, const char* data, std::size_t size, const std::string& path) {
     while (size > 0) {
         const DWORD want = size > (DWORD{1} << 30) ? DWORD{1} << 30 : static_cast<DWORD>(size);
         DWORD put = 0;
         if (!WriteFile(file, data, want, &put, nullptr)) {
-            raise_last_error("cannot write", temp_path);
+            raise_last_error("cannot write", path);
         }
         data += put;
         size -= put;
     }
     // A full disk may only show when the data goes to the device.
     if (!FlushFileBuffers(file)) {
-        raise_last_error("cannot write", temp_path);
+        raise_last_error("cannot write", path);
     }
 }
 
@@ -140,11 +141,11 @@ void replace_file(const std::string& path, const void* data, std::size_t size) {
     std::string temp_path;
     Handle temp{create_temp(path, temp_path)};
     try {
-        write_all(temp.handle, static_cast<const char*>(data), size, temp_path);
+        write_all(temp.handle, static_cast<const char*>(data), size, path);
         const HANDLE file = temp.handle;
         temp.handle = INVALID_HANDLE_VALUE;
         if (!CloseHandle(file)) {
-            raise_last_error("cannot write", temp_path);
+            raise_last_error("cannot write", path);
         }
         // Replaces an existing file in one step, and returns only when the new name is on disk.
         if (!MoveFileExW(wide_from_utf8(temp_path).c_str(), wide_from_utf8(path).c_str(),

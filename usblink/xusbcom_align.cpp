@@ -37,9 +37,12 @@ struct StoredInt {
     bool beyond = false;
 };
 
+// How a user gets out of a .config the store cannot use.
+constexpr const char* RECOVERY = "; remove .config or correct it";
+
 [[noreturn]] void unconvertible(const std::string& key, const nlohmann::ordered_json& value) {
     throw std::runtime_error(".config value of \"" + key +
-                             "\" is not an integer: " + json_brief(value));
+                             "\" is not an integer: " + json_brief(value) + RECOVERY);
 }
 
 StoredInt from_double(const nlohmann::ordered_json& value) {
@@ -103,20 +106,22 @@ StoredInt to_stored_int(const std::string& key, const nlohmann::ordered_json& va
 int64_t to_int64(const std::string& key, const nlohmann::ordered_json& value) {
     const StoredInt v = to_stored_int(key, value);
     if (v.beyond || (v.negative ? v.magnitude > uint64_t{1} << 63 : v.magnitude > INT64_MAX)) {
-        throw std::runtime_error(".config value of \"" + key + "\" does not fit in 64 bits");
+        throw std::runtime_error(".config value of \"" + key + "\" does not fit in 64 bits" +
+                                 RECOVERY);
     }
     return v.negative ? static_cast<int64_t>(0 - v.magnitude) : static_cast<int64_t>(v.magnitude);
 }
 
 const nlohmann::ordered_json& top_object(const nlohmann::ordered_json& doc) {
     if (!doc.is_object()) {
-        throw std::runtime_error(".config does not hold a JSON object");
+        throw std::runtime_error(std::string(".config does not hold a JSON object") + RECOVERY);
     }
     return doc;
 }
 
-// Whether .config must be written to hold `nand` and `spinand`. Raises for a value that
-// cannot be converted, leaving the file as it is.
+// Whether .config must be written to hold `nand` and `spinand`: it is not readable JSON, lacks
+// a value, or holds another one. Raises for a value that cannot be converted, leaving the file
+// as it is.
 bool needs_rewrite(uint64_t nand, uint64_t spinand) {
     nlohmann::ordered_json doc;
     try {
@@ -128,16 +133,20 @@ bool needs_rewrite(uint64_t nand, uint64_t spinand) {
         return true;
     }
     bool overwrite = false;
+    bool has_nand = false;
+    bool has_spinand = false;
     for (const auto& [key, value] : top_object(doc).items()) {
         const uint64_t* wanted = key == "nand_align"      ? &nand
                                  : key == "spinand_align" ? &spinand
                                                           : nullptr;
         if (wanted != nullptr) {
+            (wanted == &nand ? has_nand : has_spinand) = true;
             const StoredInt v = to_stored_int(key, value);
             overwrite = overwrite || v.beyond || v.negative || v.magnitude != *wanted;
         }
     }
-    return overwrite;
+    // A store without one of its values has not kept the board's alignment.
+    return overwrite || !has_nand || !has_spinand;
 }
 
 // Written beside .config and renamed over it, so a failed write leaves the old file whole.
@@ -168,7 +177,8 @@ std::pair<int64_t, int64_t> XUsbCom::get_align() {
     try {
         doc = read_json(read_text_file(CONFIG_NAME));
     } catch (const std::exception& e) {
-        out::print("Open/parsing .config failed. Please re-attach");
+        out::print(
+            "Open/parsing .config failed. Please re-attach, or remove .config or correct it");
         throw ExitRequest(std::string(e.what()));
     }
     std::pair<int64_t, int64_t> align{0, 0};

@@ -83,8 +83,9 @@ TEST_F(FileIo, AFailedReplacementKeepsWhatWasThere) {
     EXPECT_EQ(read_file("ddr.bin/keep"), OLD);
     EXPECT_EQ(entries(), (std::vector<std::string>{"ddr.bin"}));
 
+    // The file the user knows, never the temporary one beside it.
     EXPECT_TRUE(starts_with(error_text([] { replace_with("no_dir/ddr.bin", "new"); }),
-                            "cannot create 'no_dir/ddr.bin.tmp"));
+                            "cannot write 'no_dir/ddr.bin': "));
 }
 
 #ifdef _WIN32

@@ -61,11 +61,13 @@ INSTANTIATE_TEST_SUITE_P(
     Store, SetAlign,
     ::testing::Values(
         SetCase{"no_file", std::nullopt, 4096, 131072, true},
-        SetCase{"empty_object", "{}", 4096, 131072, false},
+        SetCase{"empty_object", "{}", 4096, 131072, true},
         SetCase{"equal", written_form(4096, 131072), 4096, 131072, false},
         SetCase{"equal_other_order_and_spacing", "{ \"spinand_align\":2,\n\"nand_align\":1 }\n", 1,
                 2, false},
-        SetCase{"only_nand_equal", R"({"nand_align": 4096})", 4096, 131072, false},
+        // A missing value is not the board's: rewritten whole.
+        SetCase{"only_nand_equal", R"({"nand_align": 4096})", 4096, 131072, true},
+        SetCase{"only_spinand_equal", R"({"spinand_align": 0})", 4096, 0, true},
         SetCase{"only_nand_differs", R"({"nand_align": 2048})", 4096, 131072, true},
         SetCase{"string_equal", R"({"nand_align": " 4096 ", "spinand_align": "+131072"})", 4096,
                 131072, false},
@@ -74,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"negative_differs", R"({"nand_align": -4096, "spinand_align": 0})", 4096, 0, true},
         SetCase{"extra_key_one_differs",
                 R"({"vendor": "x", "nand_align": 4096, "spinand_align": 1})", 4096, 131072, true},
-        SetCase{"extra_key_all_equal", R"({"vendor": [1], "nand_align": 4096})", 4096, 7, false},
+        SetCase{"extra_key_all_equal", R"({"vendor": [1], "nand_align": 4096, "spinand_align": 7})",
+                4096, 7, false},
         SetCase{"not_json", "nand_align=4096", 4096, 131072, true},
         SetCase{"empty_file", "", 4096, 131072, true},
         SetCase{"not_utf8", "{\"\xFF\": 1}", 1, 2, true},
@@ -111,7 +114,8 @@ TEST_P(SetAlignRefuses, UnconvertibleValueEndsWithoutTouchingTheFile) {
     } catch (const ExitRequest&) {
         FAIL() << "not a file error";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find(".config"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("; remove .config or correct it"), std::string::npos)
+            << e.what();
     }
     EXPECT_EQ(read_file(".config"), before);
     EXPECT_EQ(printed_, "");
@@ -159,15 +163,16 @@ TEST_F(AlignStore, FailedWriteKeepsTheOldConfig) {
     rlimit small = old_limit;
     small.rlim_cur = 8;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool raised = false;
+    std::string raised;
     try {
         XUsbCom::set_align(4096, 131072);
     } catch (const ExitRequest& e) {
-        raised = e.has_message();
+        raised = e.text();
     }
     setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
-    EXPECT_TRUE(raised);
+    // The file the user knows, not the temporary one beside it.
+    EXPECT_EQ(raised, "cannot write '.config': File too large");
     EXPECT_EQ(printed_, "Write .config failed. Please re-attach\n");
     EXPECT_EQ(read_file(".config"), before);
     EXPECT_EQ(entries(), std::vector<std::string>{".config"});
@@ -225,7 +230,10 @@ TEST_F(AlignStore, GetAlignWithoutReadableJsonReports) {
         } catch (const ExitRequest& e) {
             EXPECT_TRUE(e.has_message()) << state;
         }
-        EXPECT_EQ(printed_, "Open/parsing .config failed. Please re-attach\n") << state;
+        EXPECT_EQ(
+            printed_,
+            "Open/parsing .config failed. Please re-attach, or remove .config or correct it\n")
+            << state;
     }
 }
 
