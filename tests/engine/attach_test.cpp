@@ -63,6 +63,29 @@ TEST_P(AttachChunks, SendsHeadersBlobAndChunksAnsweredButTheLast) {
     }
 }
 
+class AttachLongBlob : public BoardTest, public testing::WithParamInterface<std::size_t> {};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, AttachLongBlob, testing::Values(20000, 65535, 65536, 70000),
+                         [](const auto& info) { return std::to_string(info.param); });
+
+// The init blob goes whole in one bulk transfer, however long; its announcement carries the low
+// 16 bits of the length, and the boot loader takes the length from the header.
+TEST_P(AttachLongBlob, GoesInOneTransferAnnouncedByItsLow16Bits) {
+    const std::size_t size = GetParam();
+    put("enc_qv20_mirlo_init.bin", size);
+    put("mirlo_ddr.bin", 100);
+    SimResult r = engine(ONE_BOARD, {"attach", "enc_qv20_mirlo_init.bin"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(lengths(r, "bulk_out"), (std::vector<int>{8, static_cast<int>(size), 8, 100}));
+    const auto controls = r.of_kind("control");
+    ASSERT_GE(controls.size(), 2u);
+    EXPECT_EQ(controls[1]["index"], size & 0xFFFF);
+    EXPECT_EQ(out_data(r, 8).at(0), le32(static_cast<uint32_t>(size)) + "00000328");
+    const auto words = r.of_kind("bulk_in");
+    ASSERT_GE(words.size(), 1u);
+    EXPECT_EQ(words[0]["data"], le32(static_cast<uint32_t>(size)));
+}
+
 struct NameCase {
     const char* name;
     std::string init_name;  // relative to the working directory, or "ABSOLUTE" for a full path

@@ -200,9 +200,12 @@ void UsbfsNode::get_capabilities(UMockdevIoctlClient* client) {
         umockdev_ioctl_client_complete(client, -1, EFAULT);
         return;
     }
-    // No packet size limit: libusb then sends every transfer as one URB, as the host means it.
-    const uint32_t value =
-        USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
+    // As a kernel whose host controller takes scatter-gather lists: libusb then hands every bulk
+    // transfer over as one URB, however long, and the board sees it whole, as the device sees
+    // it on the wire. With bulk continuation alone libusb would cut a transfer into URBs of
+    // 16 KiB, and each would reach the board as a transfer of its own.
+    const uint32_t value = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION |
+                           USBDEVFS_CAP_NO_PACKET_SIZE_LIM | USBDEVFS_CAP_BULK_SCATTER_GATHER;
     std::memcpy(caps->data, &value, sizeof value);
     umockdev_ioctl_client_complete(client, 0, 0);
     g_object_unref(caps);
