@@ -123,13 +123,24 @@ int XUsbCom::bulk(unsigned char endpoint, unsigned char* data, int length, unsig
     return transferred;
 }
 
+// A board that took only part of a payload waits for the rest, which never comes: whatever the
+// host sent next would be read as that rest.
+void XUsbCom::bulk_out(const Bytes& data, const char* step) {
+    const int sent = bulk(write_addr_, const_cast<unsigned char*>(data.data()),
+                          static_cast<int>(data.size()), BULK_TIMEOUT_MS, step);
+    if (static_cast<std::size_t>(sent) != data.size()) {
+        throw ExitRequest(std::string(step) + " on endpoint " + hex8(write_addr_) + " of board " +
+                          name_ + " failed: the board took " + std::to_string(sent) + " of " +
+                          std::to_string(data.size()) + " bytes");
+    }
+}
+
 void XUsbCom::write(const Bytes& data) {
     // wIndex is 16 bits wide: only the init blob can be longer, and the boot loader takes its
     // real length from the boot-load header.
     control(REQUEST_LENGTH, XFER_LEN_CMD, static_cast<uint16_t>(data.size()),
             "length announcement");
-    bulk(write_addr_, const_cast<unsigned char*>(data.data()), static_cast<int>(data.size()),
-         BULK_TIMEOUT_MS, "bulk write");
+    bulk_out(data, "bulk write");
 }
 
 Bytes XUsbCom::read(std::size_t size) {
@@ -147,8 +158,7 @@ Bytes XUsbCom::get_info(const Bytes& data) {
     constexpr uint16_t INFO_LENGTH = 80;
     control(REQUEST_MEDIA, GET_INFO_CMD, 0, "info exchange start");
     control(REQUEST_LENGTH, XFER_LEN_CMD, INFO_LENGTH, "length announcement");
-    bulk(write_addr_, const_cast<unsigned char*>(data.data()), static_cast<int>(data.size()),
-         BULK_TIMEOUT_MS, "bulk write of the info request");
+    bulk_out(data, "bulk write of the info request");
     Bytes reply(INFO_LENGTH);
     int got =
         bulk(read_addr_, reply.data(), INFO_LENGTH, BULK_TIMEOUT_MS, "bulk read of the info reply");

@@ -38,7 +38,7 @@ class XUsbCom {
     XUsbCom& operator=(const XUsbCom&) = delete;
 
     // Announces the length with request 0xA0, then sends `data` in one bulk transfer.
-    // Raises ExitRequest with the USB error's text.
+    // Raises ExitRequest with the USB error's text, also when the board took only part of it.
     void write(const Bytes& data);
     // One bulk IN transfer of at most `size` bytes; may return fewer. Raises ExitRequest.
     Bytes read(std::size_t size);
@@ -64,6 +64,7 @@ class XUsbCom {
     void control(uint8_t request, uint16_t value, uint16_t index, const char* step);
     int bulk(unsigned char endpoint, unsigned char* data, int length, unsigned timeout_ms,
              const char* step);
+    void bulk_out(const Bytes& data, const char* step);
 
     libusb_device_handle* handle_;
     libusb_context* context_;

@@ -130,6 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"open", "write:0400000000000328", "write:01020304"},
                   "bulk write on endpoint 0x01 of board 1-1 failed: LIBUSB_ERROR_NO_DEVICE (the "
                   "board has left the bus)"},
+        // The board takes half and waits for the rest: the write must not pass for whole.
+        FaultCase{"short_write",
+                  R"({"boards":[{"mode":"boot","faults":[{"at":2,"kind":"short"}]}]})",
+                  {"open", "write:0400000000000328"},
+                  "bulk write on endpoint 0x01 of board 1-1 failed: the board took 4 of 8 bytes"},
         FaultCase{"second_list_while_the_first_holds_the_claim",
                   BOOT_BOARD,
                   {"open", "write:0000000000000328", "open"},
