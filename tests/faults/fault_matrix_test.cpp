@@ -1,12 +1,13 @@
 // Each operation, run once on a sound board, gives its conversation; then for a sample of its
 // transfers (every one with QV20_FAULTS_FULL=1) a board disconnects, stalls, goes silent or
-// answers short there. The product must end in time with a message, the failure's status, its
-// handles closed and no half-written file.
+// answers short there. The product must end in time with the status that fault calls for and a
+// message saying why, its handles closed, and nothing left behind but a whole .config.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,8 +22,16 @@ struct Operation {
     const char* name;
     std::string mode;  // the board's start: "boot" or "firmware"
     std::vector<std::string> words;
-    bool info = false;  // ends with the information exchange: its closing word may take 5 s
+    bool info = false;     // ends with the information exchange: its closing word may take 5 s
+    bool setinfo = false;  // with -o SETINFO: the request is filled from INFO_JSON
 };
+
+// Sets the LED port, byte 76 of the request, to 3.
+constexpr const char* INFO_JSON = R"({"led": {"port": "3"}, "nand": {"blkcnt": "0x400"}})";
+
+// What the operations read; anything else in the working directory was written by the run.
+const std::set<std::string> INPUTS = {"init.bin",   "mirlo.bin",  "image.bin",
+                                      "writer.bin", "trovik.bin", "info.json"};
 
 void PrintTo(const Operation& op, std::ostream* os) {
     *os << op.name;
@@ -56,6 +65,7 @@ class FaultMatrix : public ::testing::TestWithParam<Operation> {
             const auto bytes = qv20test::pattern_bytes(size);
             qv20test::write_file(workdir + "/" + name, std::string(bytes.begin(), bytes.end()));
         }
+        qv20test::write_file(workdir + "/info.json", INFO_JSON);
         qv20test::SimRun run;
         run.script = script(GetParam(), faults);
         run.workdir = workdir;
@@ -116,29 +126,69 @@ int count_events(const SimResult& r, const std::string& name, bool succeeded_onl
     return n;
 }
 
-void check_case(const Operation& op, const Case& c, const SimResult& r, double budget,
-                const std::string& whole_config, const std::string& config) {
+// The status a fault must end with, or -1 where the board's reply decides: a short IN is no
+// error to the link, and a word the host does not look at (a status word, the information
+// exchange's closing word) may come short without harm.
+int expected_status(const Case& c) {
+    if (c.fault == "short" && c.kind == "bulk_in") {
+        return -1;
+    }
+    // A board that left for good during the writer load is not there to ask for information.
+    if (c.writer_load && c.fault == "disconnect") {
+        return 2;
+    }
+    // Every other fault is a failed board: a USB error, a stalled request (a short control
+    // transfer stalls), or an OUT the board took only part of.
+    return 1;
+}
+
+// Files the run left beside its inputs.
+std::vector<std::string> written_files(const std::string& workdir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(workdir)) {
+        const std::string name = e.path().filename().string();
+        if (INPUTS.count(name) == 0) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+void check_case(const Operation& op, const Case& c, const SimResult& r, const SimResult& clean,
+                double budget, const std::string& whole_config, const std::string& workdir) {
     // 124: watchdog or a stalled host; 125: the board was driven off its conversation.
     EXPECT_TRUE(r.status >= 0 && r.status <= 2) << r.status << "\n" << r.err;
     EXPECT_LT(r.seconds, budget);
     EXPECT_EQ(count_events(r, "open", false), count_events(r, "close", false)) << "open/close";
     EXPECT_EQ(count_events(r, "claim", true), count_events(r, "release", false)) << "claim/release";
-    if (c.writer_load && c.fault != "short") {
-        // Printed and counted, and the information is still asked of the board if it is there;
-        // a board that left for good is not.
-        EXPECT_EQ(r.status, c.fault == "disconnect" ? 2 : 1) << r.out << r.err;
+    const int expected = expected_status(c);
+    if (expected >= 0) {
+        EXPECT_EQ(r.status, expected) << r.out << r.err;
+    }
+    if (r.status == 0) {
+        // Success only when the board did everything a sound one does.
+        EXPECT_EQ(r.out, clean.out) << r.err;
+    } else if (c.writer_load && c.fault != "short") {
+        // Printed and counted; a board that is there is still asked for its information.
         EXPECT_NE(r.out.find("LIBUSB_ERROR"), std::string::npos) << r.out;
         if (r.status == 2) {
             EXPECT_NE(r.out.find("Device not found"), std::string::npos) << r.out;
         }
     } else if (c.fault != "short") {
-        EXPECT_EQ(r.status, 1) << r.out;
         EXPECT_NE(r.err.find("LIBUSB_ERROR"), std::string::npos) << r.err;
-    } else if (r.status != 0) {
-        EXPECT_FALSE(r.err.empty());
+    } else {
+        // A protocol line, a failure summary, or an error on standard error says why.
+        EXPECT_TRUE(!r.err.empty() || r.out.find("error") != std::string::npos ||
+                    r.out.find("Failed") != std::string::npos)
+            << r.out;
     }
-    if (op.info && !config.empty()) {
-        EXPECT_EQ(config, whole_config) << "a .config that is not whole";
+    // Nothing but a whole .config may be left behind: no temporary file, no half-written store.
+    for (const auto& name : written_files(workdir)) {
+        EXPECT_TRUE(op.info && name == ".config") << "left behind: " << name;
+        if (name == ".config") {
+            EXPECT_EQ(qv20test::read_file(workdir + "/.config"), whole_config)
+                << "a .config that is not whole";
+        }
     }
 }
 
@@ -147,6 +197,18 @@ TEST_P(FaultMatrix, EveryFaultAtEveryTransferEndsCleanly) {
     const SimResult clean = run("", dir_);
     ASSERT_EQ(clean.status, 0) << clean.out << clean.err;
     const std::string whole_config = qv20test::read_file(dir_ + "/.config");
+    if (op.setinfo) {
+        // The information request was filled from info.json: byte 76 is the LED port.
+        std::string request;
+        for (const auto& t : clean.of_kind("bulk_out")) {
+            if (t["length"] == 80) {
+                request = t["data"];
+            }
+        }
+        ASSERT_EQ(request.size(), 160u);
+        EXPECT_EQ(request.substr(2 * 76, 2), "03");
+        EXPECT_EQ(request.substr(2 * 8, 8), "00040000");
+    }
     const double budget = clean.seconds + (op.info ? 5.0 : 1.0) + 2.0;
     const auto cases = cases_of(clean);
     ASSERT_GE(cases.size(), 12u);
@@ -158,11 +220,7 @@ TEST_P(FaultMatrix, EveryFaultAtEveryTransferEndsCleanly) {
         const std::string workdir = qv20test::make_temp_dir();
         const SimResult r =
             run(R"({"at":)" + std::to_string(c.seq) + R"(,"kind":")" + c.fault + "\"}", workdir);
-        const std::string config = qv20test::file_exists(workdir + "/.config")
-                                       ? qv20test::read_file(workdir + "/.config")
-                                       : std::string();
-        check_case(op, c, r, budget, whole_config, config);
-        EXPECT_FALSE(qv20test::file_exists(workdir + "/ddr.bin"));
+        check_case(op, c, r, clean, budget, whole_config, workdir);
         std::system(("rm -rf '" + workdir + "'").c_str());
     }
     RecordProperty("cases", static_cast<int>(cases.size()));
@@ -175,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Operation{"sdh", "firmware", {"sdh", "200", "0", "0"}},
                       Operation{"spi", "firmware", {"spi", "100"}},
                       Operation{"writer", "firmware", {"wendrel", "writer.bin"}, true},
-                      Operation{"info", "firmware", {"wendrel", "writer.bin", "2"}, true}),
+                      Operation{"setinfo", "firmware", {"wendrel", "writer.bin", "8"}, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
