@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace qv20 {
 namespace {
@@ -20,22 +22,32 @@ std::string refuse_switch(const std::string& word) {
 
 const CLI::Validator WORD(refuse_switch, "");
 
+// Every word of a list is kept as typed. A list that may take words without end would have
+// CLI11 read a word in brackets as a list of its own ("[a,b]" gives "a" and "b", "[]" nothing),
+// so the lists take at most MOST_WORDS words instead: more than a command line can carry
+// (the kernel passes at most a few MiB of arguments, each word costing a pointer), and below
+// the count from which CLI11 counts a list as endless again. The label keeps the help's "...".
+constexpr int MOST_WORDS = (1 << 25) - 1;
+
+CLI::Option* add_word_list(CLI::App& app, const char* names, std::vector<std::string>& words,
+                           const char* description) {
+    return app.add_option(names, words, description)
+        ->type_name("WORD ...")
+        ->expected(1, MOST_WORDS)
+        ->allow_extra_args(false)
+        ->check(WORD);
+}
+
 // The parser writes into `line`, which must outlive it.
 std::unique_ptr<CLI::App> make_parser(CommandLine& line) {
     auto app = std::make_unique<CLI::App>("QV20 series calibration engine", PROGRAM);
     app->add_option("CONFIG", line.config, "Config file");
     app->add_flag("-a,--attach", line.attach, "Attach to QV20 Series");
     // A word list ends at the next switch; a free word after it belongs to the list.
-    app->add_option("-o,--option", line.option_words, "Option flag")
-        ->type_name("WORD")
-        ->expected(1, -1)
-        ->check(WORD);
+    add_word_list(*app, "-o,--option", line.option_words, "Option flag");
     auto* convert = app->add_flag("-c,--convert", line.convert, "Convert DDR Parameter");
     auto* version = app->add_flag("-v,--version", line.version, "Show version number");
-    auto* write = app->add_option("-w,--write", line.write_words, "Test Speed")
-                      ->type_name("WORD")
-                      ->expected(1, -1)
-                      ->check(WORD);
+    auto* write = add_word_list(*app, "-w,--write", line.write_words, "Test Speed");
     convert->excludes(version)->excludes(write);
     version->excludes(write);
     return app;

@@ -131,6 +131,16 @@ TEST_F(WendrelBoard, EndsWithTheBoardsVerdict) {
     }
 }
 
+std::vector<nlohmann::json> command_blocks(const SimResult& r) {
+    std::vector<nlohmann::json> blocks;
+    for (const auto& e : r.of_kind("event")) {
+        if (e.value("event", "") == "command") {
+            blocks.push_back(e);
+        }
+    }
+    return blocks;
+}
+
 struct CodeCase {
     Words args;
     std::string line;
@@ -141,6 +151,7 @@ struct CodeCase {
 
 TEST_F(WendrelBoard, SendsTheCodesOfTheWords) {
     put("img.bin", std::string(100, 'i'));
+    put("[img,1]", std::string(100, 'j'));
     const CodeCase cases[] = {
         {{"-o", "8bit", "-w", "sdh", "200", "0", "0"}, "SDH", 2, 200, 1},
         {{"-o", "8BIT", "-w", "SDH", "200", "0", "0"}, "SDH", 2, 200, 1},
@@ -150,6 +161,9 @@ TEST_F(WendrelBoard, SendsTheCodesOfTheWords) {
         {{"-o", "667", "800", "-w", "ddr", "img.bin", "100"}, "DDR", 0, 0x100, 3},
         // The free word after the speed belongs to -w and is ignored.
         {{"-w", "SPI", "100", "cfg.txt"}, "SPI", 1, 100, 0},
+        // An image name in brackets is read as typed: split at its comma, it would name
+        // no file.
+        {{"-w", "DDR", "[img,1]", "100"}, "DDR", 0, 0x100, 0},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -160,17 +174,24 @@ TEST_F(WendrelBoard, SendsTheCodesOfTheWords) {
         const SimResult r = run(FIRMWARE_BOARD, c.args);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(r.out.rfind(c.line + "\n", 0), 0u) << r.out;
-        const auto commands = r.of_kind("event");
-        std::vector<nlohmann::json> blocks;
-        for (const auto& e : commands) {
-            if (e.value("event", "") == "command") {
-                blocks.push_back(e);
-            }
-        }
+        const auto blocks = command_blocks(r);
         ASSERT_EQ(blocks.size(), 1u);
         EXPECT_EQ(blocks[0]["media"], c.media);
         EXPECT_EQ(blocks[0]["param_c"], c.param_c);
         EXPECT_EQ(blocks[0]["param_d"], c.param_d);
+    }
+}
+
+// A speed is decimal text as typed: brackets make no list of it and no number either, and the
+// board gets no command block.
+TEST_F(WendrelBoard, RefusesASpeedThatIsNotDecimalText) {
+    for (const std::string speed : {"0x10", "[50]", "[a,b]", "[]"}) {
+        SCOPED_TRACE(speed);
+        const SimResult r = run(FIRMWARE_BOARD, {"-w", "SPI", speed});
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_EQ(r.out, "SPI\n");
+        EXPECT_NE(r.err.find("'" + speed + "' for the speed"), std::string::npos) << r.err;
+        EXPECT_TRUE(command_blocks(r).empty());
     }
 }
 

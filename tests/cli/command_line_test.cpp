@@ -23,7 +23,7 @@ CommandLine line(std::string config, bool attach, bool convert, bool version, Wo
 std::string show(const Words& words) {
     std::string text;
     for (const auto& w : words) {
-        text += "[" + w + "]";
+        text += " '" + w + "'";
     }
     return text;
 }
@@ -54,6 +54,27 @@ TEST(ParseCommandLine, PlacesEveryWord) {
         {{"cfg.txt"}, line("cfg.txt", false, false, false, {}, {})},
         // An empty word is still a word: it is CONFIG, and empty.
         {{""}, line("", false, false, false, {}, {})},
+        // Brackets and commas are part of the word, never a list of their own, wherever the
+        // word stands: in a list, glued to its switch, or as CONFIG.
+        {{"-w", "SPI", "[50]"}, line("", false, false, false, {}, {"SPI", "[50]"})},
+        {{"-w", "SPI", "[a,b]"}, line("", false, false, false, {}, {"SPI", "[a,b]"})},
+        {{"-w", "SPI", "[]"}, line("", false, false, false, {}, {"SPI", "[]"})},
+        {{"-w", "SPI", "[-a]"}, line("", false, false, false, {}, {"SPI", "[-a]"})},
+        {{"-w", "SPI", "[[1],[2]]"}, line("", false, false, false, {}, {"SPI", "[[1],[2]]"})},
+        {{"-w", "DDR", "[old]ddr.txt", "100"},
+         line("", false, false, false, {}, {"DDR", "[old]ddr.txt", "100"})},
+        {{"-w", "DDR", "[ddr,img]", "[1]"},
+         line("", false, false, false, {}, {"DDR", "[ddr,img]", "[1]"})},
+        {{"-w", "DDR", "img[1].bin", "a,b"},
+         line("", false, false, false, {}, {"DDR", "img[1].bin", "a,b"})},
+        {{"-w[a,b]", "[c]"}, line("", false, false, false, {}, {"[a,b]", "[c]"})},
+        {{"--write=[x,y]"}, line("", false, false, false, {}, {"[x,y]"})},
+        {{"-o", "[800]", "[8bit,800]", "--option=[a]"},
+         line("", false, false, false, {"[800]", "[8bit,800]", "[a]"}, {})},
+        {{"-w", "{}", "%%"}, line("", false, false, false, {}, {"{}", "%%"})},
+        {{"-o", "{}"}, line("", false, false, false, {"{}"}, {})},
+        {{"-c", "[old,new].txt]"}, line("[old,new].txt]", false, true, false, {}, {})},
+        {{"[a,b]", "-a", "-w", "[DDR]"}, line("[a,b]", true, false, false, {}, {"[DDR]"})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(show(c.words));

@@ -122,11 +122,17 @@ TEST_F(WendrelProcess, AnswersEachCommandLine) {
     EXPECT_FALSE(fs::exists(dir_ + "/ddr.bin"));
 }
 
+// A name in brackets is a file name like any other, with or without a comma in it.
 TEST_F(WendrelProcess, ConvertsIntoWorkingDirectory) {
-    const ProcessResult r = run({"-c", "init.bin"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "Generate output image(s) in directory complete\n");
-    EXPECT_EQ(read_text(dir_ + "/ddr.bin"), std::string("\x01\0\0\0\x02\0\0\0", 8));
+    write_text(dir_ + "/[old,new]", "1\n2\n");
+    for (const char* name : {"init.bin", "[old,new]"}) {
+        SCOPED_TRACE(name);
+        fs::remove(dir_ + "/ddr.bin");
+        const ProcessResult r = run({"-c", name});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.out, "Generate output image(s) in directory complete\n");
+        EXPECT_EQ(read_text(dir_ + "/ddr.bin"), std::string("\x01\0\0\0\x02\0\0\0", 8));
+    }
 }
 
 // The same parameter text gives the same ddr.bin on every system: the Windows build's tests
