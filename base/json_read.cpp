@@ -130,10 +130,10 @@ std::string checked_text(std::string_view original) {
 
 }  // namespace
 
-nlohmann::ordered_json read_json(std::string_view text) {
+nlohmann::json read_json(std::string_view text) {
     const std::string checked = checked_text(text);
     try {
-        return nlohmann::ordered_json::parse(checked);
+        return nlohmann::json::parse(checked);
     } catch (const nlohmann::json::exception& e) {
         throw JsonError(e.what());
     }

@@ -23,7 +23,9 @@ class JsonError : public std::runtime_error {
 // Parses `text` as one JSON value. Arrays and objects nested deeper than MAX_JSON_DEPTH are
 // refused before anything is built. A number beyond the range of a double (1e400) reads as
 // 1e308, which is as far beyond every field of either file, so that it only matters under a
-// key that is read; it keeps its sign. Raises JsonError.
-nlohmann::ordered_json read_json(std::string_view text);
+// key that is read; it keeps its sign. Objects come back with their keys sorted: a map that
+// kept the file's order would search every key before adding one, and a file of many keys would
+// take minutes. Raises JsonError.
+nlohmann::json read_json(std::string_view text);
 
 }  // namespace qv20

@@ -101,7 +101,7 @@ std::string key_text(const JsonSection& section, const JsonField& field) {
 }
 
 void apply_value(std::vector<uint8_t>& record, const JsonSection& section, const JsonField& field,
-                 const nlohmann::ordered_json& value) {
+                 const nlohmann::json& value) {
     if (!value.is_string()) {
         throw std::runtime_error(key_text(section, field) +
                                  " must be a string holding a number, not " + json_brief(value));
@@ -113,7 +113,7 @@ void apply_value(std::vector<uint8_t>& record, const JsonSection& section, const
 }
 
 void apply_section(std::vector<uint8_t>& record, const JsonSection& section,
-                   const nlohmann::ordered_json& body) {
+                   const nlohmann::json& body) {
     if (!body.is_object()) {
         throw std::runtime_error(std::string("info.json section \"") + section.name +
                                  "\" must be an object, not " + json_brief(body));
@@ -130,7 +130,7 @@ void apply_section(std::vector<uint8_t>& record, const JsonSection& section,
     }
 }
 
-nlohmann::ordered_json load_info_json(const std::string& path) {
+nlohmann::json load_info_json(const std::string& path) {
     std::string text;
     try {
         text = read_text_file(path);

@@ -40,12 +40,12 @@ struct StoredInt {
 // How a user gets out of a .config the store cannot use.
 constexpr const char* RECOVERY = "; remove .config or correct it";
 
-[[noreturn]] void unconvertible(const std::string& key, const nlohmann::ordered_json& value) {
+[[noreturn]] void unconvertible(const std::string& key, const nlohmann::json& value) {
     throw std::runtime_error(".config value of \"" + key +
                              "\" is not an integer: " + json_brief(value) + RECOVERY);
 }
 
-StoredInt from_double(const nlohmann::ordered_json& value) {
+StoredInt from_double(const nlohmann::json& value) {
     const double cut = std::trunc(value.get<double>());
     if (!(std::fabs(cut) < 18446744073709551616.0)) {
         return {cut < 0, 0, true};
@@ -54,7 +54,7 @@ StoredInt from_double(const nlohmann::ordered_json& value) {
 }
 
 // A decimal integer, optionally signed, with white space around it.
-StoredInt from_string(const std::string& key, const nlohmann::ordered_json& value) {
+StoredInt from_string(const std::string& key, const nlohmann::json& value) {
     const auto& text = value.get_ref<const std::string&>();
     const char* const SPACE = " \t\r\n\v\f";
     const auto first = text.find_first_not_of(SPACE);
@@ -81,7 +81,7 @@ StoredInt from_string(const std::string& key, const nlohmann::ordered_json& valu
     return result;
 }
 
-StoredInt to_stored_int(const std::string& key, const nlohmann::ordered_json& value) {
+StoredInt to_stored_int(const std::string& key, const nlohmann::json& value) {
     StoredInt result;
     if (value.is_number_unsigned()) {
         result.magnitude = value.get<uint64_t>();
@@ -103,7 +103,7 @@ StoredInt to_stored_int(const std::string& key, const nlohmann::ordered_json& va
     return result;
 }
 
-int64_t to_int64(const std::string& key, const nlohmann::ordered_json& value) {
+int64_t to_int64(const std::string& key, const nlohmann::json& value) {
     const StoredInt v = to_stored_int(key, value);
     if (v.beyond || (v.negative ? v.magnitude > uint64_t{1} << 63 : v.magnitude > INT64_MAX)) {
         throw std::runtime_error(".config value of \"" + key + "\" does not fit in 64 bits" +
@@ -112,7 +112,7 @@ int64_t to_int64(const std::string& key, const nlohmann::ordered_json& value) {
     return v.negative ? static_cast<int64_t>(0 - v.magnitude) : static_cast<int64_t>(v.magnitude);
 }
 
-const nlohmann::ordered_json& top_object(const nlohmann::ordered_json& doc) {
+const nlohmann::json& top_object(const nlohmann::json& doc) {
     if (!doc.is_object()) {
         throw std::runtime_error(std::string(".config does not hold a JSON object") + RECOVERY);
     }
@@ -123,7 +123,7 @@ const nlohmann::ordered_json& top_object(const nlohmann::ordered_json& doc) {
 // a value, or holds another one. Raises for a value that cannot be converted, leaving the file
 // as it is.
 bool needs_rewrite(uint64_t nand, uint64_t spinand) {
-    nlohmann::ordered_json doc;
+    nlohmann::json doc;
     try {
         doc = read_json(read_text_file(CONFIG_NAME));
     } catch (const std::system_error&) {
@@ -173,7 +173,7 @@ void XUsbCom::set_align(uint64_t nand, uint64_t spinand) {
 
 std::pair<int64_t, int64_t> XUsbCom::get_align() {
     std::lock_guard<std::mutex> lock(store_mutex());
-    nlohmann::ordered_json doc;
+    nlohmann::json doc;
     try {
         doc = read_json(read_text_file(CONFIG_NAME));
     } catch (const std::exception& e) {
