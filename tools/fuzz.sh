@@ -1,30 +1,51 @@
 #!/usr/bin/env bash
 # Builds every fuzz target of tests/fuzz/ with clang and libFuzzer in build/fuzz and runs each
-# for SECONDS (default 60) under ASan and UBSan. Exits non-zero when a target crashes, leaks,
-# takes more than 10 s over one input or breaks one of its own checks; the input that did it
-# is left in build/fuzz/artifacts/<name>/ (keep it as tests/fuzz/<name>/seeds/regression_<what>
-# once fixed). Every target runs, also after one has failed.
+# under ASan and UBSan: for SECONDS (default 60) with inputs of up to 4 KiB, or with --long for
+# 5 minutes each with inputs of up to 1 MiB. A target's tokens.dict goes in as -dict, its
+# generated seeds beside its own. Exits non-zero when a target crashes, leaks, takes more than
+# 10 s over one input (60 s in a long run) or breaks one of its own checks; the input that did
+# it is left in build/fuzz/artifacts/<name>/ (keep it as tests/fuzz/<name>/seeds/regression_<what>
+# once fixed). Every target runs, also after one has failed; the closing lines give each
+# target's executions and findings.
 #
-#   tools/fuzz.sh [SECONDS]
+#   tools/fuzz.sh [SECONDS | --long]
 set -euo pipefail
 
-seconds=${1:-60}
-if ! [[ $seconds =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
-    echo "usage: tools/fuzz.sh [SECONDS]" >&2
+usage() {
+    echo "usage: tools/fuzz.sh [SECONDS | --long]" >&2
     exit 2
-fi
+}
+
+seconds=60
+max_len=4096
+timeout=10
+case "${1:-}" in
+    --long)
+        seconds=300
+        max_len=1048576
+        timeout=60
+        ;;
+    "") ;;
+    *)
+        { [[ $1 =~ ^[0-9]+$ ]] && [ "$1" -gt 0 ]; } || usage
+        seconds=$1
+        ;;
+esac
+[ $# -le 1 ] || usage
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz
 sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+jobs=${JOBS:-4}
 
+mkdir -p "$build"
 CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$build" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQV20_FUZZ=ON -DQV20_BUILD_BENCH=OFF \
     -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >"$build.configure.log" 2>&1 ||
-    { cat "$build.configure.log" >&2; exit 1; }
-cmake --build "$build" --target qv20_fuzz_all -j"$(nproc)"
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >"$build/configure.log" 2>&1 ||
+    { cat "$build/configure.log" >&2; exit 1; }
+cmake --build "$build" --target qv20_fuzz_all -j"$jobs"
 
 targets=$build/fuzz_targets.txt
 if ! grep -q . "$targets"; then
@@ -33,23 +54,33 @@ if ! grep -q . "$targets"; then
 fi
 
 status=0
-while read -r name binary seeds; do
+summary=()
+while read -r name binary seeds generated; do
     [ -n "$name" ] || continue
     corpus=$build/corpus/$name
     artifacts=$build/artifacts/$name/
+    log=$build/$name.log
     mkdir -p "$corpus" "$artifacts"
-    echo "== fuzzing $name for $seconds s"
+    dict=()
+    [ -f "$(dirname "$seeds")/tokens.dict" ] && dict=(-dict="$(dirname "$seeds")/tokens.dict")
+    echo "== fuzzing $name for $seconds s, inputs up to $max_len bytes"
     # New inputs go to the first folder, the build's own corpus; the seeds are only read.
-    # Inputs stay short, as libFuzzer would otherwise grow them to the largest seed (a kept
-    # regression may be far larger) and run a few times a second; ctest replays seeds whole.
+    # libFuzzer cuts every input to max_len, also a seed that is larger (ctest replays the
+    # seeds whole), so a short run stays fast whatever the seeds' size.
     if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         "$binary" -max_total_time="$seconds" -artifact_prefix="$artifacts" -print_final_stats=1 \
-        -timeout=10 -max_len=4096 "$corpus" "$seeds" </dev/null 2>"$build/$name.log"; then
-        grep -E "^Done|stat::number_of_executed_units" "$build/$name.log" || true
+        -timeout="$timeout" -max_len="$max_len" -rss_limit_mb=4096 "${dict[@]}" \
+        "$corpus" "$seeds" ${generated:+"$generated"} </dev/null 2>"$log"; then
+        result="clean"
     else
         status=1
-        echo "!! $name failed; see $build/$name.log and $artifacts" >&2
-        grep -E "ERROR|SUMMARY|Test unit written" "$build/$name.log" >&2 || true
+        result="FAILED (see $log and $artifacts)"
+        grep -E "ERROR|SUMMARY|Test unit written" "$log" >&2 || true
     fi
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+    summary+=("$(printf '%-14s %12s executions  %s' "$name" "${runs:-?}" "$result")")
 done <"$targets"
+
+echo "== fuzzing done: $seconds s per target, inputs up to $max_len bytes"
+printf '%s\n' "${summary[@]}"
 exit $status

@@ -17,6 +17,7 @@
 #include "base/exit_request.h"
 #include "base/output.h"
 #include "tests/fuzz/common/fuzz_support.h"
+#include "tests/fuzz/common/scratch_dir.h"
 #include "usblink/xusbcom.h"
 
 namespace {
@@ -81,8 +82,7 @@ void check_store(const std::string& text, uint64_t nand, uint64_t spinand) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static const bool ready = qv20fuzz::enter_scratch_dir("config");
-    (void)ready;
+    const qv20fuzz::InScratchDir scratch("config");
     const std::string text(reinterpret_cast<const char*>(data), size);
     write_config(text);
     read_store();

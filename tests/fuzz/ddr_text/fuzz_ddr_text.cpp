@@ -17,6 +17,7 @@
 #include "engine/constants.h"
 #include "engine/operations.h"
 #include "tests/fuzz/common/fuzz_support.h"
+#include "tests/fuzz/common/scratch_dir.h"
 
 namespace {
 
@@ -108,8 +109,7 @@ std::string read_output() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static const bool ready = qv20fuzz::enter_scratch_dir("ddr");
-    (void)ready;
+    const qv20fuzz::InScratchDir scratch("ddr");
     std::error_code ignored;
     fs::remove(OUTPUT_NAME, ignored);
     const std::string text(reinterpret_cast<const char*>(data), size);

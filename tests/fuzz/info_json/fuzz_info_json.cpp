@@ -17,6 +17,7 @@
 #include "base/output.h"
 #include "engine/info_record.h"
 #include "tests/fuzz/common/fuzz_support.h"
+#include "tests/fuzz/common/scratch_dir.h"
 
 namespace {
 
@@ -64,8 +65,7 @@ void decode_reply(const uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static const bool ready = qv20fuzz::enter_scratch_dir("info");
-    (void)ready;
+    const qv20fuzz::InScratchDir scratch("info");
     apply_as_file(data, size);
     decode_reply(data, size);
     return 0;
