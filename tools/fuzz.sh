@@ -53,12 +53,15 @@ if ! grep -q . "$targets"; then
     exit 1
 fi
 
+# The corpus and artifact folders are given relative to build/fuzz, as a person would type
+# them: the targets that work in a scratch folder must still write there.
+cd "$build"
 status=0
 summary=()
 while read -r name binary seeds generated; do
     [ -n "$name" ] || continue
-    corpus=$build/corpus/$name
-    artifacts=$build/artifacts/$name/
+    corpus=corpus/$name
+    artifacts=artifacts/$name/
     log=$build/$name.log
     mkdir -p "$corpus" "$artifacts"
     dict=()
@@ -74,7 +77,7 @@ while read -r name binary seeds generated; do
         result="clean"
     else
         status=1
-        result="FAILED (see $log and $artifacts)"
+        result="FAILED (see $log and $build/$artifacts)"
         grep -E "ERROR|SUMMARY|Test unit written" "$log" >&2 || true
     fi
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)

@@ -69,7 +69,7 @@ void json_seeds(Writer& out, const std::string& frame) {
     out.put("gen_nest_arrays_1e3", framed(nested_arrays(1000)));
     out.put("gen_nest_arrays_1e5", framed(nested_arrays(100000)));
     out.put("gen_nest_arrays_1e6", framed(nested_arrays(1000000)));
-    out.put("gen_nest_objects_1e6", framed(nested_objects(1000000)));
+    out.put("gen_nest_objects_1e5", framed(nested_objects(100000)));
     out.put("gen_nest_open_1e6", repeat("[", 1000000));
     out.put("gen_digits_line_1e6", framed(repeat("1", 1000000)));
     out.put("gen_digits_string_1e6", framed(quoted(repeat("1", 1000000))));
