@@ -22,11 +22,12 @@ std::string refuse_switch(const std::string& word) {
 
 const CLI::Validator WORD(refuse_switch, "");
 
-// Every word of a list is kept as typed. A list that may take words without end would have
-// CLI11 read a word in brackets as a list of its own ("[a,b]" gives "a" and "b", "[]" nothing),
-// so the lists take at most MOST_WORDS words instead: more than a command line can carry
-// (the kernel passes at most a few MiB of arguments, each word costing a pointer), and below
-// the count from which CLI11 counts a list as endless again. The label keeps the help's "...".
+// Every word of a list is kept as typed. CLI11 reads a word in brackets as a list of its own
+// ("[a,b]" gives "a" and "b", "[]" nothing) in any list that allows extra words, and a list
+// without end must allow them. So the lists allow none and take at most MOST_WORDS words:
+// more than a command line can carry (the kernel passes at most a few MiB of arguments, each
+// word costing a pointer), and below the count from which CLI11 takes a list as endless.
+// The label keeps the help's "...".
 constexpr int MOST_WORDS = (1 << 25) - 1;
 
 CLI::Option* add_word_list(CLI::App& app, const char* names, std::vector<std::string>& words,
