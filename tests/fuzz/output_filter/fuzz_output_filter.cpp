@@ -1,8 +1,9 @@
 // Fuzzes the windows' output filter over a stream of pieces: the input split at NUL, each piece
 // read as UTF-8 as the console bridge does, all through one watermark. Checked per piece: a
 // piece that had a cursor-up sequence keeps no line break and no such sequence; any other
-// piece is kept whole, suppressed or set apart with one line feed; the watermark only moves
-// for a piece with "%", never goes down but to 0, and only a kept piece raises it.
+// piece is kept whole (a meter redraw without its padding blanks), suppressed or set apart
+// with one line feed; the watermark only moves for a piece with "%", never goes down but to 0,
+// and only a kept piece raises it.
 
 #include <QString>
 
@@ -23,9 +24,22 @@ bool is_summary(const QString& text) {
            text.startsWith(QLatin1String("Failed"));
 }
 
+// A kept meter redraw loses the blanks that pad it to the console's width.
+QString without_padding(const QString& piece) {
+    if (!piece.contains(QLatin1Char('%'))) {
+        return piece;
+    }
+    int end = piece.size();
+    while (end > 0 && piece.at(end - 1) == QLatin1Char(' ')) {
+        --end;
+    }
+    return piece.left(end);
+}
+
 void check_text(const QString& piece, const QString& out) {
     if (!piece.contains(CURSOR_UP)) {
-        const QString kept = is_summary(piece) ? QLatin1Char('\n') + piece : piece;
+        const QString body = without_padding(piece);
+        const QString kept = is_summary(piece) ? QLatin1Char('\n') + body : body;
         qv20fuzz::require(out == kept || (out.isEmpty() && piece.contains(QLatin1Char('%'))));
         return;
     }
