@@ -44,14 +44,57 @@ void set_stderr_sink(Sink sink) {
     install(&Streams::err, std::move(sink));
 }
 
+namespace {
+
 // The sink is taken out under the lock and called outside it, so a slow sink never holds up
 // the other threads' writes and a sink may itself be replaced while a piece is on its way.
-void write_out(std::string_view piece) {
+void send_out(std::string_view piece) {
     if (auto sink = current(&Streams::out)) {
         (*sink)(piece);
     } else {
         write_file(stdout, piece);
     }
+}
+
+struct LineLabel {
+    bool active = false;
+    std::string prefix;
+    std::string open_line;
+};
+
+thread_local LineLabel label;
+
+}  // namespace
+
+ThreadLinePrefix::ThreadLinePrefix(std::string prefix) {
+    label.active = true;
+    label.prefix = std::move(prefix);
+    label.open_line.clear();
+}
+
+ThreadLinePrefix::~ThreadLinePrefix() {
+    label.active = false;
+    if (!label.open_line.empty()) {
+        try {
+            send_out(label.prefix + label.open_line + "\n");
+        } catch (...) {
+            // A sink that fails while the thread unwinds loses the last part of a line.
+        }
+    }
+    label.open_line.clear();
+}
+
+void write_out(std::string_view piece) {
+    if (!label.active) {
+        send_out(piece);
+        return;
+    }
+    for (auto end = piece.find('\n'); end != std::string_view::npos; end = piece.find('\n')) {
+        send_out(label.prefix + label.open_line + std::string(piece.substr(0, end + 1)));
+        label.open_line.clear();
+        piece.remove_prefix(end + 1);
+    }
+    label.open_line += piece;
 }
 
 void write_err(std::string_view piece) {

@@ -23,6 +23,18 @@ void set_stderr_sink(Sink sink);
 void write_out(std::string_view piece);
 void write_err(std::string_view piece);
 
+// While it lives, every line that its thread writes to standard output begins with `prefix`
+// ("[1-2] "), and goes out whole as one piece, so that the lines of boards served at the same
+// time never mix within a line. A line still open at the end is ended. Only the command line's
+// station mode uses it; without it pieces go out as written.
+class ThreadLinePrefix {
+  public:
+    explicit ThreadLinePrefix(std::string prefix);
+    ~ThreadLinePrefix();
+    ThreadLinePrefix(const ThreadLinePrefix&) = delete;
+    ThreadLinePrefix& operator=(const ThreadLinePrefix&) = delete;
+};
+
 namespace detail {
 template <class T>
 void write_value(const T& value) {

@@ -51,6 +51,22 @@ std::unique_ptr<CLI::App> make_parser(CommandLine& line) {
     auto* write = add_word_list(*app, "-w,--write", line.write_words, "Test Speed");
     convert->excludes(version)->excludes(write);
     version->excludes(write);
+
+    auto* list = app->add_flag("-l,--list", line.list, "List the boards with their USB paths");
+    auto* port = app->add_option("-p,--port", line.port, "Serve only the board at this USB path")
+                     ->type_name("PATH")
+                     ->check(WORD);
+    auto* all = app->add_flag("--all", line.all, "Serve every board at once");
+    port->excludes(all);
+    list->excludes(convert)->excludes(version)->excludes(write)->excludes(port)->excludes(all);
+    list->excludes(app->get_option("--attach"));
+    app->add_option("--report", line.report, "Append one JSON line per board and run to FILE")
+        ->type_name("FILE")
+        ->check(WORD);
+    app->add_flag("--trace", line.trace, "Print every USB transfer to standard error");
+    app->add_option("--timeout", line.timeout, "Fail a board that has no verdict within SECONDS")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(1u, 86400u));
     return app;
 }
 

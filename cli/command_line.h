@@ -17,6 +17,13 @@ struct CommandLine {
     bool version = false;
     std::vector<std::string> option_words;
     std::vector<std::string> write_words;
+    // A test station's switches.
+    bool list = false;
+    std::string port;  // the one board to serve, by its USB path; empty for the first board
+    bool all = false;
+    std::string report;  // the results log to append to; empty for none
+    bool trace = false;
+    unsigned timeout = 0;  // bound on each board's run in seconds; 0 for none
 };
 
 struct ParseResult {

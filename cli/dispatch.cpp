@@ -7,6 +7,7 @@
 #include "base/exit_request.h"
 #include "base/output.h"
 #include "cli/media_forms.h"
+#include "cli/station_run.h"
 #include "cli/words.h"
 #include "engine/constants.h"
 #include "engine/operations.h"
@@ -27,7 +28,7 @@ std::string too_few_words(const std::string& media_word, const MediaForm& form) 
            " words: " + form.word_names;
 }
 
-void run_write(const std::vector<std::string>& words, int option) {
+void run_write(const std::vector<std::string>& words, int option, StationRun& station) {
     if (words.size() < 2) {
         refuse("At lease take 2 arguments");
     }
@@ -40,8 +41,10 @@ void run_write(const std::vector<std::string>& words, int option) {
         throw ExitRequest(too_few_words(words[0], *form));
     }
     // The words past those the form takes are not its business.
-    const auto taken = static_cast<std::ptrdiff_t>(form->words);
-    form->run(std::vector<std::string>(words.begin(), words.begin() + taken), option);
+    const auto taken_words = static_cast<std::ptrdiff_t>(form->words);
+    const std::vector<std::string> taken(words.begin(), words.begin() + taken_words);
+    station.perform(to_upper(words[0]), {taken.begin() + 1, taken.end()},
+                    [&](const Station& boards) { form->run(taken, option, boards); });
 }
 
 void print_version() {
@@ -49,9 +52,26 @@ void print_version() {
     out::print(OWNERSHIP);
 }
 
+void run_actions(const CommandLine& line, StationRun& station);
+
 }  // namespace
 
 void run_command_line(const CommandLine& line) {
+    if (line.list) {
+        do_list();
+        return;
+    }
+    StationRun station(line);
+    run_actions(line, station);
+    // With every board served at once, one that failed fails the run.
+    if (line.all && station.any_board_failed()) {
+        throw ExitRequest(STATUS_FAILED);
+    }
+}
+
+namespace {
+
+void run_actions(const CommandLine& line, StationRun& station) {
     int option = OPT_NONE;
     if (!line.option_words.empty()) {
         option = get_option(line.option_words.front());
@@ -63,18 +83,22 @@ void run_command_line(const CommandLine& line) {
         if (line.config.empty()) {
             refuse("Please assign a DDR ini file");
         }
-        do_attach(line.config, option);
+        station.perform("attach", {line.config},
+                        [&](const Station& boards) { do_attach(line.config, option, boards); });
     }
     if (line.convert) {
         if (line.config.empty()) {
             refuse("No config file assigned");
         }
-        do_txt_convert(line.config);
+        station.perform("convert", {line.config},
+                        [&](const Station&) { do_txt_convert(line.config); });
     } else if (!line.write_words.empty()) {
-        run_write(line.write_words, option);
+        run_write(line.write_words, option, station);
     } else if (line.version) {
         print_version();
     }
 }
+
+}  // namespace
 
 }  // namespace qv20

@@ -6,6 +6,7 @@
 #include "base/utf8_args.h"
 #include "cli/command_line.h"
 #include "cli/dispatch.h"
+#include "cli/interrupt.h"
 
 int main(int argc, char** argv) {
     using qv20::ParseResult;
@@ -20,5 +21,11 @@ int main(int argc, char** argv) {
         case ParseResult::Kind::run:
             break;
     }
-    return qv20::exit_status_of([&] { qv20::run_command_line(parsed.line); });
+    qv20::install_interrupt_handler();
+    const int status = qv20::exit_status_of([&] { qv20::run_command_line(parsed.line); });
+    if (status == qv20::STATUS_INTERRUPTED) {
+        // The boards are released and any meter line is ended by now.
+        qv20::out::write_err("Interrupted\n");
+    }
+    return status;
 }

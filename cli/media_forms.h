@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/station.h"
+
 namespace qv20 {
 
 struct MediaForm {
@@ -18,8 +20,10 @@ struct MediaForm {
     const char* line;
     // The words it takes, for a message when some are missing: "DDR IMAGE LENGTH".
     const char* word_names;
-    // Runs the operation with the -w words (media word first) and the option code.
-    std::function<void(const std::vector<std::string>& words, int option)> run;
+    // Runs the operation with the -w words (media word first), the option code and the boards
+    // to serve.
+    std::function<void(const std::vector<std::string>& words, int option, const Station& station)>
+        run;
 };
 
 // Every registered form.

@@ -6,6 +6,7 @@
 
 #include "base/cancel.h"
 #include "base/le_bytes.h"
+#include "engine/board_run.h"
 #include "engine/chunks.h"
 #include "engine/files.h"
 #include "engine/locate.h"
@@ -35,12 +36,12 @@ int attach_device(XUsbCom& dev, const Bytes& ini_data, const Bytes& xusb_data, i
     dev.write(boot_load_header(ini_length, INIT_LOAD_ADDRESS));
     dev.write(ini_data);
     if (word_value(dev.read(4)) != ini_length) {
-        out::print("Length error");
+        print_failure("Length error");
         return -1;
     }
     const uint32_t ack = word_value(dev.read(4));
     if (ack != ACK) {
-        out::print("Ack error", ack);
+        print_failure("Ack error", ack);
         return -1;
     }
 
@@ -54,7 +55,7 @@ int attach_device(XUsbCom& dev, const Bytes& ini_data, const Bytes& xusb_data, i
         }
         const uint32_t answer = word_value(dev.read(4));
         if (answer != size) {
-            out::print("Ack size error", answer, size);
+            print_failure("Ack size error", answer, size);
             return false;
         }
         return true;
@@ -62,7 +63,7 @@ int attach_device(XUsbCom& dev, const Bytes& ini_data, const Bytes& xusb_data, i
     return sent ? 0 : -1;
 }
 
-void do_attach(const std::string& ini_file_name, int /*option*/) {
+void do_attach(const std::string& ini_file_name, int /*option*/, const Station& station) {
     const std::string ini_path = locate_file(ini_file_name, "ddrimg");
     if (ini_path == "not found") {
         out::print("Cannot find " + ini_file_name);
@@ -80,10 +81,11 @@ void do_attach(const std::string& ini_file_name, int /*option*/) {
     const Bytes xusb_data =
         read_payload(firmware.file, firmware.file, "Open firmware failed", MAX_FIRMWARE_SIZE);
 
-    auto devices = find_devices();
-    const RunCounts counts = run_on_devices(devices->get_dev(), [&](XUsbCom& dev) {
-        return attach_device(dev, ini_data, xusb_data, firmware.in_sram);
-    });
+    auto devices = find_devices(station);
+    const RunCounts counts = run_on_devices(
+        devices->get_dev(),
+        [&](XUsbCom& dev) { return attach_device(dev, ini_data, xusb_data, firmware.in_sram); },
+        station);
     print_summary(counts, "Successfully attached", "Failed to attach");
     // The firmware needs a moment to start before it takes a command; a stop during that
     // moment ends the operation like a stop during a transfer.

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "engine/board_run.h"
 #include "engine/files.h"
 #include "engine/numtext.h"
 #include "engine/operations.h"
@@ -45,7 +46,7 @@ int verdict_result(uint32_t verdict) {
         out::print("Test Pass");
         return 0;
     }
-    out::print("Test Fail");
+    print_failure("Test Fail");
     return 1;
 }
 
@@ -59,9 +60,9 @@ void summarise(const RunCounts& counts) {
     require_all_passed(counts);
 }
 
-void run_and_summarise(const DeviceJob& job) {
-    auto devices = find_devices();
-    summarise(run_on_devices(devices->get_dev(), job));
+void run_and_summarise(const DeviceJob& job, const Station& station) {
+    auto devices = find_devices(station);
+    summarise(run_on_devices(devices->get_dev(), job, station));
 }
 
 }  // namespace
@@ -92,6 +93,7 @@ int sdh_test_device(XUsbCom& dev, int media, const std::string& speed, const std
     }
     const uint32_t verdict = poll_progress(dev);
     const Bytes map = dev.read(SDH_MAP_SIZE);
+    keep_map(map);
     out::print();
     if (verdict == VERDICT_PASS) {
         constexpr int CLOCKS = 8;
@@ -117,6 +119,7 @@ int spi_test_device(XUsbCom& dev, int media, const std::string& speed, int /*opt
     }
     const uint32_t verdict = poll_progress(dev);
     const Bytes map = dev.read(SPI_MAP_SIZE);
+    keep_map(map);
     if (verdict == VERDICT_PASS) {
         print_rows(map, 0, 12, dev, SPI_MAP_SIZE);
         out::print();
@@ -126,24 +129,30 @@ int spi_test_device(XUsbCom& dev, int media, const std::string& speed, int /*opt
 }
 
 void do_ddr_test(int media, uint64_t start, const std::string& image_file_name,
-                 const std::string& test_length, int option) {
+                 const std::string& test_length, int option, const Station& station) {
     // Boards first: with none connected, a missing image reads as "Device not found".
-    auto devices = find_devices();
+    auto devices = find_devices(station);
     const Bytes img_data = read_input(image_file_name, "Open " + image_file_name + " failed");
-    summarise(run_on_devices(devices->get_dev(), [&](XUsbCom& dev) {
-        return ddr_test_device(dev, media, start, img_data, test_length, option);
-    }));
+    summarise(run_on_devices(
+        devices->get_dev(),
+        [&](XUsbCom& dev) {
+            return ddr_test_device(dev, media, start, img_data, test_length, option);
+        },
+        station));
 }
 
 void do_sdh_test(int media, const std::string& speed, const std::string& gpio_set1,
-                 const std::string& gpio_set2, int option) {
-    run_and_summarise([&](XUsbCom& dev) {
-        return sdh_test_device(dev, media, speed, gpio_set1, gpio_set2, option);
-    });
+                 const std::string& gpio_set2, int option, const Station& station) {
+    run_and_summarise(
+        [&](XUsbCom& dev) {
+            return sdh_test_device(dev, media, speed, gpio_set1, gpio_set2, option);
+        },
+        station);
 }
 
-void do_spi_test(int media, const std::string& speed, int option) {
-    run_and_summarise([&](XUsbCom& dev) { return spi_test_device(dev, media, speed, option); });
+void do_spi_test(int media, const std::string& speed, int option, const Station& station) {
+    run_and_summarise([&](XUsbCom& dev) { return spi_test_device(dev, media, speed, option); },
+                      station);
 }
 
 }  // namespace qv20

@@ -200,6 +200,24 @@ void apply_info_json(std::vector<uint8_t>& record, const std::string& path) {
     }
 }
 
+void for_each_info_line(
+    const DeviceInfo& info,
+    const std::function<void(const std::string& section, const std::string& label, uint64_t value)>&
+        visit) {
+    std::string section;
+    for_each_field(info, [&](const char* header, const char* label, const auto& value) {
+        if (header != nullptr) {
+            // "==== SPI NOR ====" names the section "SPI NOR".
+            const std::string text = header;
+            section = text.substr(5, text.size() - 10);
+        }
+        if (label != nullptr) {
+            const std::string text = label;
+            visit(section, text.substr(0, text.size() - 2), uint64_t{value});
+        }
+    });
+}
+
 std::string format_info(const DeviceInfo& info) {
     std::string text = "\n";
     for_each_field(info, [&](const char* header, const char* label, const auto& value) {

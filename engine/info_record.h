@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,12 @@ void apply_info_json(std::vector<uint8_t>& record, const std::string& path);
 // The information block of one board: an empty line, the four sections with a line per field
 // (label and decimal value), an empty line. Every line ends in "\n"; write it as one piece.
 std::string format_info(const DeviceInfo& info);
+
+// Every printed field in the block's order: its section as the header names it ("NAND",
+// "SPI NOR", "eMMC", "SPI NAND"), its label without the colon ("Page per block") and its value.
+void for_each_info_line(const DeviceInfo& info,
+                        const std::function<void(const std::string& section,
+                                                 const std::string& label, uint64_t value)>& visit);
 
 // Block sizes in bytes for the alignment store, without narrowing.
 inline uint64_t nand_align(const DeviceInfo& info) {

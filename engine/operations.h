@@ -12,8 +12,13 @@
 #include <string>
 
 #include "engine/constants.h"
+#include "engine/station.h"
 
 namespace qv20 {
+
+// Each operation that talks to boards serves the boards of `station` (by default the first
+// board, or every board with mp_mode) and tells it each board's result. Where "Device not
+// found" is printed below, a station that names a path prints "No board at PATH" instead.
 
 // Loads the init blob and the calibration firmware chosen by its name into every board.
 // Prints the firmware line ("load mirlo", ...), then "Successfully attached N device(s)" and,
@@ -24,7 +29,8 @@ namespace qv20 {
 // ..." for an init blob or firmware that cannot be sent; ExitRequest(STATUS_NO_BOARD) after
 // "Device not found", and ExitRequest(text) after "Open {name} failed" or "Open firmware failed"
 // and for a USB error on any board.
-void do_attach(const std::string& ini_file_name, int option = OPT_NONE);
+void do_attach(const std::string& ini_file_name, int option = OPT_NONE,
+               const Station& station = {});
 
 // Converts a DDR parameter text into ddr.bin in the working directory.
 // Prints "Generate output image(s) in directory complete". Raises ExitRequest(text) after
@@ -43,12 +49,14 @@ void do_txt_convert(const std::string& cfg_file, int option = OPT_NONE);
 // DDR calibration with an image file; `test_length` is hexadecimal text. Also raises
 // ExitRequest(text) after "Open {image} failed".
 void do_ddr_test(int media, uint64_t start, const std::string& image_file_name,
-                 const std::string& test_length, int option = OPT_NONE);
+                 const std::string& test_length, int option = OPT_NONE,
+                 const Station& station = {});
 // SDH calibration; `speed` is decimal text, the PJ settings hexadecimal text.
 void do_sdh_test(int media, const std::string& speed, const std::string& gpio_set1,
-                 const std::string& gpio_set2, int option = OPT_NONE);
+                 const std::string& gpio_set2, int option = OPT_NONE, const Station& station = {});
 // SPI calibration; `speed` is decimal text.
-void do_spi_test(int media, const std::string& speed, int option = OPT_NONE);
+void do_spi_test(int media, const std::string& speed, int option = OPT_NONE,
+                 const Station& station = {});
 
 // Writer load, then the flash information of every board.
 // Prints the writer load's own protocol messages ("Receive ACK error", "Ack size error") and the
@@ -62,6 +70,10 @@ void do_spi_test(int media, const std::string& speed, int option = OPT_NONE);
 // error", for a USB error of the information phase and when .config cannot be written; a bad
 // info.json value or a reply of the wrong length raise other errors.
 void do_wendrel(int media, uint64_t start, const std::string& image_file_name,
-                int option = OPT_NONE);
+                int option = OPT_NONE, const Station& station = {});
+// Prints one line per board on the bus, in the USB library's order: its path, bus and device
+// numbers and speed ("1-1.2  bus 1 device 4  480 Mbit/s"). Opens no board. Raises
+// ExitRequest(STATUS_NO_BOARD) after "Device not found".
+void do_list();
 
 }  // namespace qv20

@@ -1,6 +1,7 @@
 #include "engine/protocol.h"
 
 #include "base/le_bytes.h"
+#include "engine/board_run.h"
 #include "engine/chunks.h"
 #include "engine/files.h"
 #include "engine/meter.h"
@@ -26,7 +27,7 @@ bool send_command(XUsbCom& dev, int media, const Bytes& block) {
     dev.set_media(media);
     dev.write(block);
     if (word_value(dev.read(4)) != ACK) {
-        out::print("Receive ACK error");
+        print_failure("Receive ACK error");
         return false;
     }
     return true;
@@ -36,7 +37,7 @@ bool send_payload(XUsbCom& dev, const Bytes& data) {
     // Unlike the boot loader, a loaded firmware answers every chunk, the last one included.
     const bool sent = send_chunks(dev, data, [&](std::size_t size, bool) {
         if (word_value(dev.read(4)) != size) {
-            out::print("Ack size error");
+            print_failure("Ack size error");
             return false;
         }
         return true;
@@ -52,6 +53,7 @@ uint32_t poll_progress(XUsbCom& dev) {
     ProgressMeter meter(dev.get_id());
     uint32_t value = 0;
     for (;;) {
+        check_board_deadline();
         value = word_value(dev.read(4));
         if (value <= 100) {
             meter.show(value);

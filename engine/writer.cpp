@@ -8,6 +8,8 @@
 #include <stdexcept>
 
 #include "base/cancel.h"
+
+#include "engine/board_run.h"
 #include "engine/calibration.h"
 #include "engine/files.h"
 #include "engine/info_record.h"
@@ -26,13 +28,13 @@ constexpr auto LOOK_INTERVAL = std::chrono::milliseconds(100);
 // runs, which takes a second or more; a board whose load stopped stays where it was. Waits a
 // second, then looks again until `returning` boards are there, for up to ten seconds more.
 // A stop during the waits ends the operation as a stop during a transfer does.
-std::unique_ptr<XUsbComList> find_writer_boards(std::size_t returning) {
+std::unique_ptr<XUsbComList> find_writer_boards(const BoardChoice& choice, std::size_t returning) {
     if (!wait_unless_cancelled(WRITER_START)) {
         throw_if_cancelled();
     }
     const auto deadline = std::chrono::steady_clock::now() + WRITER_RETURN_LIMIT;
     for (;;) {
-        auto list = std::make_unique<XUsbComList>(mp_mode);
+        auto list = std::make_unique<XUsbComList>(choice);
         if (list->get_dev().size() >= returning || std::chrono::steady_clock::now() >= deadline) {
             return list;
         }
@@ -66,13 +68,34 @@ int get_info_device(XUsbCom& dev, const Bytes& request) {
                                  std::to_string(INFO_RECORD_SIZE));
     }
     const DeviceInfo info = decode_info(reply);
+    keep_flash(info);
     out::write_out(format_info(info));
     XUsbCom::set_align(nand_align(info), spinand_align(info));
     return 0;
 }
 
-void do_wendrel(int media, uint64_t start, const std::string& image_file_name, int option) {
-    auto first_list = find_devices();
+namespace {
+
+// A board whose writer load failed has not got its writer, whatever it answers afterwards:
+// its station result is that of the load.
+void keep_load_failures(std::vector<BoardRun>& infos, const std::vector<BoardRun>& loads) {
+    for (BoardRun& info : infos) {
+        for (const BoardRun& load : loads) {
+            if (load.result.board == info.result.board &&
+                load.result.outcome != BoardOutcome::pass &&
+                info.result.outcome == BoardOutcome::pass) {
+                info.result.outcome = load.result.outcome;
+                info.result.message = load.result.message;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void do_wendrel(int media, uint64_t start, const std::string& image_file_name, int option,
+                const Station& station) {
+    auto first_list = find_devices(station);
     const Bytes image = read_input(image_file_name, "Open " + image_file_name + " failed");
     const std::string trovik_path = locate_file("trovik.bin", "");
     if (trovik_path == "not found") {
@@ -83,9 +106,11 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
 
     // A board whose writer load stopped still gets its information asked, as the others do;
     // its failure ends the operation afterwards.
-    const RunCounts loaded = run_reporting_errors(first_list->get_dev(), [&](XUsbCom& dev) {
-        return wendrel_device(dev, media, start, image, trovik, option);
-    });
+    const std::vector<BoardRun> loads = serve_boards(
+        first_list->get_dev(),
+        [&](XUsbCom& dev) { return wendrel_device(dev, media, start, image, trovik, option); },
+        station);
+    const RunCounts loaded = report_errors(loads);
     // A board that did not leave the bus is still claimed by the first list, and the kernel
     // would refuse the second list's configuration and claim of it.
     first_list->release();
@@ -94,12 +119,17 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
     if (option == OPT_SETINFO) {
         apply_info_json(request, "info.json");
     }
+    const BoardChoice choice = chosen_boards(station);
     const std::size_t loaded_boards = static_cast<std::size_t>(loaded.success);
-    const auto second_list =
-        find_writer_boards(mp_mode ? loaded_boards : std::min<std::size_t>(loaded_boards, 1));
-    require_devices(*second_list);
-    const RunCounts counts = run_on_devices(
-        second_list->get_dev(), [&](XUsbCom& dev) { return get_info_device(dev, request); });
+    const auto second_list = find_writer_boards(
+        choice, choice.kind == BoardChoice::Kind::all ? loaded_boards
+                                                      : std::min<std::size_t>(loaded_boards, 1));
+    require_chosen(*second_list, choice);
+    std::vector<BoardRun> infos = serve_boards(
+        second_list->get_dev(), [&](XUsbCom& dev) { return get_info_device(dev, request); },
+        station);
+    keep_load_failures(infos, loads);
+    const RunCounts counts = collect(infos, station);
     out::print("Successfully get info from " + std::to_string(counts.success) + " device(s)");
     require_all_passed(loaded);
 }

@@ -7,9 +7,16 @@ WindowOperations engine_operations() {
     WindowOperations ops;
     ops.attach = [](const std::string& name, int option) { qv20::do_attach(name, option); };
     ops.txt_convert = [](const std::string& cfg, int option) { qv20::do_txt_convert(cfg, option); };
-    ops.ddr_test = qv20::do_ddr_test;
-    ops.sdh_test = qv20::do_sdh_test;
-    ops.spi_test = qv20::do_spi_test;
+    // The windows serve the first board, as the engine does by default.
+    ops.ddr_test = [](int media, uint64_t start, const std::string& image,
+                      const std::string& length,
+                      int option) { qv20::do_ddr_test(media, start, image, length, option); };
+    ops.sdh_test = [](int media, const std::string& speed, const std::string& dsl,
+                      const std::string& dsh,
+                      int option) { qv20::do_sdh_test(media, speed, dsl, dsh, option); };
+    ops.spi_test = [](int media, const std::string& speed, int option) {
+        qv20::do_spi_test(media, speed, option);
+    };
     return ops;
 }
 

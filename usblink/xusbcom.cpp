@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/cancel.h"
+#include "usblink/transfer_report.h"
 #include "usblink/usb_error.h"
 
 namespace qv20 {
@@ -103,6 +104,10 @@ void XUsbCom::control(uint8_t request, uint16_t value, uint16_t index, const cha
                                      /* bRequest */ request, /* wValue */ value,
                                      /* wIndex */ index, /* data */ nullptr, /* wLength */ 0,
                                      CONTROL_TIMEOUT_MS);
+    if (tracing()) {
+        trace_transfer({name_, /* in */ false, /* control */ true, request, value, index,
+                        /* endpoint */ 0, /* length */ 0, rc, 0});
+    }
     if (rc < 0) {
         throw usb_error(
             std::string("request ") + hex8(request) + " (" + step + ") to board " + name_, rc,
@@ -116,6 +121,10 @@ int XUsbCom::bulk(unsigned char endpoint, unsigned char* data, int length, unsig
     claim();
     int transferred = 0;
     int rc = libusb_bulk_transfer(handle_, endpoint, data, length, &transferred, timeout_ms);
+    if (tracing()) {
+        trace_transfer({name_, (endpoint & LIBUSB_ENDPOINT_IN) != 0, /* control */ false, 0, 0, 0,
+                        endpoint, length, rc, transferred});
+    }
     if (rc != 0) {
         throw usb_error(std::string(step) + " on endpoint " + hex8(endpoint) + " of board " + name_,
                         rc, timeout_ms);

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "usblink/board_choice.h"
+
 struct libusb_context;
 struct libusb_device_handle;
 
@@ -80,6 +82,9 @@ class XUsbComList {
     // Enumerates the boards: the first one only, or all with `attach_all`. Raises ExitRequest
     // when libusb has no back end or a configuration cannot be selected.
     explicit XUsbComList(bool attach_all = false);
+    // Opens and configures only the chosen boards; the others on the bus are counted, never
+    // opened. An empty list when none matched the choice.
+    explicit XUsbComList(const BoardChoice& choice);
     ~XUsbComList();
     XUsbComList(const XUsbComList&) = delete;
     XUsbComList& operator=(const XUsbComList&) = delete;
@@ -88,6 +93,8 @@ class XUsbComList {
     std::vector<XUsbCom*> get_dev() const;
     // Releases every board now (the destructor then has nothing left to do).
     void release() noexcept;
+    // How many boards the bus held, chosen or not.
+    std::size_t found() const { return found_; }
 
   private:
     struct ContextDeleter {
@@ -96,6 +103,7 @@ class XUsbComList {
     // Declared before the links so that it is freed after them.
     std::unique_ptr<libusb_context, ContextDeleter> context_;
     std::vector<std::unique_ptr<XUsbCom>> devices;
+    std::size_t found_ = 0;
 };
 
 }  // namespace qv20

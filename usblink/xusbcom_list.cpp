@@ -84,43 +84,101 @@ std::unique_ptr<XUsbCom> open_board(libusb_device* listed) {
     return link;
 }
 
+libusb_context* start_library(const char* step) {
+    load_libusb();
+    libusb_context* context = nullptr;
+    int rc = libusb_init(&context);
+    if (rc != 0) {
+        throw usb_error(step, rc);
+    }
+    return context;
+}
+
+// The devices of one listing, freed with it.
+class DeviceList {
+  public:
+    explicit DeviceList(libusb_context* context) {
+        count_ = libusb_get_device_list(context, &list_);
+        if (count_ < 0) {
+            throw usb_error("listing the USB devices", static_cast<int>(count_));
+        }
+    }
+    ~DeviceList() { libusb_free_device_list(list_, 1); }
+    DeviceList(const DeviceList&) = delete;
+    DeviceList& operator=(const DeviceList&) = delete;
+
+    // The boards among them, in the library's order.
+    std::vector<libusb_device*> boards() const {
+        std::vector<libusb_device*> found;
+        for (ssize_t i = 0; i < count_; ++i) {
+            if (is_board(list_[i])) {
+                found.push_back(list_[i]);
+            }
+        }
+        return found;
+    }
+
+  private:
+    libusb_device** list_ = nullptr;
+    ssize_t count_ = 0;
+};
+
+std::string speed_text(int speed) {
+    switch (speed) {
+        case LIBUSB_SPEED_LOW:
+            return "1.5 Mbit/s";
+        case LIBUSB_SPEED_FULL:
+            return "12 Mbit/s";
+        case LIBUSB_SPEED_HIGH:
+            return "480 Mbit/s";
+        case LIBUSB_SPEED_SUPER:
+            return "5 Gbit/s";
+        case LIBUSB_SPEED_SUPER_PLUS:
+            return "10 Gbit/s";
+        default:
+            return "unknown speed";
+    }
+}
+
 }  // namespace
 
 void XUsbComList::ContextDeleter::operator()(libusb_context* context) const noexcept {
     libusb_exit(context);
 }
 
-XUsbComList::XUsbComList(bool attach_all) {
-    load_libusb();
+XUsbComList::XUsbComList(bool attach_all)
+    : XUsbComList(attach_all ? BoardChoice::every_board() : BoardChoice::first_board()) {}
+
+XUsbComList::XUsbComList(const BoardChoice& choice) {
     // Each list has a context of its own: a fresh context sees boards that came back to the bus
     // under a new address, which a long-lived one may miss.
-    libusb_context* context = nullptr;
-    int rc = libusb_init(&context);
-    if (rc != 0) {
-        throw usb_error("starting the USB library", rc);
-    }
-    context_.reset(context);
-
-    libusb_device** list = nullptr;
-    ssize_t count = libusb_get_device_list(context, &list);
-    if (count < 0) {
-        throw usb_error("listing the USB devices", static_cast<int>(count));
-    }
-    struct ListGuard {
-        libusb_device** list;
-        ~ListGuard() { libusb_free_device_list(list, 1); }
-    } guard{list};
-
-    for (ssize_t i = 0; i < count; ++i) {
-        if (!is_board(list[i])) {
-            continue;
-        }
-        devices.push_back(open_board(list[i]));
-        devices.back()->set_id(static_cast<int>(devices.size()) - 1);
-        if (!attach_all) {
-            break;
+    context_.reset(start_library("starting the USB library"));
+    const DeviceList list(context_.get());
+    // Only the chosen boards are opened and configured; the others are only counted.
+    for (libusb_device* device : list.boards()) {
+        ++found_;
+        const bool chosen =
+            choice.kind == BoardChoice::Kind::all ||
+            (choice.kind == BoardChoice::Kind::first && devices.empty()) ||
+            (choice.kind == BoardChoice::Kind::at_path && bus_path(device) == choice.path);
+        if (chosen) {
+            devices.push_back(open_board(device));
+            devices.back()->set_id(static_cast<int>(devices.size()) - 1);
         }
     }
+}
+
+std::vector<BoardListing> list_boards() {
+    std::unique_ptr<libusb_context, void (*)(libusb_context*)> context(
+        start_library("starting the USB library"), libusb_exit);
+    const DeviceList list(context.get());
+    std::vector<BoardListing> listings;
+    for (libusb_device* device : list.boards()) {
+        listings.push_back({bus_path(device), libusb_get_bus_number(device),
+                            libusb_get_device_address(device),
+                            speed_text(libusb_get_device_speed(device))});
+    }
+    return listings;
 }
 
 XUsbComList::~XUsbComList() {

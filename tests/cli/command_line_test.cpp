@@ -17,7 +17,14 @@ struct RunCase {
 
 CommandLine line(std::string config, bool attach, bool convert, bool version, Words option,
                  Words write) {
-    return {std::move(config), attach, convert, version, std::move(option), std::move(write)};
+    CommandLine parsed;
+    parsed.config = std::move(config);
+    parsed.attach = attach;
+    parsed.convert = convert;
+    parsed.version = version;
+    parsed.option_words = std::move(option);
+    parsed.write_words = std::move(write);
+    return parsed;
 }
 
 std::string show(const Words& words) {

@@ -32,13 +32,13 @@ std::string dev_path(int devnum) {
 }  // namespace
 
 Bus::Bus(const Script& script, int board_count, EventLog& log) : log_(log) {
-    const int count = std::max<int>(board_count, static_cast<int>(script.boards.size()));
-    for (int k = 0; k < count; ++k) {
+    const std::vector<std::string> ports = board_ports(script, board_count);
+    hub_ports_ = hub_ports(ports);
+    for (std::size_t k = 0; k < ports.size(); ++k) {
         auto slot = std::make_unique<Slot>();
-        BoardScript board_script =
-            k < static_cast<int>(script.boards.size()) ? script.boards[k] : BoardScript{};
+        BoardScript board_script = k < script.boards.size() ? script.boards[k] : BoardScript{};
         slot->board =
-            std::make_unique<Board>(k, "1-" + std::to_string(k + 1), std::move(board_script), log);
+            std::make_unique<Board>(static_cast<int>(k), ports[k], std::move(board_script), log);
         slots_.push_back(std::move(slot));
     }
 }
@@ -70,10 +70,50 @@ void Bus::start() {
     if (g_mkdir_with_parents(bus_dir.c_str(), 0755) != 0) {
         throw std::runtime_error("cannot create " + bus_dir + ": " + std::strerror(errno));
     }
+    for (const auto& port : hub_ports_) {
+        plug_in_hub(port);
+    }
     for (auto& slot : slots_) {
         plug_in(*slot);
     }
     poll_timer_ = g_timeout_add(CLIENT_POLL_MS, &Bus::on_poll, this);
+}
+
+// The sysfs name of a device at `port`: below its hub's entry, as the kernel files it
+// ("usb1/1-1/1-1.2"). libusb takes the device's port from the end of the name and finds its
+// parent by the name without that port.
+std::string Bus::sysfs_name(const std::string& port) const {
+    const auto dot = port.rfind('.');
+    if (dot == std::string::npos) {
+        return "usb1/" + port;
+    }
+    return sysfs_name(port.substr(0, dot)) + "/" + port;
+}
+
+std::string Bus::add_usb_device(const std::string& port, int devnum,
+                                std::vector<uint8_t> descriptors) {
+    const std::string node_path = dev_path(devnum);
+    const std::string devnum_text = std::to_string(devnum);
+    char devnum3[8];
+    std::snprintf(devnum3, sizeof devnum3, "%03d", devnum);
+    const std::string name = sysfs_name(port);
+    gchar* syspath = umockdev_testbed_add_device(
+        testbed_, "usb", name.c_str(), nullptr, "busnum", "1", "devnum", devnum_text.c_str(),
+        "speed", "480", "bConfigurationValue", "1", nullptr, "DEVTYPE", "usb_device", "DEVNAME",
+        node_path.c_str(), "BUSNUM", "001", "DEVNUM", devnum3, nullptr);
+    if (syspath == nullptr) {
+        throw std::runtime_error("cannot add the device at " + port + " to the testbed");
+    }
+    std::string path = syspath;
+    g_free(syspath);
+    umockdev_testbed_set_attribute_binary(testbed_, path.c_str(), "descriptors", descriptors.data(),
+                                          static_cast<gint>(descriptors.size()));
+    return path;
+}
+
+// A hub only has to be listed: libusb reads its descriptors from sysfs and never opens it.
+void Bus::plug_in_hub(const std::string& port) {
+    add_usb_device(port, next_devnum_++, hub_descriptors());
 }
 
 void Bus::plug_in(Slot& slot) {
@@ -83,23 +123,7 @@ void Bus::plug_in(Slot& slot) {
     slot.node =
         std::make_unique<UsbfsNode>(board, root_ + node_path, slot.counts, [this] { service(); });
     slot.node->attach(testbed_, node_path);
-    const std::string devnum = std::to_string(slot.devnum);
-    char devnum3[8];
-    std::snprintf(devnum3, sizeof devnum3, "%03d", slot.devnum);
-    const std::string name = "usb1/" + board.port();
-    gchar* syspath = umockdev_testbed_add_device(
-        testbed_, "usb", name.c_str(), nullptr, "busnum", "1", "devnum", devnum.c_str(), "speed",
-        "480", "bConfigurationValue", "1", nullptr, "DEVTYPE", "usb_device", "DEVNAME",
-        node_path.c_str(), "BUSNUM", "001", "DEVNUM", devnum3, nullptr);
-    if (syspath == nullptr) {
-        throw std::runtime_error("cannot add board " + board.port() + " to the testbed");
-    }
-    slot.syspath = syspath;
-    g_free(syspath);
-    std::vector<uint8_t> descriptors = board_descriptors();
-    umockdev_testbed_set_attribute_binary(testbed_, slot.syspath.c_str(), "descriptors",
-                                          descriptors.data(),
-                                          static_cast<gint>(descriptors.size()));
+    slot.syspath = add_usb_device(board.port(), slot.devnum, board_descriptors());
 }
 
 void Bus::service() {

@@ -45,6 +45,10 @@ class Bus {
     };
 
     void plug_in(Slot& slot);
+    void plug_in_hub(const std::string& port);
+    std::string sysfs_name(const std::string& port) const;
+    std::string add_usb_device(const std::string& port, int devnum,
+                               std::vector<uint8_t> descriptors);
     void service();
     void depart(Slot& slot);
     void arm_reply_timer();
@@ -56,6 +60,7 @@ class Bus {
     UMockdevTestbed* testbed_ = nullptr;
     std::string root_;
     std::vector<std::unique_ptr<Slot>> slots_;
+    std::vector<std::string> hub_ports_;
     int next_devnum_ = 2;
     guint reply_timer_ = 0;
     uint64_t reply_deadline_ = 0;

@@ -16,4 +16,16 @@ std::vector<uint8_t> board_descriptors() {
             7, 0x05, 0x01, 0x02, 0x00, 0x02, 0, 7, 0x05, 0x81, 0x02, 0x00, 0x02, 0};
 }
 
+std::vector<uint8_t> hub_descriptors() {
+    return {
+        // device: USB 2.0, hub class with one transaction translator, vendor 05e3:0608
+        18, 0x01, 0x00, 0x02, 0x09, 0x00, 0x01, 64, 0xe3, 0x05, 0x08, 0x06, 0x00, 0x01, 0, 0, 0, 1,
+        // configuration 1: total 25 bytes, one interface, self powered
+        9, 0x02, 25, 0, 1, 1, 0, 0xE0, 50,
+        // interface 0: hub class, one endpoint
+        9, 0x04, 0, 0, 1, 0x09, 0, 0, 0,
+        // interrupt IN 0x81, 1 byte, every 12 frames
+        7, 0x05, 0x81, 0x03, 0x01, 0x00, 12};
+}
+
 }  // namespace qv20sim

@@ -1,7 +1,9 @@
 #include "tools/qv20-sim/script.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -71,6 +73,21 @@ Mode mode_of(const json& v, const std::string& where) {
         return Mode::firmware;
     }
     fail(where, "expected \"boot\" or \"firmware\"");
+}
+
+// Bus 1, then one to seven port numbers from 1 to 127: "1-3", "1-1.2".
+std::string port_of(const json& v, const std::string& where) {
+    static const std::regex form(R"(1-[1-9][0-9]{0,2}(\.[1-9][0-9]{0,2}){0,6})");
+    const std::string text = v.is_string() ? v.get<std::string>() : "";
+    bool fits = std::regex_match(text, form);
+    std::istringstream numbers(fits ? text.substr(2) : "");
+    for (std::string number; fits && std::getline(numbers, number, '.');) {
+        fits = std::stoul(number) <= 127;
+    }
+    if (!fits) {
+        fail(where, "expected a port on bus 1 such as \"1-3\" or \"1-1.2\" (ports 1 to 127)");
+    }
+    return text;
 }
 
 FaultKind fault_kind_of(const json& v, const std::string& where) {
@@ -165,6 +182,7 @@ BoardScript board_of(const json& v, const std::string& where) {
     for_each_key(
         v, where,
         {{"mode", [&](const json& x, const std::string& w) { b.mode = mode_of(x, w); }},
+         {"port", [&](const json& x, const std::string& w) { b.port = port_of(x, w); }},
          {"reply_delay_ms", ms_into(b.reply_delay_ms)},
          {"init_length_word", word_into(b.init_length_word)},
          {"init_ack_word", word_into(b.init_ack_word)},
@@ -222,6 +240,39 @@ Script parse_script(const std::string& json_text) {
                                       }
                                   }}});
     return script;
+}
+
+std::vector<std::string> board_ports(const Script& script, int board_count) {
+    const std::size_t count =
+        std::max<std::size_t>(static_cast<std::size_t>(board_count), script.boards.size());
+    std::vector<std::string> ports;
+    for (std::size_t k = 0; k < count; ++k) {
+        const bool scripted = k < script.boards.size() && script.boards[k].port;
+        ports.push_back(scripted ? *script.boards[k].port : "1-" + std::to_string(k + 1));
+    }
+    const std::vector<std::string> hubs = hub_ports(ports);
+    std::set<std::string> taken;
+    for (std::size_t k = 0; k < ports.size(); ++k) {
+        const std::string where = "script.boards[" + std::to_string(k) + "].port";
+        if (!taken.insert(ports[k]).second) {
+            fail(where, "two boards at " + ports[k]);
+        }
+        if (std::find(hubs.begin(), hubs.end(), ports[k]) != hubs.end()) {
+            fail(where, "a hub of another board sits at " + ports[k]);
+        }
+    }
+    return ports;
+}
+
+std::vector<std::string> hub_ports(const std::vector<std::string>& ports) {
+    std::set<std::string> hubs;
+    for (const auto& port : ports) {
+        for (auto dot = port.find('.'); dot != std::string::npos; dot = port.find('.', dot + 1)) {
+            hubs.insert(port.substr(0, dot));
+        }
+    }
+    // A parent's port is a prefix of its children's, so it sorts before them.
+    return {hubs.begin(), hubs.end()};
 }
 
 Script load_script(const std::string& path) {

@@ -37,6 +37,9 @@ struct MapScript {
 
 struct BoardScript {
     Mode mode = Mode::boot;
+    // The board's place on the bus in the kernel's form ("1-3", "1-1.2" behind a hub at 1-1);
+    // absent: 1-(k+1) for board k.
+    std::optional<std::string> port;
     uint32_t reply_delay_ms = 0;
     std::optional<uint32_t> init_length_word;
     std::optional<uint32_t> init_ack_word;
@@ -61,6 +64,11 @@ struct Script {
 
 // Throws ScriptError naming the offending key or value.
 Script parse_script(const std::string& json_text);
+// The ports of every board, scripted or by default, in board order. Two boards at one port, or
+// a board where another one's hub sits, raise ScriptError.
+std::vector<std::string> board_ports(const Script& script, int board_count);
+// The hubs that the boards' ports pass through ("1-1" for "1-1.2"), parents before children.
+std::vector<std::string> hub_ports(const std::vector<std::string>& ports);
 Script load_script(const std::string& path);
 
 }  // namespace qv20sim

@@ -197,6 +197,7 @@ int run_session(const Options& options) {
         if (!options.script_path.empty()) {
             script = load_script(options.script_path);
         }
+        board_ports(script, options.boards);
     } catch (const ScriptError& e) {
         std::fprintf(stderr, "qv20-sim: %s\n", e.what());
         return SETUP_STATUS;

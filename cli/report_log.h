@@ -1,0 +1,32 @@
+#pragma once
+
+// The results log of a test station: JSON Lines, one object per board and run, appended.
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace qv20 {
+
+class ReportLog {
+  public:
+    // Opens `path` for appending, creating it; raises std::system_error naming the file, so
+    // that a log that cannot be kept stops the run before any board is touched.
+    explicit ReportLog(const std::string& path);
+    ~ReportLog();
+    ReportLog(const ReportLog&) = delete;
+    ReportLog& operator=(const ReportLog&) = delete;
+
+    // Appends the object and a line end in one write, so that stations sharing the file never
+    // interleave within a line. Raises std::system_error when the line cannot be written whole.
+    void append(const nlohmann::ordered_json& line);
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// "2026-12-18T18:32:59Z": the current time in UTC, to the second.
+std::string utc_now_iso8601();
+
+}  // namespace qv20

@@ -1,0 +1,143 @@
+#include "cli/station_run.h"
+
+#include "base/output.h"
+#include "engine/info_record.h"
+#include "engine/runner.h"
+#include "usblink/transfer_trace.h"
+
+namespace qv20 {
+namespace {
+
+const char* outcome_name(BoardOutcome outcome) {
+    switch (outcome) {
+        case BoardOutcome::pass:
+            return "pass";
+        case BoardOutcome::fail:
+            return "fail";
+        case BoardOutcome::error:
+            break;
+    }
+    return "error";
+}
+
+BoardChoice choice_of(const CommandLine& line) {
+    if (line.all) {
+        return BoardChoice::every_board();
+    }
+    if (!line.port.empty()) {
+        return BoardChoice::at(line.port);
+    }
+    return BoardChoice::first_board();
+}
+
+nlohmann::ordered_json flash_object(const DeviceInfo& info) {
+    nlohmann::ordered_json flash = nlohmann::ordered_json::object();
+    for_each_info_line(info, [&](const std::string& section, const std::string& label,
+                                 uint64_t value) { flash[section][label] = value; });
+    return flash;
+}
+
+}  // namespace
+
+StationRun::StationRun(const CommandLine& line) : line_(line) {
+    if (!line.report.empty()) {
+        log_ = std::make_unique<ReportLog>(line.report);
+    }
+    if (line.trace) {
+        set_transfer_observer([this](const std::string& board, const std::string& text) {
+            out::write_err(text + "\n");
+            if (log_) {
+                std::lock_guard<std::mutex> guard(trace_lock_);
+                trace_[board].push_back(text);
+            }
+        });
+    }
+}
+
+StationRun::~StationRun() {
+    if (line_.trace) {
+        set_transfer_observer({});
+    }
+}
+
+void StationRun::perform(const std::string& name, const std::vector<std::string>& arguments,
+                         const std::function<void(const Station&)>& action) {
+    Operation operation{name, arguments};
+    const Station station = station_for(operation);
+    try {
+        action(station);
+    } catch (...) {
+        if (operation.results == 0) {
+            report(operation, nullptr, BoardOutcome::error, error_text(std::current_exception()));
+        }
+        throw;
+    }
+    if (operation.results == 0) {
+        report(operation, nullptr, BoardOutcome::pass, "");
+    }
+}
+
+Station StationRun::station_for(Operation& operation) {
+    Station station;
+    station.boards = choice_of(line_);
+    station.label_lines = line_.all;
+    station.timeout_s = line_.timeout;
+    station.on_first_of_many = [](std::size_t found, const std::string& served) {
+        out::write_err(std::to_string(found) + " boards found; serving " + served +
+                       " (choose with --port, or --all)\n");
+    };
+    station.on_result = [this, &operation](const BoardResult& result) {
+        on_result(operation, result);
+    };
+    return station;
+}
+
+void StationRun::on_result(Operation& operation, const BoardResult& result) {
+    ++operation.results;
+    if (result.outcome != BoardOutcome::pass) {
+        any_failed_ = true;
+    }
+    if (line_.all) {
+        std::string text = "[" + result.board + "] " + outcome_name(result.outcome);
+        if (result.outcome != BoardOutcome::pass && !result.message.empty()) {
+            text += ": " + result.message;
+        }
+        out::print(text);
+    }
+    report(operation, &result, result.outcome, result.message);
+}
+
+void StationRun::report(const Operation& operation, const BoardResult* result, BoardOutcome outcome,
+                        const std::string& message) {
+    if (!log_) {
+        return;
+    }
+    nlohmann::ordered_json line;
+    line["time"] = utc_now_iso8601();
+    line["board"] = result != nullptr ? nlohmann::ordered_json(result->board) : nullptr;
+    line["operation"] = operation.name;
+    line["arguments"] = operation.arguments;
+    line["result"] = outcome_name(outcome);
+    if (!message.empty()) {
+        line["message"] = message;
+    }
+    if (result != nullptr && (operation.name == "SDH" || operation.name == "SPI")) {
+        line["map"] = result->map;
+    }
+    if (result != nullptr && result->flash) {
+        line["flash"] = flash_object(*result->flash);
+    }
+    if (line_.trace && result != nullptr) {
+        line["trace"] = take_trace(result->board);
+    }
+    log_->append(line);
+}
+
+std::vector<std::string> StationRun::take_trace(const std::string& board) {
+    std::lock_guard<std::mutex> guard(trace_lock_);
+    std::vector<std::string> lines;
+    lines.swap(trace_[board]);
+    return lines;
+}
+
+}  // namespace qv20

@@ -1,0 +1,57 @@
+#pragma once
+
+// One run of the command line as a test station sees it: the boards to serve, each board's
+// line after an --all run, the results log and the transfer trace.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/report_log.h"
+#include "engine/station.h"
+
+namespace qv20 {
+
+class StationRun {
+  public:
+    // Opens the results log (its errors raise before any board is touched) and starts the
+    // trace when asked for.
+    explicit StationRun(const CommandLine& line);
+    ~StationRun();
+    StationRun(const StationRun&) = delete;
+    StationRun& operator=(const StationRun&) = delete;
+
+    // Runs one operation ("attach", "DDR", "SDH", "SPI", "USBD", "convert") with the words it
+    // took. An operation that ends with no board's result (a conversion, an error before the
+    // boards) still leaves one report line, without a board.
+    void perform(const std::string& operation, const std::vector<std::string>& arguments,
+                 const std::function<void(const Station&)>& action);
+
+    // A board failed or ended in an error in some operation so far.
+    bool any_board_failed() const { return any_failed_; }
+
+  private:
+    struct Operation {
+        std::string name;
+        std::vector<std::string> arguments;
+        int results = 0;
+    };
+
+    Station station_for(Operation& operation);
+    void on_result(Operation& operation, const BoardResult& result);
+    void report(const Operation& operation, const BoardResult* result, BoardOutcome outcome,
+                const std::string& message);
+    std::vector<std::string> take_trace(const std::string& board);
+
+    const CommandLine& line_;
+    std::unique_ptr<ReportLog> log_;
+    bool any_failed_ = false;
+    std::mutex trace_lock_;
+    std::map<std::string, std::vector<std::string>> trace_;
+};
+
+}  // namespace qv20

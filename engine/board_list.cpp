@@ -1,0 +1,29 @@
+// The boards on the bus, for a test station to pick from.
+
+#include <algorithm>
+
+#include "base/exit_request.h"
+#include "base/output.h"
+#include "engine/operations.h"
+#include "usblink/board_choice.h"
+
+namespace qv20 {
+
+void do_list() {
+    const std::vector<BoardListing> boards = list_boards();
+    if (boards.empty()) {
+        out::print("Device not found");
+        throw ExitRequest(STATUS_NO_BOARD);
+    }
+    std::size_t width = 0;
+    for (const auto& board : boards) {
+        width = std::max(width, board.path.size());
+    }
+    for (const auto& board : boards) {
+        out::print(board.path + std::string(width - board.path.size() + 1, ' ') + " bus " +
+                   std::to_string(board.bus) + " device " + std::to_string(board.device) + "  " +
+                   board.speed);
+    }
+}
+
+}  // namespace qv20

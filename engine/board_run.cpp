@@ -1,0 +1,50 @@
+#include "engine/board_run.h"
+
+namespace qv20 {
+namespace {
+
+thread_local BoardScope* board = nullptr;
+
+}  // namespace
+
+BoardScope::BoardScope(BoardResult& r, unsigned timeout) : result(r), timeout_s(timeout) {
+    if (timeout_s > 0) {
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+    }
+    board = this;
+}
+
+BoardScope::~BoardScope() {
+    board = nullptr;
+}
+
+BoardScope* current_board() {
+    return board;
+}
+
+void keep_failure(std::string text) {
+    if (board != nullptr) {
+        board->result.message = std::move(text);
+    }
+}
+
+void keep_map(const Bytes& map) {
+    if (board != nullptr) {
+        board->result.map = map;
+    }
+}
+
+void keep_flash(const DeviceInfo& info) {
+    if (board != nullptr) {
+        board->result.flash = info;
+    }
+}
+
+void check_board_deadline() {
+    if (board != nullptr && board->deadline &&
+        std::chrono::steady_clock::now() >= *board->deadline) {
+        throw BoardTimeout("no verdict within " + std::to_string(board->timeout_s) + " s");
+    }
+}
+
+}  // namespace qv20

@@ -1,0 +1,70 @@
+#pragma once
+
+// What a per-device routine keeps about its own board while it runs on a device thread: its
+// failure line, its result map or flash information, and the end of its time.
+
+#include <chrono>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "base/output.h"
+#include "engine/station.h"
+
+namespace qv20 {
+
+// A board's run that went past its time: the board counts as failed with this text.
+class BoardTimeout : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Set up by the runner around one board's job on its device thread.
+class BoardScope {
+  public:
+    BoardScope(BoardResult& result, unsigned timeout_s);
+    ~BoardScope();
+    BoardScope(const BoardScope&) = delete;
+    BoardScope& operator=(const BoardScope&) = delete;
+
+    BoardResult& result;
+    unsigned timeout_s;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+};
+
+// The board of the calling device thread; nullptr outside a board's job.
+BoardScope* current_board();
+
+// Keeps `text` as the board's failure text (when the thread serves a board).
+void keep_failure(std::string text);
+void keep_map(const Bytes& map);
+void keep_flash(const DeviceInfo& info);
+// Raises BoardTimeout "no verdict within N s" once the board's time is up.
+void check_board_deadline();
+
+namespace detail {
+template <class T>
+std::string text_of(const T& value) {
+    if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+        return std::string(std::string_view(value));
+    } else {
+        std::ostringstream s;
+        s << +value;
+        return s.str();
+    }
+}
+}  // namespace detail
+
+// Prints a failure line as out::print does, and keeps its text as the board's failure text.
+template <class First, class... Rest>
+void print_failure(const First& first, const Rest&... rest) {
+    out::print(first, rest...);
+    std::string text = detail::text_of(first);
+    ((text += " " + detail::text_of(rest)), ...);
+    keep_failure(std::move(text));
+}
+
+}  // namespace qv20
