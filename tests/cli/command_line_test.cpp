@@ -96,6 +96,53 @@ TEST(ParseCommandLine, PlacesEveryWord) {
     }
 }
 
+TEST(ParseCommandLine, ReadsTheStationSwitches) {
+    ParseResult r = parse_command_line({"-p", "1-1.2", "-a", "init.bin", "-w", "SPI", "100",
+                                        "--report", "log.jsonl", "--trace", "--timeout", "30"});
+    ASSERT_EQ(r.kind, ParseResult::Kind::run) << r.text;
+    EXPECT_EQ(r.line.port, "1-1.2");
+    EXPECT_EQ(r.line.config, "init.bin");
+    EXPECT_TRUE(r.line.attach);
+    EXPECT_EQ(r.line.write_words, (Words{"SPI", "100"}));
+    EXPECT_EQ(r.line.report, "log.jsonl");
+    EXPECT_TRUE(r.line.trace);
+    EXPECT_EQ(r.line.timeout, 30u);
+    EXPECT_FALSE(r.line.all);
+    EXPECT_FALSE(r.line.list);
+
+    r = parse_command_line({"--all", "-w", "DDR", "img", "100"});
+    ASSERT_EQ(r.kind, ParseResult::Kind::run) << r.text;
+    EXPECT_TRUE(r.line.all);
+    EXPECT_EQ(r.line.timeout, 0u) << "no bound by default";
+    EXPECT_EQ(r.line.write_words, (Words{"DDR", "img", "100"}));
+    for (const Words& words : {Words{"-l"}, Words{"--list"}}) {
+        r = parse_command_line(words);
+        ASSERT_EQ(r.kind, ParseResult::Kind::run) << r.text;
+        EXPECT_TRUE(r.line.list);
+    }
+}
+
+TEST(ParseCommandLine, RefusesStationSwitchesThatContradict) {
+    const Words cases[] = {
+        {"--port", "1-2", "--all", "-w", "SPI", "1"},
+        {"--list", "-w", "SPI", "1"},
+        {"--list", "-a", "init.bin"},
+        {"--list", "--all"},
+        {"-p"},
+        {"-p", "-w", "SPI", "1"},
+        {"--report"},
+        {"--timeout", "0", "-w", "SPI", "1"},
+        {"--timeout", "ten", "-w", "SPI", "1"},
+        {"--timeout", "-5", "-w", "SPI", "1"},
+    };
+    for (const auto& words : cases) {
+        SCOPED_TRACE(show(words));
+        const ParseResult r = parse_command_line(words);
+        EXPECT_EQ(r.kind, ParseResult::Kind::usage_error);
+        EXPECT_NE(r.text.find("\nwendrel: error: "), std::string::npos) << r.text;
+    }
+}
+
 TEST(ParseCommandLine, AnswersMalformedLinesWithUsageAndError) {
     const Words cases[] = {
         {"-x"},
@@ -133,7 +180,8 @@ TEST(ParseCommandLine, GivesHelpForNoWordsAndForHelpSwitch) {
         for (const char* piece :
              {"CONFIG", "Config file", "-a,--attach", "Attach to QV20 Series", "-o,--option",
               "Option flag", "-c,--convert", "Convert DDR Parameter", "-v,--version",
-              "Show version number", "-w,--write", "Test Speed", "-h,--help"}) {
+              "Show version number", "-w,--write", "Test Speed", "-h,--help", "-l,--list",
+              "-p,--port", "--all", "--report", "--trace", "--timeout"}) {
             EXPECT_NE(r.text.find(piece), std::string::npos) << piece;
         }
     }

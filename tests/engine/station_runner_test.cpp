@@ -1,0 +1,180 @@
+// What the runner tells a test station about each board, and the "[PATH] " lines of boards
+// served at once, with links that no job touches.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/board_run.h"
+#include "engine/runner.h"
+
+namespace {
+
+using namespace qv20;
+
+struct Links {
+    explicit Links(const std::vector<std::string>& paths) {
+        for (const auto& path : paths) {
+            owned.push_back(std::make_unique<XUsbCom>(nullptr, path));
+            links.push_back(owned.back().get());
+        }
+    }
+    std::vector<std::unique_ptr<XUsbCom>> owned;
+    std::vector<XUsbCom*> links;
+};
+
+// Every piece written to standard output, in order.
+struct Pieces {
+    Pieces() {
+        out::set_stdout_sink([this](std::string_view piece) {
+            std::lock_guard<std::mutex> guard(lock);
+            pieces.emplace_back(piece);
+        });
+    }
+    ~Pieces() { out::set_stdout_sink({}); }
+    std::mutex lock;
+    std::vector<std::string> pieces;
+};
+
+int job_of(XUsbCom& dev) {
+    const std::string& path = dev.name();
+    if (path == "1-1") {
+        out::print("Test Pass");
+        return 0;
+    }
+    if (path == "1-2") {
+        print_failure("Ack error", 7u);
+        return -1;
+    }
+    if (path == "1-3") {
+        keep_map({1, 0, 1});
+        print_failure("Test Fail");
+        return 1;
+    }
+    throw ExitRequest("bulk read on endpoint 0x81 of board " + path + " failed");
+}
+
+TEST(StationRunner, TellsEachBoardsResultInListOrderBeforeRaisingAHeldError) {
+    Links boards({"1-1", "1-2", "1-3", "1-1.4"});
+    std::vector<BoardResult> told;
+    Station station;
+    station.on_result = [&](const BoardResult& r) { told.push_back(r); };
+    Pieces printed;
+    EXPECT_THROW(run_on_devices(boards.links, job_of, station), ExitRequest);
+
+    ASSERT_EQ(told.size(), 4u);
+    const struct {
+        const char* board;
+        BoardOutcome outcome;
+        const char* message;
+    } expected[] = {
+        {"1-1", BoardOutcome::pass, ""},
+        {"1-2", BoardOutcome::fail, "Ack error 7"},
+        {"1-3", BoardOutcome::fail, "Test Fail"},
+        {"1-1.4", BoardOutcome::error, "bulk read on endpoint 0x81 of board 1-1.4 failed"}};
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        SCOPED_TRACE(expected[i].board);
+        EXPECT_EQ(told[i].board, expected[i].board);
+        EXPECT_EQ(told[i].outcome, expected[i].outcome);
+        EXPECT_EQ(told[i].message, expected[i].message);
+    }
+    EXPECT_EQ(told[2].map, (Bytes{1, 0, 1}));
+    EXPECT_TRUE(told[0].map.empty());
+}
+
+TEST(StationRunner, AStopReadsAsInterrupted) {
+    Links boards({"1-1"});
+    std::vector<BoardResult> told;
+    Station station;
+    station.on_result = [&](const BoardResult& r) { told.push_back(r); };
+    try {
+        run_on_devices(
+            boards.links, [](XUsbCom&) -> int { throw ExitRequest(STATUS_INTERRUPTED); }, station);
+        FAIL() << "the stop was not raised";
+    } catch (const ExitRequest& e) {
+        EXPECT_EQ(e.status(), STATUS_INTERRUPTED);
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].outcome, BoardOutcome::error);
+    EXPECT_EQ(told[0].message, "Interrupted");
+}
+
+TEST(StationRunner, LabelsEveryLineOfABoardAndWritesItWhole) {
+    Links boards({"1-2", "1-1.3"});
+    Station station;
+    station.label_lines = true;
+    Pieces printed;
+    const RunCounts counts = run_on_devices(
+        boards.links,
+        [](XUsbCom&) {
+            out::print("CLK", 0);
+            // A block of lines in one piece, as the flash information is written.
+            out::write_out("\n==== NAND ====\nPage size: 2048\n");
+            out::write_out("  o");  // a line the job leaves open
+            return 0;
+        },
+        station);
+    EXPECT_EQ(counts.success, 2);
+    std::vector<std::string> of_first;
+    for (const auto& piece : printed.pieces) {
+        ASSERT_FALSE(piece.empty());
+        EXPECT_EQ(piece.back(), '\n') << "a piece is a whole line: " << piece;
+        EXPECT_EQ(piece.find('\n'), piece.size() - 1) << "one line per piece: " << piece;
+        ASSERT_EQ(piece[0], '[') << piece;
+        if (piece.rfind("[1-2] ", 0) == 0) {
+            of_first.push_back(piece);
+        } else {
+            EXPECT_EQ(piece.rfind("[1-1.3] ", 0), 0u) << piece;
+        }
+    }
+    EXPECT_EQ(of_first,
+              (std::vector<std::string>{"[1-2] CLK 0\n", "[1-2] \n", "[1-2] ==== NAND ====\n",
+                                        "[1-2] Page size: 2048\n", "[1-2]   o\n"}));
+    EXPECT_EQ(printed.pieces.size(), 10u);
+}
+
+TEST(StationRunner, LinesOutsideABoardsJobKeepTheirPieces) {
+    Links boards({"1-2"});
+    Station station;
+    station.label_lines = true;
+    run_on_devices(
+        boards.links, [](XUsbCom&) { return 0; }, station);
+    Pieces printed;
+    out::print("Successfully programmed", 1);
+    EXPECT_EQ(printed.pieces,
+              (std::vector<std::string>{"Successfully programmed", " ", "1", "\n"}));
+}
+
+TEST(StationRunner, ABoardOutOfTimeFailsWithItsLineAndTheOthersGoOn) {
+    Links boards({"1-1", "1-2"});
+    Station station;
+    station.timeout_s = 1;
+    station.label_lines = true;
+    std::vector<BoardResult> told;
+    station.on_result = [&](const BoardResult& r) { told.push_back(r); };
+    Pieces printed;
+    const RunCounts counts = run_on_devices(
+        boards.links,
+        [](XUsbCom& dev) {
+            // The first board keeps answering progress and never gives a verdict.
+            while (dev.name() == "1-1") {
+                check_board_deadline();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            return 0;
+        },
+        station);
+    EXPECT_EQ(counts.success, 1);
+    EXPECT_EQ(counts.failed, 1);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].outcome, BoardOutcome::fail);
+    EXPECT_EQ(told[0].message, "no verdict within 1 s");
+    EXPECT_EQ(printed.pieces, (std::vector<std::string>{"[1-1] no verdict within 1 s\n"}));
+}
+
+}  // namespace
