@@ -211,5 +211,25 @@ TEST(Script, UnknownKeysAndBadValuesAreRefused) {
     EXPECT_FALSE(ok.boards[1].reenumerate_delay_ms.has_value());
 }
 
+TEST(Script, PortsOnTheBusAndBehindHubs) {
+    for (const char* text :
+         {R"({"boards":[{"port":"2-1"}]})", R"({"boards":[{"port":"1-0"}]})",
+          R"({"boards":[{"port":"1-128"}]})", R"({"boards":[{"port":"1-1."}]})",
+          R"({"boards":[{"port":"1-1.2.3.4.5.6.7.8"}]})", R"({"boards":[{"port":1}]})"}) {
+        EXPECT_THROW(parse_script(text), ScriptError) << text;
+    }
+    const Script hubbed =
+        parse_script(R"({"boards":[{"port":"1-4.2"},{},{"port":"1-4.3.1"},{"port":"1-127"}]})");
+    EXPECT_EQ(board_ports(hubbed, 5),
+              (std::vector<std::string>{"1-4.2", "1-2", "1-4.3.1", "1-127", "1-5"}));
+    EXPECT_EQ(hub_ports(board_ports(hubbed, 0)), (std::vector<std::string>{"1-4", "1-4.3"}));
+    // Board 1 sits at 1-2 by default, board 0 at 1-1.
+    for (const char* text :
+         {R"({"boards":[{},{"port":"1-1"}]})", R"({"boards":[{"port":"1-1.3"}, {"port":"1-1"}]})",
+          R"({"boards":[{"port":"1-3.1"},{},{}]})"}) {
+        EXPECT_THROW(board_ports(parse_script(text), 0), ScriptError) << text;
+    }
+}
+
 }  // namespace
 }  // namespace qv20sim::testing
