@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
 
 namespace qv20 {
@@ -23,7 +24,8 @@ class ReportLog {
 
   private:
     std::string path_;
-    int fd_ = -1;
+    // The file descriptor, or on Windows the file's handle.
+    intptr_t file_;
 };
 
 // "2026-12-18T18:32:59Z": the current time in UTC, to the second.

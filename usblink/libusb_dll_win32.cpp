@@ -22,6 +22,7 @@
     X(libusb_get_bus_number)               \
     X(libusb_get_port_numbers)             \
     X(libusb_get_device_address)           \
+    X(libusb_get_device_speed)             \
     X(libusb_open)                         \
     X(libusb_close)                        \
     X(libusb_get_device)                   \
@@ -174,6 +175,9 @@ int LIBUSB_CALL libusb_get_port_numbers(libusb_device* device, uint8_t* ports, i
 }
 uint8_t LIBUSB_CALL libusb_get_device_address(libusb_device* device) {
     return ready() ? api.libusb_get_device_address(device) : 0;
+}
+int LIBUSB_CALL libusb_get_device_speed(libusb_device* device) {
+    return ready() ? api.libusb_get_device_speed(device) : LIBUSB_SPEED_UNKNOWN;
 }
 int LIBUSB_CALL libusb_open(libusb_device* device, libusb_device_handle** handle) {
     return ready() ? api.libusb_open(device, handle) : NOT_LOADED;
