@@ -1,6 +1,6 @@
 // `wendrel --all -w DDR IMAGE LENGTH` on 8 virtual boards and on 1, every board answering each
 // word 50 ms late. With the boards served in parallel the 8-board run takes about as long as
-// the 1-board one; the ratio of the two is printed (the best of three runs each).
+// the 1-board one; the ratio of the two is printed (the best of five runs each).
 //
 //   bench_station    runs both measurements under qv20-sim and prints the ratio
 
@@ -15,7 +15,7 @@ namespace {
 
 constexpr int REPLY_DELAY_MS = 50;
 constexpr std::size_t IMAGE_SIZE = 64 * 1024;
-constexpr int ROUNDS = 3;
+constexpr int ROUNDS = 5;
 
 // Seconds of the program's own run, from a clock read by the shell around it, so that the
 // host's start-up is not counted.
@@ -52,7 +52,7 @@ int main() {
     const auto image = qv20test::pattern_bytes(IMAGE_SIZE, 3);
     qv20test::write_file(dir + "/image.bin", std::string(image.begin(), image.end()));
 
-    // The best of three runs each: the host serves every board from one process, so other work
+    // The best of five runs each: the host serves every board from one process, so other work
     // on a shared machine lengthens single runs by chance.
     double one = 1e9;
     double eight = 1e9;
