@@ -60,9 +60,10 @@ StationRun::~StationRun() {
     }
 }
 
-void StationRun::perform(const std::string& name, const std::vector<std::string>& arguments,
+void StationRun::perform(const std::string& operation_name,
+                         const std::vector<std::string>& arguments,
                          const std::function<void(const Station&)>& action) {
-    Operation operation{name, arguments};
+    Operation operation{operation_name, arguments};
     const Station station = station_for(operation);
     try {
         action(station);

@@ -28,7 +28,7 @@ class StationRun {
     // Runs one operation ("attach", "DDR", "SDH", "SPI", "USBD", "convert") with the words it
     // took. An operation that ends with no board's result (a conversion, an error before the
     // boards) still leaves one report line, without a board.
-    void perform(const std::string& operation, const std::vector<std::string>& arguments,
+    void perform(const std::string& operation_name, const std::vector<std::string>& arguments,
                  const std::function<void(const Station&)>& action);
 
     // A board failed or ended in an error in some operation so far.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/support/goal.h"
 #include "tests/support/sim_run.h"
 
 namespace {
@@ -63,6 +64,6 @@ int main() {
     std::printf(
         "wendrel --all -w DDR of 64 KiB, words %d ms late: 1 board %.3f s, 8 boards %.3f s\n",
         REPLY_DELAY_MS, one, eight);
-    std::printf("ratio 8 boards / 1 board: %.3f (goal <= 1.25)\n", eight / one);
+    qv20bench::print_ratio("station", eight / one, 1.25);  // 8 boards against 1
     return 0;
 }
