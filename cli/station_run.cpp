@@ -65,15 +65,18 @@ void StationRun::perform(const std::string& operation_name,
                          const std::function<void(const Station&)>& action) {
     Operation operation{operation_name, arguments};
     const Station station = station_for(operation);
+    // A conversion serves no board: its line has none. An operation that ended before any
+    // board leaves no line; its error is on standard error and in the status.
+    const bool boardless = operation_name == "convert";
     try {
         action(station);
     } catch (...) {
-        if (operation.results == 0) {
+        if (boardless) {
             report(operation, nullptr, BoardOutcome::error, error_text(std::current_exception()));
         }
         throw;
     }
-    if (operation.results == 0) {
+    if (boardless) {
         report(operation, nullptr, BoardOutcome::pass, "");
     }
 }

@@ -26,8 +26,7 @@ class StationRun {
     StationRun& operator=(const StationRun&) = delete;
 
     // Runs one operation ("attach", "DDR", "SDH", "SPI", "USBD", "convert") with the words it
-    // took. An operation that ends with no board's result (a conversion, an error before the
-    // boards) still leaves one report line, without a board.
+    // took. A conversion leaves one report line without a board; the others one per board.
     void perform(const std::string& operation_name, const std::vector<std::string>& arguments,
                  const std::function<void(const Station&)>& action);
 

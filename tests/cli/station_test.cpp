@@ -266,21 +266,27 @@ TEST_F(Station, ReportLinesReadBack) {
 
 TEST_F(Station, ReportOfAConversionAndOfARunThatFoundNoBoard) {
     qv20test::write_file(path("p.txt"), "1\n");
+    qv20test::write_file(path("bad.txt"), "1\nnot a number\n");
     SimResult r =
         run(R"({"boards":[]})", {"-c", "p.txt", "--report", "log.jsonl"}, {"--boards", "0"});
     EXPECT_EQ(r.status, 0) << r.err;
+    r = run(R"({"boards":[]})", {"-c", "bad.txt", "--report", "log.jsonl"}, {"--boards", "0"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    // No board, so no board's line: the failure is in the status and on standard error.
     r = run(R"({"boards":[]})", {"-w", "SPI", "100", "--report", "log.jsonl"}, {"--boards", "0"});
     EXPECT_EQ(r.status, 2);
     const auto lines = report_lines(path("log.jsonl"));
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(lines[0]["board"].is_null());
-    EXPECT_EQ(lines[0]["operation"], "convert");
+    for (const auto& line : lines) {
+        EXPECT_TRUE(line["board"].is_null());
+        EXPECT_EQ(line["operation"], "convert");
+    }
     EXPECT_EQ(lines[0]["arguments"], nlohmann::json::array({"p.txt"}));
     EXPECT_EQ(lines[0]["result"], "pass");
-    EXPECT_TRUE(lines[1]["board"].is_null());
-    EXPECT_EQ(lines[1]["operation"], "SPI");
+    EXPECT_FALSE(lines[0].contains("message"));
+    EXPECT_EQ(lines[1]["arguments"], nlohmann::json::array({"bad.txt"}));
     EXPECT_EQ(lines[1]["result"], "error");
-    EXPECT_EQ(lines[1]["message"], "exit status 2");
+    EXPECT_NE(lines[1]["message"].get<std::string>().find("line 2"), std::string::npos) << lines[1];
 }
 
 TEST_F(Station, AReportThatCannotBeKeptStopsTheRunBeforeAnyBoard) {
