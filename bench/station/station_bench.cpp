@@ -1,6 +1,6 @@
 // `wendrel --all -w DDR IMAGE LENGTH` on 8 virtual boards and on 1, every board answering each
 // word 50 ms late. With the boards served in parallel the 8-board run takes about as long as
-// the 1-board one; the ratio of the two is printed (the best of five runs each).
+// the 1-board one; the ratio of the two is printed (the best of three runs each).
 //
 //   bench_station    runs both measurements under qv20-sim and prints the ratio
 
@@ -15,8 +15,8 @@
 namespace {
 
 constexpr int REPLY_DELAY_MS = 50;
-constexpr std::size_t IMAGE_SIZE = 64 * 1024;
-constexpr int ROUNDS = 5;
+constexpr std::size_t IMAGE_SIZE = 256 * 1024;
+constexpr int ROUNDS = 3;
 
 // Seconds of the program's own run, from a clock read by the shell around it, so that the
 // host's start-up is not counted.
@@ -53,7 +53,7 @@ int main() {
     const auto image = qv20test::pattern_bytes(IMAGE_SIZE, 3);
     qv20test::write_file(dir + "/image.bin", std::string(image.begin(), image.end()));
 
-    // The best of five runs each: the host serves every board from one process, so other work
+    // The best of three runs each: the host serves every board from one process, so other work
     // on a shared machine lengthens single runs by chance.
     double one = 1e9;
     double eight = 1e9;
@@ -62,7 +62,7 @@ int main() {
         eight = std::min(eight, measure(dir, 8));
     }
     std::printf(
-        "wendrel --all -w DDR of 64 KiB, words %d ms late: 1 board %.3f s, 8 boards %.3f s\n",
+        "wendrel --all -w DDR of 256 KiB, words %d ms late: 1 board %.3f s, 8 boards %.3f s\n",
         REPLY_DELAY_MS, one, eight);
     qv20bench::print_ratio("station", eight / one, 1.25);  // 8 boards against 1
     return 0;
