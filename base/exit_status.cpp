@@ -1,5 +1,6 @@
 #include "base/exit_status.h"
 
+#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -32,6 +33,15 @@ int exit_status_of(const std::function<void()>& action, int orderly_stop) {
     } catch (...) {
         // Nothing in the engine throws a non-exception, but a failure must never end as 0.
         return report("Unknown error");
+    }
+}
+
+int guarded_main(const std::function<int()>& run) {
+    try {
+        return run();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return STATUS_FAILED;
     }
 }
 

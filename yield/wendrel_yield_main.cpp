@@ -134,11 +134,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Setting up the parser can fail too (out of memory); that must not end as an abort.
-    try {
-        return run(argc, argv);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return qv20::STATUS_FAILED;
-    }
+    return qv20::guarded_main([&] { return run(argc, argv); });
 }

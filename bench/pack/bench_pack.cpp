@@ -20,6 +20,7 @@
 
 #include "base/output.h"
 #include "bench/support/goal.h"
+#include "bench/support/ratio_reporter.h"
 #include "pack/unpack_image.h"
 
 namespace {
@@ -91,18 +92,6 @@ void BM_Crc32InMemory(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FILE_SIZE));
 }
 
-// Keeps each benchmark's mean time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 long peak_rss_kib() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -119,7 +108,7 @@ int main(int argc, char** argv) {
     make_pack_file(g_file);
 
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    qv20bench::RatioReporter reporter;
     // The reader runs first and alone, so that the peak below is the reader's own.
     benchmark::RegisterBenchmark("BM_OpenAndVerify", BM_OpenAndVerify)
         ->Unit(benchmark::kMillisecond)

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/goal.h"
+#include "bench/support/ratio_reporter.h"
 #include "tests/yield/report_fixture.h"
 #include "yield/report_reader.h"
 #include "yield/run_choice.h"
@@ -79,18 +81,6 @@ void BM_BareJsonRead(benchmark::State& state) {
     }
 }
 
-// Keeps each benchmark's mean time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,7 +90,7 @@ int main(int argc, char** argv) {
     make_report(g_file);
 
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    qv20bench::RatioReporter reporter;
     benchmark::RegisterBenchmark("BM_ReadAndSummarise", BM_ReadAndSummarise)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
@@ -114,6 +104,7 @@ int main(int argc, char** argv) {
 
     const double ratio =
         reporter.seconds["BM_ReadAndSummarise"] / reporter.seconds["BM_BareJsonRead"];
-    std::printf("read+summarise / bare JSON read: %.3f (goal <= 1.5)\n", ratio);
+    std::printf("read+summarise / bare JSON read: %.3f\n", ratio);
+    qv20bench::print_ratio("yield", ratio, 1.5);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/wendrel_under_sim.h"
 #include "tests/support/sim_run.h"
 
 namespace {
@@ -18,27 +19,7 @@ using Words = std::vector<std::string>;
 constexpr const char* BOOT_BOARD = R"({"boards":[{"mode":"boot"}]})";
 constexpr const char* FIRMWARE_BOARD = R"({"boards":[{"mode":"firmware"}]})";
 
-class WendrelBoard : public ::testing::Test {
-  protected:
-    void SetUp() override { dir_ = qv20test::make_temp_dir(); }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    SimResult run(const char* script, const Words& args, const Words& sim_args = {}) {
-        qv20test::SimRun sim;
-        sim.script = script;
-        sim.workdir = dir_;
-        sim.command = {WENDREL_PATH};
-        sim.command.insert(sim.command.end(), args.begin(), args.end());
-        sim.extra_sim_args = sim_args;
-        return qv20test::run_under_sim(sim);
-    }
-    void put(const std::string& name, const std::string& bytes) {
-        qv20test::write_file(dir_ + "/" + name, bytes);
-    }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-    std::string dir_;
-};
+class WendrelBoard : public qv20test::WendrelUnderSim {};
 
 std::vector<std::string> bulk_out_data(const SimResult& r) {
     std::vector<std::string> data;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/wendrel_under_sim.h"
 #include "tests/support/sim_run.h"
 
 namespace {
@@ -17,20 +18,8 @@ namespace {
 using qv20test::SimResult;
 using Words = std::vector<std::string>;
 
-class Station : public ::testing::Test {
+class Station : public qv20test::WendrelUnderSim {
   protected:
-    void SetUp() override { dir_ = qv20test::make_temp_dir(); }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    SimResult run(const std::string& script, const Words& args, const Words& sim_args = {}) {
-        qv20test::SimRun sim;
-        sim.script = script;
-        sim.workdir = dir_;
-        sim.command = {WENDREL_PATH};
-        sim.command.insert(sim.command.end(), args.begin(), args.end());
-        sim.extra_sim_args = sim_args;
-        return qv20test::run_under_sim(sim);
-    }
     // Runs a shell script under the host; $W is the program.
     SimResult shell(const std::string& script, const std::string& commands) {
         qv20test::SimRun sim;
@@ -40,13 +29,11 @@ class Station : public ::testing::Test {
         sim.env = {{"W", WENDREL_PATH}};
         return qv20test::run_under_sim(sim);
     }
+    // `size` bytes of the test pattern.
     void put(const std::string& name, std::size_t size) {
         const auto bytes = qv20test::pattern_bytes(size);
-        qv20test::write_file(dir_ + "/" + name, std::string(bytes.begin(), bytes.end()));
+        WendrelUnderSim::put(name, std::string(bytes.begin(), bytes.end()));
     }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-    std::string dir_;
 };
 
 std::vector<std::string> lines_of(const std::string& text) {
