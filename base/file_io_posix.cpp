@@ -68,9 +68,12 @@ std::string link_target(const std::string& path) {
         const std::string next(buffer, static_cast<std::size_t>(length));
         const auto slash = target.rfind('/');
         // A relative link is relative to the directory that holds it.
-        target = (!next.empty() && next.front() == '/') || slash == std::string::npos
-                     ? next
-                     : target.substr(0, slash + 1) + next;
+        if ((!next.empty() && next.front() == '/') || slash == std::string::npos) {
+            target = next;
+        } else {
+            target.resize(slash + 1);
+            target += next;
+        }
     }
     raise_file_error(ELOOP, "cannot replace", path);
 }
