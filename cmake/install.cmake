@@ -25,6 +25,13 @@ install(DIRECTORY DESTINATION ${QV20_SHARE_DIR}/ddrimg COMPONENT tool)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/70-qv20-calibration.rules
         DESTINATION ${QV20_UDEV_RULES_DIR} COMPONENT tool)
 
+# The plant of stations' examples, not enabled: the rsyslog snippets for a station and the
+# central machine, the station's logrotate file.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/plant/rsyslog-station.conf
+              ${PROJECT_SOURCE_DIR}/packaging/plant/rsyslog-central.conf
+              ${PROJECT_SOURCE_DIR}/packaging/plant/logrotate-station
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/wendrel/examples COMPONENT tool)
+
 include(${CMAKE_CURRENT_LIST_DIR}/desktop.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/man_pages.cmake)
 

@@ -105,6 +105,10 @@ done
 expect_file usr/lib/udev/rules.d/70-qv20-calibration.rules \
     '^SUBSYSTEM=="usb",.*ATTR\{idVendor\}=="0416", ATTR\{idProduct\}=="5963", TAG\+="uaccess"$'
 expect_file usr/share/wendrel/README 'ddrimg' 'trovik.bin'
+# The plant's examples, for the administrator to copy.
+expect_file usr/share/doc/wendrel/examples/rsyslog-station.conf 'type="imfile"' 'type="omfwd"'
+expect_file usr/share/doc/wendrel/examples/rsyslog-central.conf 'type="imtcp"' 'dynaFile='
+expect_file usr/share/doc/wendrel/examples/logrotate-station '^ *create$' 'prerotate'
 [ -d "$root/usr/share/wendrel/ddrimg" ] || fail "missing /usr/share/wendrel/ddrimg/"
 
 # expect_man_page PAGE SECTION...: the page is installed with its title and every section.

@@ -1,0 +1,115 @@
+# A plant of stations on one machine, for the plant test and the plant benchmark: a central
+# rsyslogd and a station rsyslogd per station, each run in the foreground with the example
+# snippet (packaging/plant) made to its own folder and a loopback port. Sourced by bash scripts
+# that set PLANT_EXAMPLES to the snippets' folder.
+
+# plant_fail MESSAGE: the caller's failure; its own fail() if it has one.
+plant_fail() {
+    if declare -F fail >/dev/null; then fail "$*"; else echo "FAIL: $*"; fi
+}
+
+# plant_wait SECONDS COMMAND...: true once COMMAND succeeds, polled every 0.1 s; false after
+# SECONDS.
+plant_wait() {
+    local seconds=$1 deadline
+    shift
+    deadline=$((SECONDS + seconds))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+# The lines of the files FILE..., 0 when there are none.
+plant_lines() {
+    cat -- "$@" 2>/dev/null | wc -l
+}
+plant_has_lines() {  # plant_has_lines COUNT FILE...: at least COUNT lines
+    local count=$1
+    shift
+    [ "$(plant_lines "$@")" -ge "$count" ]
+}
+
+# plant_daemon DIR: starts rsyslogd on DIR/rsyslog.conf with its pid file and work folder in
+# DIR; its own messages go to DIR/rsyslogd.out. The pid goes to DIR/daemon.pid.
+plant_daemon() {
+    local dir=$1
+    rm -f "$dir/rsyslogd.pid"
+    mkdir -p "$dir/work"
+    rsyslogd -n -f "$dir/rsyslog.conf" -i "$dir/rsyslogd.pid" >>"$dir/rsyslogd.out" 2>&1 &
+    echo $! >"$dir/daemon.pid"
+    # Still reaped by this shell, but not a job: no notice when it is killed.
+    disown $!
+}
+
+# plant_config DIR SNIPPET SED-EXPRESSION...: DIR/rsyslog.conf, the snippet with the
+# substitutions, after the settings that the system's rsyslog.conf would give (the work folder)
+# and with no other input: no /dev/log, no kernel log. Checked with rsyslogd -N1.
+plant_config() {
+    local dir=$1 snippet=$2
+    shift 2
+    local expressions=() e
+    for e in "$@"; do
+        expressions+=(-e "$e")
+    done
+    mkdir -p "$dir/work"
+    {
+        echo "global(workDirectory=\"$dir/work\")"
+        sed "${expressions[@]}" "$PLANT_EXAMPLES/$snippet"
+    } >"$dir/rsyslog.conf"
+    if ! rsyslogd -N1 -f "$dir/rsyslog.conf" >"$dir/check.out" 2>&1; then
+        cat "$dir/check.out"
+        plant_fail "rsyslogd -N1 refuses $dir/rsyslog.conf"
+        return 1
+    fi
+}
+
+# plant_central DIR [PORT]: the central rsyslogd writing its daily files to DIR/out/. Without
+# PORT it listens on a free loopback port that the system picks; PLANT_PORT says which.
+plant_central() {
+    local dir=$1 port=${2:-0}
+    rm -f "$dir/port"
+    plant_config "$dir" rsyslog-central.conf \
+        "s|port=\"10514\"|port=\"$port\" address=\"127.0.0.1\" listenPortFileName=\"$dir/port\"|" \
+        "s|/var/log/wendrel/|$dir/out/|" || return 1
+    plant_daemon "$dir"
+    if [ "$port" = 0 ]; then
+        plant_wait 60 test -s "$dir/port" && port=$(cat "$dir/port")
+    fi
+    if [ "$port" = 0 ] || ! plant_wait 60 plant_listening "$port"; then
+        cat "$dir/rsyslogd.out"
+        plant_fail "the central rsyslogd did not listen within 60 s"
+        return 1
+    fi
+    PLANT_PORT=$port
+}
+# A socket listens on 127.0.0.1:PORT (state 0A in the kernel's table).
+plant_listening() {
+    grep -q "^ *[0-9]*: 0100007F:$(printf %04X "$1") 00000000:0000 0A " /proc/net/tcp
+}
+
+# plant_station DIR REPORT PORT: a station's rsyslogd sending REPORT's lines to the central one.
+plant_station() {
+    local dir=$1 report=$2 port=$3
+    plant_config "$dir" rsyslog-station.conf \
+        "s|/var/lib/wendrel/station.jsonl|$report|" \
+        "s|target=\"plant-log.example\"|target=\"127.0.0.1\"|" \
+        "s|port=\"10514\"|port=\"$port\"|" || return 1
+    plant_daemon "$dir"
+}
+
+# plant_stop DIR [SIGNAL]: ends the daemon started in DIR (SIGTERM: it saves its queue and
+# read position) and waits for it.
+plant_stop() {
+    local dir=$1 signal=${2:-TERM} pid
+    pid=$(cat "$dir/daemon.pid")
+    kill "-$signal" "$pid" 2>/dev/null || return 0
+    if ! plant_wait 60 plant_gone "$pid"; then
+        plant_fail "rsyslogd in $dir still runs 60 s after SIG$signal"
+        kill -KILL "$pid" 2>/dev/null
+    fi
+    rm -f "$dir/rsyslogd.pid"
+}
+plant_gone() {
+    ! kill -0 "$1" 2>/dev/null || [ "$(ps -o stat= -p "$1" 2>/dev/null | cut -c1)" = Z ]
+}
