@@ -8,15 +8,15 @@ plant_fail() {
     if declare -F fail >/dev/null; then fail "$*"; else echo "FAIL: $*"; fi
 }
 
-# plant_wait SECONDS COMMAND...: true once COMMAND succeeds, polled every 0.1 s; false after
-# SECONDS.
+# plant_wait SECONDS COMMAND...: true once COMMAND succeeds, polled every PLANT_POLL seconds
+# (0.1); false after SECONDS.
 plant_wait() {
     local seconds=$1 deadline
     shift
     deadline=$((SECONDS + seconds))
     until "$@"; do
         [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
+        sleep "${PLANT_POLL:-0.1}"
     done
 }
 
@@ -24,10 +24,13 @@ plant_wait() {
 plant_lines() {
     cat -- "$@" 2>/dev/null | wc -l
 }
-plant_has_lines() {  # plant_has_lines COUNT FILE...: at least COUNT lines
-    local count=$1
-    shift
-    [ "$(plant_lines "$@")" -ge "$count" ]
+# The lines of the central log that the central rsyslogd started in DIR writes: all its daily
+# files as they are now.
+plant_central_lines() {
+    plant_lines "$1"/out/plant-*.jsonl
+}
+plant_central_has() {  # plant_central_has DIR COUNT: at least COUNT lines in the central log
+    [ "$(plant_central_lines "$1")" -ge "$2" ]
 }
 
 # plant_daemon DIR: starts rsyslogd on DIR/rsyslog.conf with its pid file and work folder in

@@ -48,18 +48,19 @@ station_lines() { cat "$work"/station*/station.jsonl* 2>/dev/null; }
 # Station K's boards: K+1 of them at 1-K.1, 1-K.2, ..., each with a map of its own, and
 # PROGRESS words a run (far more than the default three make a --trace line longer than 8 kB).
 board_script() {
-    local k=$1 progress=${2:-3} interval=${3:-1}
-    python3 - "$k" "$progress" "$interval" <<'PY'
-import json, sys
-k, progress, interval = (int(a) for a in sys.argv[1:])
-words = [i * 100 // max(progress - 1, 1) for i in range(progress)]
-boards = []
-for j in range(1, k + 2):
-    cells = {str((k * 37 + j * 11 + n * 5) % 96): 0 for n in range(k + j)}
-    boards.append({"mode": "firmware", "port": f"1-{k}.{j}", "progress": words,
-                   "progress_interval_ms": interval, "map": {"fill": 1, "cells": cells}})
-print(json.dumps({"boards": boards}))
-PY
+    local k=$1 progress=${2:-3} interval=${3:-1} words="" boards="" i j n cells
+    for ((i = 0; i < progress; i++)); do
+        words+="${words:+,}$((i * 100 / (progress > 1 ? progress - 1 : 1)))"
+    done
+    for ((j = 1; j <= k + 1; j++)); do
+        cells=""
+        for ((n = 0; n < k + j; n++)); do
+            cells+="${cells:+,}\"$(((k * 37 + j * 11 + n * 5) % 96))\": 0"
+        done
+        boards+="${boards:+,}{\"mode\": \"firmware\", \"port\": \"1-$k.$j\", \"progress\": [$words],"
+        boards+=" \"progress_interval_ms\": $interval, \"map\": {\"fill\": 1, \"cells\": {$cells}}}"
+    done
+    echo "{\"boards\": [$boards]}"
 }
 
 # run_station K WORDS...: wendrel WORDS --report on station K's boards; the run must pass.
@@ -86,7 +87,7 @@ station_round() {  # one SDH and one SPI run on every station
 wait_for_central() {
     local want
     want=$(station_lines | wc -l)
-    if ! plant_wait 60 plant_has_lines "$want" "$central"/out/plant-*.jsonl; then
+    if ! plant_wait 60 plant_central_has "$central" "$want"; then
         fail "$1: $(central_log | wc -l) of $want lines in the central log after 60 s"
         return 1
     fi
