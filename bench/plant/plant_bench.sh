@@ -17,7 +17,7 @@ source "$4"
 export PATH=$PATH:/usr/sbin:/sbin
 STATIONS=3
 LINES=10000
-ROUNDS=3
+ROUNDS=${PLANT_ROUNDS:-3}
 GOAL=25
 # The landing of the last line is seen within this many seconds.
 PLANT_POLL=0.02
@@ -97,7 +97,8 @@ for ((round = 1; round <= ROUNDS; round++)); do
     wait
     if ! plant_wait 300 plant_central_has "$plant/central" "$total"; then
         echo "round $round: $(plant_central_lines "$plant/central") of $total lines in the" \
-            "central log after 300 s"
+            "central log after 300 s; what the daemons said:"
+        tail -n 20 "$plant"/*/rsyslogd.out
         exit 1
     fi
     elapsed=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
