@@ -14,7 +14,7 @@ wendrel=$2
 PLANT_EXAMPLES=$3
 # shellcheck source=tests/plant/plant.sh
 source "$4"
-export PATH=$PATH:/usr/sbin:/sbin
+export PATH=$PATH:/usr/sbin:/sbin LC_ALL=C
 STATIONS=3
 LINES=10000
 ROUNDS=${PLANT_ROUNDS:-3}
@@ -26,7 +26,7 @@ work=$(mktemp -d /tmp/qv20-bench-plant-XXXXXX)
 cleanup() {
     local dir
     for dir in "$work"/plant*/central "$work"/plant*/station*; do
-        [ -f "$dir/daemon.pid" ] && plant_stop "$dir" KILL
+        plant_stop "$dir" KILL
     done
     rm -rf "$work"
 }

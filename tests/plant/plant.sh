@@ -102,16 +102,17 @@ plant_station() {
 }
 
 # plant_stop DIR [SIGNAL]: ends the daemon started in DIR (SIGTERM: it saves its queue and
-# read position) and waits for it.
+# read position) and waits for it. Its pid is forgotten, so that no later process of that
+# number is ever signalled.
 plant_stop() {
     local dir=$1 signal=${2:-TERM} pid
+    [ -f "$dir/daemon.pid" ] || return 0
     pid=$(cat "$dir/daemon.pid")
-    kill "-$signal" "$pid" 2>/dev/null || return 0
-    if ! plant_wait 60 plant_gone "$pid"; then
+    if kill "-$signal" "$pid" 2>/dev/null && ! plant_wait 60 plant_gone "$pid"; then
         plant_fail "rsyslogd in $dir still runs 60 s after SIG$signal"
         kill -KILL "$pid" 2>/dev/null
     fi
-    rm -f "$dir/rsyslogd.pid"
+    rm -f "$dir/daemon.pid" "$dir/rsyslogd.pid"
 }
 plant_gone() {
     ! kill -0 "$1" 2>/dev/null || [ "$(ps -o stat= -p "$1" 2>/dev/null | cut -c1)" = Z ]

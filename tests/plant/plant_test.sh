@@ -15,7 +15,7 @@ yield=$3
 PLANT_EXAMPLES=$4
 # shellcheck source=tests/plant/plant.sh
 source "$(dirname "$(readlink -f "$0")")/plant.sh"
-export PATH=$PATH:/usr/sbin:/sbin
+export PATH=$PATH:/usr/sbin:/sbin LC_ALL=C
 for program in rsyslogd logrotate; do
     command -v "$program" >/dev/null || { echo "FAIL: no $program (./dev installs it)"; exit 1; }
 done
@@ -29,7 +29,7 @@ fail() {
 finish() {
     local dir
     for dir in "$work"/central "$work"/station*/rsyslog; do
-        [ -f "$dir/daemon.pid" ] && plant_stop "$dir" KILL
+        plant_stop "$dir" KILL
     done
     if [ "$failures" -eq 0 ]; then
         rm -rf "$work"
