@@ -9,7 +9,7 @@
 #include <QtTest>
 #include <functional>
 
-#include "gui/yield_picture.h"
+#include "picture/yield_picture.h"
 #include "tests/cli/run_process.h"
 #include "tests/yield/report_fixture.h"
 #include "yield/report_reader.h"

@@ -17,7 +17,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include "gui/yield_picture.h"
+#include "picture/yield_picture.h"
 #include "yield/report_reader.h"
 #endif
 
