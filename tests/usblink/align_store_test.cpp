@@ -81,6 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"not_json", "nand_align=4096", 4096, 131072, true},
         SetCase{"empty_file", "", 4096, 131072, true},
         SetCase{"not_utf8", "{\"\xFF\": 1}", 1, 2, true},
+        // The JSON ends at a NUL byte with more after it: not JSON, though its values are equal.
+        SetCase{"nul_and_trailing_bytes",
+                std::string(R"({"nand_align": 1, "spinand_align": 2})") + '\0' + "junk", 1, 2,
+                true},
         SetCase{"number_beyond_double", R"({"nand_align": 1e400})", 1, 2, true},
         SetCase{"number_beyond_double_under_other_key",
                 R"({"vendor": [-1e400], "nand_align": 1, "spinand_align": 2})", 1, 2, false},
@@ -211,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AlignStore, GetAlignWithoutReadableJsonReports) {
-    for (const char* state : {"missing", "not_json", "deep_1e5", "deep_1e6", "directory"}) {
+    for (const char* state :
+         {"missing", "not_json", "deep_1e5", "deep_1e6", "directory", "nul_and_trailing_bytes"}) {
         std::error_code ignored;
         fs::remove_all(".config", ignored);
         const std::size_t depth = std::string(state) == "deep_1e5" ? 100000 : 1000000;
@@ -220,6 +225,8 @@ TEST_F(AlignStore, GetAlignWithoutReadableJsonReports) {
         } else if (std::string(state).rfind("deep_", 0) == 0) {
             write_file(".config", R"({"x": )" + std::string(depth, '[') + std::string(depth, ']') +
                                       R"(, "nand_align": 1})");
+        } else if (std::string(state) == "nul_and_trailing_bytes") {
+            write_file(".config", std::string(R"({"nand_align": 1})") + '\0' + "junk");
         } else if (std::string(state) == "directory") {
             fs::create_directory(".config");
         }
