@@ -53,7 +53,7 @@ TEST_P(SetAlign, RewritesOnlyWhenAStoredValueDiffers) {
         EXPECT_EQ(read_file(".config"), *c.before);
         EXPECT_EQ(fs::last_write_time(".config"), stamp);
     }
-    EXPECT_EQ(printed_, "");
+    EXPECT_EQ(output_.out, "");
     EXPECT_EQ(entries(), std::vector<std::string>{".config"});
 }
 
@@ -122,7 +122,7 @@ TEST_P(SetAlignRefuses, UnconvertibleValueEndsWithoutTouchingTheFile) {
             << e.what();
     }
     EXPECT_EQ(read_file(".config"), before);
-    EXPECT_EQ(printed_, "");
+    EXPECT_EQ(output_.out, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, SetAlignRefuses,
@@ -152,7 +152,7 @@ TEST_F(AlignStore, ConfigThatCannotBeReplacedReportsAndLeavesNoTemporary) {
     } catch (const ExitRequest& e) {
         EXPECT_TRUE(e.has_message());
     }
-    EXPECT_EQ(printed_, "Write .config failed. Please re-attach\n");
+    EXPECT_EQ(output_.out, "Write .config failed. Please re-attach\n");
     EXPECT_TRUE(fs::is_directory(".config"));
     EXPECT_EQ(entries(), std::vector<std::string>{".config"});
 }
@@ -177,7 +177,7 @@ TEST_F(AlignStore, FailedWriteKeepsTheOldConfig) {
     std::signal(SIGXFSZ, old_handler);
     // The file the user knows, not the temporary one beside it.
     EXPECT_EQ(raised, "cannot write '.config': File too large");
-    EXPECT_EQ(printed_, "Write .config failed. Please re-attach\n");
+    EXPECT_EQ(output_.out, "Write .config failed. Please re-attach\n");
     EXPECT_EQ(read_file(".config"), before);
     EXPECT_EQ(entries(), std::vector<std::string>{".config"});
 }
@@ -194,7 +194,7 @@ class GetAlign : public WorkDir, public ::testing::WithParamInterface<GetCase> {
 TEST_P(GetAlign, ConvertsValuesInFileOrder) {
     write_file(".config", GetParam().text);
     EXPECT_EQ(XUsbCom::get_align(), std::make_pair(GetParam().nand, GetParam().spinand));
-    EXPECT_EQ(printed_, "");
+    EXPECT_EQ(output_.out, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -230,7 +230,7 @@ TEST_F(AlignStore, GetAlignWithoutReadableJsonReports) {
         } else if (std::string(state) == "directory") {
             fs::create_directory(".config");
         }
-        printed_.clear();
+        output_.clear();
         try {
             XUsbCom::get_align();
             FAIL() << state;
@@ -238,7 +238,7 @@ TEST_F(AlignStore, GetAlignWithoutReadableJsonReports) {
             EXPECT_TRUE(e.has_message()) << state;
         }
         EXPECT_EQ(
-            printed_,
+            output_.out,
             "Open/parsing .config failed. Please re-attach, or remove .config or correct it\n")
             << state;
     }
@@ -260,7 +260,7 @@ TEST_F(AlignStore, GetAlignRefusesUnconvertibleValues) {
             },
             std::runtime_error)
             << text;
-        EXPECT_EQ(printed_, "") << text;
+        EXPECT_EQ(output_.out, "") << text;
     }
 }
 
