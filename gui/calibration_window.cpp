@@ -18,14 +18,39 @@
 namespace qv20gui {
 namespace {
 
-// The platform's fixed font where it names one; some platforms (offscreen, a bare X server)
-// answer with their proportional default, and then any monospace family installed serves.
+// The meter's bars and the map's columns line up only when every character has one advance.
+// The platform's fixed font serves where the font database says it is fixed pitch. Some
+// platforms (offscreen, a bare X server) answer with a proportional default, and fontconfig may
+// answer "monospace" with a family it does not mark as one (Noto Sans Mono): then a family the
+// database does report as fixed pitch, a well-known one first. With none installed, the
+// platform's own choice stays.
+QString fixed_pitch_family() {
+    const QFontDatabase fonts;
+    const QStringList families = fonts.families();
+    static const char* const known[] = {"DejaVu Sans Mono", "Liberation Mono", "Noto Mono",
+                                        "Consolas", "Courier New"};
+    for (const char* family : known) {
+        if (families.contains(family) && fonts.isFixedPitch(family)) {
+            return family;
+        }
+    }
+    for (const QString& family : families) {
+        if (fonts.isFixedPitch(family) && fonts.isSmoothlyScalable(family)) {
+            return family;
+        }
+    }
+    return {};
+}
+
 QFont fixed_pitch_font() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     if (QFontInfo(font).fixedPitch()) {
         return font;
     }
-    font = QFont(QStringLiteral("monospace"));
+    const QString family = fixed_pitch_family();
+    if (!family.isEmpty()) {
+        font.setFamily(family);
+    }
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     return font;
@@ -53,7 +78,6 @@ CalibrationWindow::~CalibrationWindow() {
 
 void CalibrationWindow::replaceStreams(QTextBrowser* pane) {
     pane_ = pane;
-    // The meter's bars and the result map line up only in a fixed-pitch font.
     pane_->setFont(fixed_pitch_font());
     connect(&outputStream, &EmittingStream::textWritten, this,
             &CalibrationWindow::normalOutputWritten);

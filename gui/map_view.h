@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "gui/result_map.h"
-#include "gui/yield_picture.h"
+#include "picture/yield_picture.h"
 
 namespace qv20gui {
 

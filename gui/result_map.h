@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "gui/map_picture.h"
+#include "picture/map_picture.h"
 
 namespace qv20gui {
 

@@ -41,7 +41,7 @@ jobs=${JOBS:-4}
 mkdir -p "$build"
 CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$build" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQV20_FUZZ=ON -DQV20_BUILD_BENCH=OFF \
+    -DQV20_FUZZ=ON -DQV20_BUILD_BENCH=OFF -DQV20_WERROR=ON \
     -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >"$build/configure.log" 2>&1 ||
     { cat "$build/configure.log" >&2; exit 1; }

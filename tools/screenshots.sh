@@ -50,6 +50,6 @@ for mode in ddr sd; do
       "$build/tools/qv20-sim/qv20-sim" --script "board-$mode.json" -- \
       "$build/gui/qv20-calibration-tool")
 done
-"$build/yield/wendrel-yield" "$root/docs/screenshots/station.jsonl" --png "$out/yield-map.png" \
+"$build/cli/wendrel-yield" "$root/docs/screenshots/station.jsonl" --png "$out/yield-map.png" \
   >/dev/null
 ls -l "$out"/launcher.png "$out"/ddr-window.png "$out"/sd-window.png "$out"/yield-map.png

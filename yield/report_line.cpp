@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/json_brief.h"
+#include "base/json_read.h"
 #include "yield/map_shape.h"
 #include "yield/report_time.h"
 
@@ -109,12 +110,12 @@ LineReading read_report_line(std::string_view line) {
     }
     json object;
     try {
-        object = json::parse(line.begin(), line.end());
-    } catch (const json::parse_error& error) {
-        return broken("not JSON (at character " + std::to_string(error.byte) + ")");
-    } catch (const json::out_of_range&) {
+        object = read_json(line, BeyondDouble::refused);
+    } catch (const JsonError& error) {
         // A number beyond a double's range, such as 1e999.
-        return broken("not JSON (a number out of range)");
+        return broken(error.out_of_range
+                          ? "not JSON (a number out of range)"
+                          : "not JSON (at character " + std::to_string(error.byte) + ")");
     }
     if (!object.is_object()) {
         return broken("not a JSON object");

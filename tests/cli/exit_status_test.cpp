@@ -8,6 +8,7 @@
 
 #include "base/exit_request.h"
 #include "base/output.h"
+#include "tests/support/captured_output.h"
 
 namespace qv20 {
 namespace {
@@ -15,16 +16,7 @@ namespace {
 // Keeps what reaches standard output and standard error apart, for one test.
 class CapturedStreams : public ::testing::Test {
   protected:
-    void SetUp() override {
-        out::set_stdout_sink([this](std::string_view piece) { out_ += piece; });
-        out::set_stderr_sink([this](std::string_view piece) { err_ += piece; });
-    }
-    void TearDown() override {
-        out::set_stdout_sink({});
-        out::set_stderr_sink({});
-    }
-    std::string out_;
-    std::string err_;
+    qv20test::CapturedOutput output_;
 };
 
 struct EndCase {
@@ -51,11 +43,11 @@ TEST_F(CapturedStreams, TurnsEveryEndIntoItsStatus) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        err_.clear();
+        output_.err.clear();
         EXPECT_EQ(exit_status_of(c.action), c.status);
-        EXPECT_EQ(err_, c.err);
+        EXPECT_EQ(output_.err, c.err);
     }
-    EXPECT_EQ(out_, "");
+    EXPECT_EQ(output_.out, "");
 }
 
 }  // namespace

@@ -4,12 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/run_process.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv20::test {
 namespace {
 
 namespace fs = std::filesystem;
+using qv20test::make_temp_dir;
+using qv20test::ProcessResult;
+using qv20test::read_file;
+using qv20test::run_process;
+using qv20test::write_file;
 using Words = std::vector<std::string>;
 
 enum class Match { exact, contains, nonempty };
@@ -55,7 +62,7 @@ class WendrelProcess : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = make_temp_dir();
-        write_text(dir_ + "/init.bin", "1\n2\n");
+        write_file(dir_ + "/init.bin", "1\n2\n");
         fs::create_directory(dir_ + "/adir");
     }
     void TearDown() override { fs::remove_all(dir_); }
@@ -124,14 +131,14 @@ TEST_F(WendrelProcess, AnswersEachCommandLine) {
 
 // A name in brackets is a file name like any other, with or without a comma in it.
 TEST_F(WendrelProcess, ConvertsIntoWorkingDirectory) {
-    write_text(dir_ + "/[old,new]", "1\n2\n");
+    write_file(dir_ + "/[old,new]", "1\n2\n");
     for (const char* name : {"init.bin", "[old,new]"}) {
         SCOPED_TRACE(name);
         fs::remove(dir_ + "/ddr.bin");
         const ProcessResult r = run({"-c", name});
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(r.out, "Generate output image(s) in directory complete\n");
-        EXPECT_EQ(read_text(dir_ + "/ddr.bin"), std::string("\x01\0\0\0\x02\0\0\0", 8));
+        EXPECT_EQ(read_file(dir_ + "/ddr.bin"), std::string("\x01\0\0\0\x02\0\0\0", 8));
     }
 }
 
@@ -142,7 +149,7 @@ TEST_F(WendrelProcess, ConvertsTheSharedFixtureToItsBytes) {
     fs::copy_file(fixtures + "/ddr_param.txt", dir_ + "/ddr_param.txt");
     const ProcessResult r = run({"-c", "ddr_param.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read_text(dir_ + "/ddr.bin"), read_text(fixtures + "/ddr_param.bin"));
+    EXPECT_EQ(read_file(dir_ + "/ddr.bin"), read_file(fixtures + "/ddr_param.bin"));
 }
 
 }  // namespace

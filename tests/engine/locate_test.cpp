@@ -17,7 +17,7 @@ using qv20::locate_file_on;
 class Locate : public testing::Test {
   protected:
     void SetUp() override {
-        root = qv20::testing::make_temp_dir("qv20-locate").string();
+        root = qv20test::make_temp_dir("qv20-locate");
         work = root + "/work";
         install = root + "/install/";
         fs::create_directories(work);

@@ -7,14 +7,14 @@
 
 #include "base/output.h"
 #include "engine/meter.h"
+#include "tests/support/captured_output.h"
 
 namespace {
 
 using qv20::ProgressMeter;
 
 std::vector<std::string> meter_pieces(int offset, std::vector<unsigned> values) {
-    std::vector<std::string> pieces;
-    qv20::out::set_stderr_sink([&](std::string_view p) { pieces.emplace_back(p); });
+    qv20test::CapturedOutput captured;
     {
         ProgressMeter meter(offset);
         for (unsigned v : values) {
@@ -22,8 +22,7 @@ std::vector<std::string> meter_pieces(int offset, std::vector<unsigned> values) 
         }
         meter.close();
     }
-    qv20::out::set_stderr_sink({});
-    return pieces;
+    return captured.err_pieces;
 }
 
 // The number before the first "%", or -1 when anything but white space stands around it.
@@ -86,15 +85,17 @@ TEST(Meter, EveryPieceIsAsciiAndBeginsWithTheReadablePercentage) {
 TEST(Meter, AMeterCutOffEndsItsLine) {
     for (int offset : {0, 2}) {
         std::string err;
-        qv20::out::set_stderr_sink([&](std::string_view p) { err += p; });
-        try {
-            ProgressMeter meter(offset);
-            meter.show(40);
-            throw std::runtime_error("bulk read failed");
-        } catch (const std::runtime_error&) {
-            err += "ERROR";
+        {
+            qv20test::CapturedOutput captured;
+            try {
+                ProgressMeter meter(offset);
+                meter.show(40);
+                throw std::runtime_error("bulk read failed");
+            } catch (const std::runtime_error&) {
+                captured.err += "ERROR";
+            }
+            err = captured.err;
         }
-        qv20::out::set_stderr_sink({});
         const std::string before = err.substr(0, err.find("ERROR"));
         EXPECT_EQ(before.back(), '\n') << offset;
         const std::string last_line = before.substr(0, before.size() - 1);

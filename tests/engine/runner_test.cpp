@@ -11,6 +11,7 @@
 
 #include "base/cancel.h"
 #include "engine/runner.h"
+#include "tests/support/captured_output.h"
 
 namespace {
 
@@ -26,18 +27,6 @@ struct Links {
     }
     std::vector<std::unique_ptr<XUsbCom>> owned;
     std::vector<XUsbCom*> links;
-};
-
-struct Captured {
-    Captured() {
-        out::set_stdout_sink([this](std::string_view piece) {
-            std::lock_guard<std::mutex> guard(lock);
-            text += piece;
-        });
-    }
-    ~Captured() { out::set_stdout_sink({}); }
-    std::mutex lock;
-    std::string text;
 };
 
 TEST(Runner, NeverRunsMoreThanEightJobsAtOnceAndCountsThemAll) {
@@ -94,7 +83,7 @@ TEST(Runner, RaisesAJobsErrorOnlyAfterEveryOtherJobHasEnded) {
 
 TEST(Runner, ReportingErrorsPrintsThemAndCountsTheirBoardsAsFailed) {
     Links three(3);
-    Captured captured;
+    qv20test::CapturedOutput captured;
     std::atomic<int> ran{0};
     RunCounts counts;
     EXPECT_NO_THROW(counts = run_reporting_errors(three.links, [&](XUsbCom& dev) -> int {
@@ -107,12 +96,12 @@ TEST(Runner, ReportingErrorsPrintsThemAndCountsTheirBoardsAsFailed) {
     EXPECT_EQ(ran, 3);
     EXPECT_EQ(counts.success, 1);
     EXPECT_EQ(counts.failed, 2);
-    EXPECT_EQ(captured.text, "bulk write on endpoint 0x01 of board 1-2 failed\n");
+    EXPECT_EQ(captured.out, "bulk write on endpoint 0x01 of board 1-2 failed\n");
 }
 
 TEST(Runner, ReportingErrorsLetsAStopEndTheOperation) {
     Links two(2);
-    Captured captured;
+    qv20test::CapturedOutput captured;
     try {
         run_reporting_errors(two.links, [](XUsbCom& dev) -> int {
             if (dev.get_id() == 0) {
@@ -126,7 +115,7 @@ TEST(Runner, ReportingErrorsLetsAStopEndTheOperation) {
         EXPECT_EQ(e.status(), STATUS_INTERRUPTED);
     }
     clear_cancel();
-    EXPECT_EQ(captured.text, "");
+    EXPECT_EQ(captured.out, "");
 }
 
 TEST(Runner, RequireAllPassedEndsWithStatusOneOnAnyFailure) {
@@ -145,14 +134,14 @@ TEST(Runner, RequireAllPassedEndsWithStatusOneOnAnyFailure) {
 
 TEST(Summary, PrintsTheFailureLineOnlyWhenABoardFailed) {
     {
-        Captured c;
+        qv20test::CapturedOutput c;
         print_summary({1, 0}, "Successfully programmed", "Failed to program");
-        EXPECT_EQ(c.text, "Successfully programmed 1 device(s)\n");
+        EXPECT_EQ(c.out, "Successfully programmed 1 device(s)\n");
     }
     {
-        Captured c;
+        qv20test::CapturedOutput c;
         print_summary({0, 2}, "Successfully attached", "Failed to attach");
-        EXPECT_EQ(c.text, "Successfully attached 0 device(s)\nFailed to attach 2 device(s)\n");
+        EXPECT_EQ(c.out, "Successfully attached 0 device(s)\nFailed to attach 2 device(s)\n");
     }
 }
 
@@ -165,13 +154,12 @@ TEST(MpMode, SwitchingTwiceLeavesItOff) {
 }
 
 TEST(Output, PrintWritesEachValueSeparatorAndLineEndAsItsOwnPiece) {
-    std::vector<std::string> pieces;
-    out::set_stdout_sink([&](std::string_view p) { pieces.emplace_back(p); });
+    qv20test::CapturedOutput captured;
     out::print("CLK", 3);
     out::print("Ack size error", 0u, std::size_t{4096});
-    out::set_stdout_sink({});
-    EXPECT_EQ(pieces, (std::vector<std::string>{"CLK", " ", "3", "\n", "Ack size error", " ", "0",
-                                                " ", "4096", "\n"}));
+    EXPECT_EQ(captured.out_pieces,
+              (std::vector<std::string>{"CLK", " ", "3", "\n", "Ack size error", " ", "0", " ",
+                                        "4096", "\n"}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "engine/board_run.h"
 #include "engine/runner.h"
+#include "tests/support/captured_output.h"
 
 namespace {
 
@@ -26,19 +27,6 @@ struct Links {
     }
     std::vector<std::unique_ptr<XUsbCom>> owned;
     std::vector<XUsbCom*> links;
-};
-
-// Every piece written to standard output, in order.
-struct Pieces {
-    Pieces() {
-        out::set_stdout_sink([this](std::string_view piece) {
-            std::lock_guard<std::mutex> guard(lock);
-            pieces.emplace_back(piece);
-        });
-    }
-    ~Pieces() { out::set_stdout_sink({}); }
-    std::mutex lock;
-    std::vector<std::string> pieces;
 };
 
 int job_of(XUsbCom& dev) {
@@ -64,7 +52,7 @@ TEST(StationRunner, TellsEachBoardsResultInListOrderBeforeRaisingAHeldError) {
     std::vector<BoardResult> told;
     Station station;
     station.on_result = [&](const BoardResult& r) { told.push_back(r); };
-    Pieces printed;
+    qv20test::CapturedOutput printed;
     EXPECT_THROW(run_on_devices(boards.links, job_of, station), ExitRequest);
 
     ASSERT_EQ(told.size(), 4u);
@@ -108,7 +96,7 @@ TEST(StationRunner, LabelsEveryLineOfABoardAndWritesItWhole) {
     Links boards({"1-2", "1-1.3"});
     Station station;
     station.label_lines = true;
-    Pieces printed;
+    qv20test::CapturedOutput printed;
     const RunCounts counts = run_on_devices(
         boards.links,
         [](XUsbCom&) {
@@ -121,7 +109,7 @@ TEST(StationRunner, LabelsEveryLineOfABoardAndWritesItWhole) {
         station);
     EXPECT_EQ(counts.success, 2);
     std::vector<std::string> of_first;
-    for (const auto& piece : printed.pieces) {
+    for (const auto& piece : printed.out_pieces) {
         ASSERT_FALSE(piece.empty());
         EXPECT_EQ(piece.back(), '\n') << "a piece is a whole line: " << piece;
         EXPECT_EQ(piece.find('\n'), piece.size() - 1) << "one line per piece: " << piece;
@@ -135,7 +123,7 @@ TEST(StationRunner, LabelsEveryLineOfABoardAndWritesItWhole) {
     EXPECT_EQ(of_first,
               (std::vector<std::string>{"[1-2] CLK 0\n", "[1-2] \n", "[1-2] ==== NAND ====\n",
                                         "[1-2] Page size: 2048\n", "[1-2]   o\n"}));
-    EXPECT_EQ(printed.pieces.size(), 10u);
+    EXPECT_EQ(printed.out_pieces.size(), 10u);
 }
 
 TEST(StationRunner, LinesOutsideABoardsJobKeepTheirPieces) {
@@ -144,9 +132,9 @@ TEST(StationRunner, LinesOutsideABoardsJobKeepTheirPieces) {
     station.label_lines = true;
     run_on_devices(
         boards.links, [](XUsbCom&) { return 0; }, station);
-    Pieces printed;
+    qv20test::CapturedOutput printed;
     out::print("Successfully programmed", 1);
-    EXPECT_EQ(printed.pieces,
+    EXPECT_EQ(printed.out_pieces,
               (std::vector<std::string>{"Successfully programmed", " ", "1", "\n"}));
 }
 
@@ -157,7 +145,7 @@ TEST(StationRunner, ABoardOutOfTimeFailsWithItsLineAndTheOthersGoOn) {
     station.label_lines = true;
     std::vector<BoardResult> told;
     station.on_result = [&](const BoardResult& r) { told.push_back(r); };
-    Pieces printed;
+    qv20test::CapturedOutput printed;
     const RunCounts counts = run_on_devices(
         boards.links,
         [](XUsbCom& dev) {
@@ -174,7 +162,7 @@ TEST(StationRunner, ABoardOutOfTimeFailsWithItsLineAndTheOthersGoOn) {
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[0].outcome, BoardOutcome::fail);
     EXPECT_EQ(told[0].message, "no verdict within 1 s");
-    EXPECT_EQ(printed.pieces, (std::vector<std::string>{"[1-1] no verdict within 1 s\n"}));
+    EXPECT_EQ(printed.out_pieces, (std::vector<std::string>{"[1-1] no verdict within 1 s\n"}));
 }
 
 }  // namespace

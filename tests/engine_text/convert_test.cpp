@@ -33,7 +33,7 @@ TEST_P(ConvertWrites, WordsInLineOrder) {
     write_file("ddr.bin", "a longer old file that must not leave a tail");
     do_txt_convert("params.txt");
     EXPECT_EQ(read_file("ddr.bin"), GetParam().bytes);
-    EXPECT_EQ(printed_, DONE);
+    EXPECT_EQ(output_.out, DONE);
     EXPECT_EQ(entries(), (std::vector<std::string>{"ddr.bin", "params.txt"}));
 }
 
@@ -70,7 +70,7 @@ TEST_P(ConvertRefuses, NamesTheLineAndLeavesDdrBin) {
         EXPECT_EQ(std::string(e.what()), GetParam().message);
     }
     EXPECT_EQ(read_file("ddr.bin"), OLD);
-    EXPECT_EQ(printed_, "");
+    EXPECT_EQ(output_.out, "");
     EXPECT_EQ(entries(), (std::vector<std::string>{"ddr.bin", "params.txt"}));
 }
 
@@ -109,7 +109,7 @@ TEST_F(Convert, UnreadableInputPrintsItsNameAsGiven) {
     fs::create_directory("a_dir");
     write_file("ddr.bin", OLD);
     for (const std::string name : {"missing.txt", "a_dir", "./a_dir/"}) {
-        printed_.clear();
+        output_.clear();
         try {
             do_txt_convert(name);
             FAIL() << name;
@@ -117,7 +117,7 @@ TEST_F(Convert, UnreadableInputPrintsItsNameAsGiven) {
             EXPECT_TRUE(e.has_message()) << name;
             EXPECT_EQ(e.status(), 1);
         }
-        EXPECT_EQ(printed_, "Open " + name + " failed\n");
+        EXPECT_EQ(output_.out, "Open " + name + " failed\n");
         EXPECT_EQ(read_file("ddr.bin"), OLD);
     }
 }
@@ -127,7 +127,7 @@ TEST_F(Convert, DdrBinThatCannotBeReplacedStaysAndNoTemporaryIsLeft) {
     fs::create_directory("ddr.bin");
     write_file("ddr.bin/keep", "x");
     EXPECT_THROW(do_txt_convert("params.txt"), ExitRequest);
-    EXPECT_EQ(printed_, "Create convert ddr file failed\n");
+    EXPECT_EQ(output_.out, "Create convert ddr file failed\n");
     EXPECT_EQ(read_file("ddr.bin/keep"), "x");
     EXPECT_EQ(entries(), (std::vector<std::string>{"ddr.bin", "params.txt"}));
 }
@@ -156,7 +156,7 @@ TEST_F(Convert, FailedWriteKeepsTheOldDdrBin) {
     setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
     EXPECT_TRUE(raised);
-    EXPECT_EQ(printed_, "Create convert ddr file failed\n");
+    EXPECT_EQ(output_.out, "Create convert ddr file failed\n");
     EXPECT_EQ(read_file("ddr.bin"), OLD);
     EXPECT_EQ(entries(), (std::vector<std::string>{"ddr.bin", "params.txt"}));
 }

@@ -96,7 +96,7 @@ TEST_P(InfoJsonApplies, SetsTheNamedBytes) {
     Bytes record = default_info_request();
     apply_info_json(record, "info.json");
     EXPECT_EQ(record, expected);
-    EXPECT_EQ(printed_, "");
+    EXPECT_EQ(output_.out, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -179,7 +179,7 @@ TEST_P(InfoJsonRejects, SaysWhichKeyAndWhy) {
         EXPECT_NE(std::string(e.what()).find(GetParam().fragment), std::string::npos) << e.what();
     }
     EXPECT_EQ(record.size(), INFO_RECORD_SIZE);
-    EXPECT_EQ(printed_, "");
+    EXPECT_EQ(output_.out, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -247,7 +247,7 @@ TEST_P(InfoJsonFile, PrintsAndRaisesExitRequestWithText) {
         EXPECT_TRUE(e.has_message());
         EXPECT_FALSE(e.text().empty());
     }
-    EXPECT_EQ(printed_, GetParam().message + "\n");
+    EXPECT_EQ(output_.out, GetParam().message + "\n");
     EXPECT_EQ(record, default_info_request());
 }
 

@@ -2,9 +2,11 @@
 // watermark. The operations only note their calls; no board is needed.
 
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
 
 #include "base/exit_request.h"
@@ -266,13 +268,34 @@ void DdrWindowTest::browseReplacesOrKeepsTheField() {
     QCOMPARE(edit->text(), path);
 }
 
-// Meter bars and map cells line up only when every character is as wide as the next.
+// Meter bars and map cells line up only when every character the meter and the map print has
+// one advance. Where QV20_MONOSPACE_FAMILY names a family, fontconfig must answer "monospace"
+// with it: the run that makes it Noto Sans Mono, which fontconfig does not mark as fixed pitch.
 void DdrWindowTest::paneIsFixedPitch() {
-    QTextBrowser* pane = window->ui.textBrowser;
-    QVERIFY(QFontInfo(pane->font()).fixedPitch());
-    const QFontMetrics metrics(pane->font());
-    QCOMPARE(metrics.horizontalAdvance("  0%|          |"),
-             metrics.horizontalAdvance("100%|##########|"));
+    const QString monospace = qEnvironmentVariable("QV20_MONOSPACE_FAMILY");
+    if (!monospace.isEmpty()) {
+        QCOMPARE(QFontInfo(QFont(QStringLiteral("monospace"))).family(), monospace);
+    }
+    const QFontMetrics metrics(window->ui.textBrowser->font());
+    // A run of each character, so that an advance rounded to whole pixels cannot hide a
+    // difference below one.
+    const int width = metrics.horizontalAdvance(QString(32, QChar(' ')));
+    QVERIFY(width > 0);
+    for (const QChar c : QStringLiteral("0123456789%|#CLKox")) {
+        QVERIFY2(metrics.horizontalAdvance(QString(32, c)) == width, qPrintable(QString(c)));
+    }
+    QCOMPARE(metrics.horizontalAdvance(QStringLiteral("  0%|          |")),
+             metrics.horizontalAdvance(QStringLiteral("100%|##########|")));
+    QCOMPARE(metrics.horizontalAdvance(QStringLiteral("  o   x   o   o ")),
+             metrics.horizontalAdvance(QStringLiteral("CLK 7   x   x   ")));
+    // Where the font database knows a fixed-pitch family, the pane's is one.
+    const QFontDatabase fonts;
+    const QStringList families = fonts.families();
+    if (std::any_of(families.begin(), families.end(),
+                    [&](const QString& family) { return fonts.isFixedPitch(family); })) {
+        const QString family = QFontInfo(window->ui.textBrowser->font()).family();
+        QVERIFY2(fonts.isFixedPitch(family), qPrintable(family));
+    }
 }
 
 void DdrWindowTest::paneFollowsOnlyWhileAtItsEnd() {

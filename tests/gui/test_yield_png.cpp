@@ -9,12 +9,13 @@
 #include <QtTest>
 #include <functional>
 
-#include "gui/yield_picture.h"
-#include "tests/cli/run_process.h"
+#include "picture/yield_picture.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 #include "tests/yield/report_fixture.h"
 #include "yield/report_reader.h"
 
-using qv20::test::run_process;
+using qv20test::run_process;
 
 namespace {
 
@@ -107,7 +108,7 @@ class YieldPngTest : public QObject {
     void aFailedWriteNamesTheFileAndLeavesNone();
 
   private:
-    qv20::test::ProcessResult yield(const QStringList& args);
+    qv20test::ProcessResult yield(const QStringList& args);
     QString write(const QString& name, const std::string& text);
     QTemporaryDir dir;
 };
@@ -130,7 +131,7 @@ void YieldPngTest::initTestCase() {
     }
 }
 
-qv20::test::ProcessResult YieldPngTest::yield(const QStringList& args) {
+qv20test::ProcessResult YieldPngTest::yield(const QStringList& args) {
     std::vector<std::string> argv = {WENDREL_YIELD_PATH};
     for (const QString& arg : args) {
         argv.push_back(arg.toStdString());
@@ -140,7 +141,7 @@ qv20::test::ProcessResult YieldPngTest::yield(const QStringList& args) {
 
 QString YieldPngTest::write(const QString& name, const std::string& text) {
     const QString path = dir.filePath(name);
-    qv20::test::write_text(path.toStdString(), text);
+    qv20test::write_file(path.toStdString(), text);
     return path;
 }
 

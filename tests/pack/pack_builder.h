@@ -107,7 +107,7 @@ inline Bytes read_file(const std::filesystem::path& path) {
 // A fresh directory for one test, removed with everything in it at the end.
 class TempDir {
   public:
-    TempDir() : path_(qv20::testing::make_temp_dir("qv20-pack")) {}
+    TempDir() : path_(qv20test::make_temp_dir("qv20-pack")) {}
     ~TempDir() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);

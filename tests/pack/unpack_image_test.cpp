@@ -8,8 +8,8 @@
 #include <string>
 
 #include "base/exit_request.h"
-#include "base/output.h"
 #include "tests/pack/pack_builder.h"
+#include "tests/support/captured_output.h"
 
 namespace qv20 {
 namespace {
@@ -21,11 +21,6 @@ using test::pattern;
 // Collects every message the reader prints.
 class PackReaderTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        out::set_stdout_sink([this](std::string_view piece) { printed_ += piece; });
-    }
-    void TearDown() override { out::set_stdout_sink(nullptr); }
-
     std::string write(const Bytes& bytes, const std::string& name = "test.pak") {
         auto path = dir_ / name;
         test::write_file(path, bytes);
@@ -33,10 +28,10 @@ class PackReaderTest : public ::testing::Test {
     }
     UnpackImage open(const Bytes& bytes, int nocrc = 0) { return UnpackImage(write(bytes), nocrc); }
     // What the last steps printed; cleared for the next ones.
-    std::string printed() { return std::exchange(printed_, ""); }
+    std::string printed() { return std::exchange(output_.out, ""); }
 
     test::TempDir dir_;
-    std::string printed_;
+    qv20test::CapturedOutput output_;
 };
 
 struct OpenCase {

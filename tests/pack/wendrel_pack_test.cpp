@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/run_process.h"
 #include "tests/pack/pack_builder.h"
+#include "tests/support/process.h"
 
 namespace qv20 {
 namespace {
@@ -15,14 +15,14 @@ using test::Bytes;
 using test::PackBuilder;
 using test::pattern;
 
-using Outcome = test::ProcessResult;
+using Outcome = qv20test::ProcessResult;
 
 class WendrelPackTest : public ::testing::Test {
   protected:
     Outcome run(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {WENDREL_PACK_PATH};
         argv.insert(argv.end(), args.begin(), args.end());
-        return test::run_process(argv, dir_.path().string());
+        return qv20test::run_process(argv, dir_.path().string());
     }
     std::string write(const Bytes& bytes) {
         auto path = dir_ / "in.pak";

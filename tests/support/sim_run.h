@@ -1,16 +1,20 @@
 #pragma once
 
+// Runs a program as the child of the virtual board host and collects what it printed and the
+// board's log of the wire traffic.
+
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
 namespace qv20test {
 
-struct SimResult {
-    int status = -1;  // exit status of qv20-sim (the child's, or 124/125 from the host)
-    std::string out;
-    std::string err;
-    double seconds = 0;
+// `status` is qv20-sim's: the child's, or 124/125 from the host.
+struct SimResult : ProcessResult {
     std::vector<nlohmann::json> log;  // every line of the board log
 
     // The log lines of one kind ("control", "bulk_out", "bulk_in", "event", ...), in order.
@@ -20,11 +24,11 @@ struct SimResult {
 };
 
 struct SimRun {
-    std::string script = R"({"boards":[{}]})";
+    std::string script = R"({"boards":[{}]})";  // empty: none (the host's own --boards)
     std::vector<std::string> command;
     std::string workdir;  // empty: a fresh temporary directory
     std::vector<std::string> extra_sim_args;
-    std::vector<std::pair<std::string, std::string>> env;
+    Environment env;
     // Off for timing runs: the log writes every byte of every transfer.
     bool log = true;
 };
@@ -32,13 +36,8 @@ struct SimRun {
 // Runs `run.command` as the child of qv20-sim with the script, in its working directory.
 SimResult run_under_sim(const SimRun& run);
 
-// A fresh temporary directory, removed by the caller (or left for inspection).
-std::string make_temp_dir();
 // The running program's own path.
 std::string self_path();
-void write_file(const std::string& path, const std::string& bytes);
-std::string read_file(const std::string& path);
-bool file_exists(const std::string& path);
 std::string hex(const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> pattern_bytes(std::size_t size, uint8_t seed = 1);
 

@@ -1,6 +1,8 @@
 #pragma once
 
-// A fresh, empty directory under the system's temporary directory, on Linux and Windows alike.
+// The tests' one temporary-directory helper: a fresh, empty directory under the system's
+// temporary directory, on Linux and Windows alike. The caller removes it, or leaves it for a
+// look after a failure.
 
 #include <filesystem>
 #include <random>
@@ -8,19 +10,19 @@
 #include <string>
 #include <system_error>
 
-namespace qv20::testing {
+namespace qv20test {
 
-inline std::filesystem::path make_temp_dir(const std::string& prefix) {
+inline std::string make_temp_dir(const std::string& prefix = "qv20-test") {
     std::random_device seed;
     const auto base = std::filesystem::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
         auto path = base / (prefix + "-" + std::to_string(seed()));
         std::error_code error;
         if (std::filesystem::create_directory(path, error)) {
-            return path;
+            return path.string();
         }
     }
     throw std::runtime_error("cannot create a directory under " + base.string());
 }
 
-}  // namespace qv20::testing
+}  // namespace qv20test

@@ -1,7 +1,7 @@
 #pragma once
 
-// A fresh working directory per test, restored afterwards, and the printed lines of the
-// operation under test.
+// A fresh working directory per test, restored afterwards, and what the operation under test
+// printed.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "base/output.h"
+#include "tests/support/captured_output.h"
 #include "tests/support/temp_dir.h"
 
 namespace qv20::testing {
@@ -24,12 +24,10 @@ class WorkDir : public ::testing::Test {
   protected:
     void SetUp() override {
         old_ = fs::current_path();
-        dir_ = make_temp_dir("qv20-test");
+        dir_ = qv20test::make_temp_dir("qv20-test");
         fs::current_path(dir_);
-        out::set_stdout_sink([this](std::string_view piece) { printed_ += piece; });
     }
     void TearDown() override {
-        out::set_stdout_sink({});
         fs::current_path(old_);
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
@@ -54,7 +52,7 @@ class WorkDir : public ::testing::Test {
     }
 
     fs::path dir_;
-    std::string printed_;
+    qv20test::CapturedOutput output_;
 
   private:
     fs::path old_;

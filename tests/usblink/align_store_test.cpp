@@ -53,7 +53,7 @@ TEST_P(SetAlign, RewritesOnlyWhenAStoredValueDiffers) {
         EXPECT_EQ(read_file(".config"), *c.before);
         EXPECT_EQ(fs::last_write_time(".config"), stamp);
     }
-    EXPECT_EQ(printed_, "");
+    EXPECT_EQ(output_.out, "");
     EXPECT_EQ(entries(), std::vector<std::string>{".config"});
 }
 
@@ -81,6 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"not_json", "nand_align=4096", 4096, 131072, true},
         SetCase{"empty_file", "", 4096, 131072, true},
         SetCase{"not_utf8", "{\"\xFF\": 1}", 1, 2, true},
+        // The JSON ends at a NUL byte with more after it: not JSON, though its values are equal.
+        SetCase{"nul_and_trailing_bytes",
+                std::string(R"({"nand_align": 1, "spinand_align": 2})") + '\0' + "junk", 1, 2,
+                true},
         SetCase{"number_beyond_double", R"({"nand_align": 1e400})", 1, 2, true},
         SetCase{"number_beyond_double_under_other_key",
                 R"({"vendor": [-1e400], "nand_align": 1, "spinand_align": 2})", 1, 2, false},
@@ -118,7 +122,7 @@ TEST_P(SetAlignRefuses, UnconvertibleValueEndsWithoutTouchingTheFile) {
             << e.what();
     }
     EXPECT_EQ(read_file(".config"), before);
-    EXPECT_EQ(printed_, "");
+    EXPECT_EQ(output_.out, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, SetAlignRefuses,
@@ -148,7 +152,7 @@ TEST_F(AlignStore, ConfigThatCannotBeReplacedReportsAndLeavesNoTemporary) {
     } catch (const ExitRequest& e) {
         EXPECT_TRUE(e.has_message());
     }
-    EXPECT_EQ(printed_, "Write .config failed. Please re-attach\n");
+    EXPECT_EQ(output_.out, "Write .config failed. Please re-attach\n");
     EXPECT_TRUE(fs::is_directory(".config"));
     EXPECT_EQ(entries(), std::vector<std::string>{".config"});
 }
@@ -173,7 +177,7 @@ TEST_F(AlignStore, FailedWriteKeepsTheOldConfig) {
     std::signal(SIGXFSZ, old_handler);
     // The file the user knows, not the temporary one beside it.
     EXPECT_EQ(raised, "cannot write '.config': File too large");
-    EXPECT_EQ(printed_, "Write .config failed. Please re-attach\n");
+    EXPECT_EQ(output_.out, "Write .config failed. Please re-attach\n");
     EXPECT_EQ(read_file(".config"), before);
     EXPECT_EQ(entries(), std::vector<std::string>{".config"});
 }
@@ -190,7 +194,7 @@ class GetAlign : public WorkDir, public ::testing::WithParamInterface<GetCase> {
 TEST_P(GetAlign, ConvertsValuesInFileOrder) {
     write_file(".config", GetParam().text);
     EXPECT_EQ(XUsbCom::get_align(), std::make_pair(GetParam().nand, GetParam().spinand));
-    EXPECT_EQ(printed_, "");
+    EXPECT_EQ(output_.out, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AlignStore, GetAlignWithoutReadableJsonReports) {
-    for (const char* state : {"missing", "not_json", "deep_1e5", "deep_1e6", "directory"}) {
+    for (const char* state :
+         {"missing", "not_json", "deep_1e5", "deep_1e6", "directory", "nul_and_trailing_bytes"}) {
         std::error_code ignored;
         fs::remove_all(".config", ignored);
         const std::size_t depth = std::string(state) == "deep_1e5" ? 100000 : 1000000;
@@ -220,10 +225,12 @@ TEST_F(AlignStore, GetAlignWithoutReadableJsonReports) {
         } else if (std::string(state).rfind("deep_", 0) == 0) {
             write_file(".config", R"({"x": )" + std::string(depth, '[') + std::string(depth, ']') +
                                       R"(, "nand_align": 1})");
+        } else if (std::string(state) == "nul_and_trailing_bytes") {
+            write_file(".config", std::string(R"({"nand_align": 1})") + '\0' + "junk");
         } else if (std::string(state) == "directory") {
             fs::create_directory(".config");
         }
-        printed_.clear();
+        output_.clear();
         try {
             XUsbCom::get_align();
             FAIL() << state;
@@ -231,7 +238,7 @@ TEST_F(AlignStore, GetAlignWithoutReadableJsonReports) {
             EXPECT_TRUE(e.has_message()) << state;
         }
         EXPECT_EQ(
-            printed_,
+            output_.out,
             "Open/parsing .config failed. Please re-attach, or remove .config or correct it\n")
             << state;
     }
@@ -253,7 +260,7 @@ TEST_F(AlignStore, GetAlignRefusesUnconvertibleValues) {
             },
             std::runtime_error)
             << text;
-        EXPECT_EQ(printed_, "") << text;
+        EXPECT_EQ(output_.out, "") << text;
     }
 }
 

@@ -10,7 +10,8 @@
 
 #include "engine/constants.h"
 #include "engine/locate.h"
-#include "tests/cli/run_process.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
 namespace qv20 {
@@ -28,7 +29,7 @@ class OnWindows : public ::testing::Test {
   protected:
     void SetUp() override {
         old_ = fs::current_path();
-        work_ = qv20::testing::make_temp_dir("qv20-windows");
+        work_ = qv20test::make_temp_dir("qv20-windows");
         fs::current_path(work_);
         install_existed_ = fs::exists(WINDOWS_PATH);
     }
@@ -44,10 +45,10 @@ class OnWindows : public ::testing::Test {
         fs::create_directories(path.parent_path());
         std::ofstream(path) << "x";
     }
-    test::ProcessResult wendrel(const std::vector<std::string>& args) {
+    qv20test::ProcessResult wendrel(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {WENDREL_PATH};
         argv.insert(argv.end(), args.begin(), args.end());
-        return test::run_process(argv, work_.string());
+        return qv20test::run_process(argv, work_.string());
     }
 
     fs::path work_;
@@ -74,27 +75,27 @@ TEST_F(OnWindows, FindsInputFilesInTheInstallDirectoryOnDriveC) {
 TEST_F(OnWindows, AFileNamedOutsideTheCodePageIsConverted) {
     const std::string fixtures = QV20_FIXTURES;
     fs::copy_file(fixtures + "/ddr_param.txt", work_ / fs::u8path(NON_ASCII_TEXT));
-    const test::ProcessResult r = wendrel({"-c", NON_ASCII_TEXT});
+    const qv20test::ProcessResult r = wendrel({"-c", NON_ASCII_TEXT});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Generate output image(s) in directory complete\n");
-    EXPECT_EQ(test::read_text((work_ / "ddr.bin").string()),
-              test::read_text(fixtures + "/ddr_param.bin"));
+    EXPECT_EQ(qv20test::read_file((work_ / "ddr.bin").string()),
+              qv20test::read_file(fixtures + "/ddr_param.bin"));
 }
 
 TEST_F(OnWindows, ProgramsRunWithoutLibusbUntilABoardIsNeeded) {
     ASSERT_FALSE(fs::exists(fs::path(WENDREL_PATH).parent_path() / "libusb-1.0.dll"));
-    const test::ProcessResult version = wendrel({"-v"});
+    const qv20test::ProcessResult version = wendrel({"-v"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("Wendrel v0.37\n", 0), 0u) << version.out;
 
-    const test::ProcessResult board = wendrel({"-w", "SPI", "100"});
+    const qv20test::ProcessResult board = wendrel({"-w", "SPI", "100"});
     EXPECT_EQ(board.status, 1);
     EXPECT_EQ(board.out, "SPI\n");
     EXPECT_EQ(board.err,
               "libusb-1.0.dll not found: put it beside wendrel.exe (see README, Windows)\n");
 
     touch(work_ / "ddr_image.bin");
-    const test::ProcessResult ddr = wendrel({"-w", "DDR", "ddr_image.bin", "100"});
+    const qv20test::ProcessResult ddr = wendrel({"-w", "DDR", "ddr_image.bin", "100"});
     EXPECT_EQ(ddr.status, 1);
     EXPECT_EQ(ddr.err,
               "libusb-1.0.dll not found: put it beside wendrel.exe (see README, Windows)\n");

@@ -17,11 +17,11 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include "gui/yield_picture.h"
+#include "picture/yield_picture.h"
 #include "yield/report_reader.h"
 #endif
 
-#include "tests/cli/run_process.h"
+#include "tests/support/process.h"
 #include "tests/support/sim_run.h"
 
 namespace {
@@ -140,10 +140,10 @@ class StationYield : public ::testing::Test {
         std::filesystem::remove_all(dir_);
     }
 
-    static qv20::test::ProcessResult yield(const Words& args) {
+    static qv20test::ProcessResult yield(const Words& args) {
         Words argv = {WENDREL_YIELD_PATH};
         argv.insert(argv.end(), args.begin(), args.end());
-        return qv20::test::run_process(argv, dir_);
+        return qv20test::run_process(argv, dir_);
     }
     static std::string path(const std::string& name) { return dir_ + "/" + name; }
 

@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/run_process.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 #include "tests/yield/report_fixture.h"
 
 namespace qv20::test {
 namespace {
 
+using qv20test::ProcessResult;
 using Words = std::vector<std::string>;
 
 const Words SDH_ARGS = {"200", "0x1", "0x2"};
@@ -242,14 +245,14 @@ std::vector<Case> cases() {
 
 class WendrelYield : public ::testing::Test {
   protected:
-    void SetUp() override { dir_ = make_temp_dir(); }
+    void SetUp() override { dir_ = qv20test::make_temp_dir(); }
     ProcessResult run(const Words& args) {
         Words argv = {WENDREL_YIELD_PATH};
         argv.insert(argv.end(), args.begin(), args.end());
-        return run_process(argv, dir_);
+        return qv20test::run_process(argv, dir_);
     }
     void write(const std::string& name, const std::string& text) {
-        write_text(dir_ + "/" + name, text);
+        qv20test::write_file(dir_ + "/" + name, text);
     }
 
     std::string dir_;

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_read.h"
+
 namespace qv20sim {
 
 namespace {
@@ -225,8 +227,8 @@ BoardScript board_of(const json& v, const std::string& where) {
 Script parse_script(const std::string& json_text) {
     json doc;
     try {
-        doc = json::parse(json_text);
-    } catch (const json::parse_error& e) {
+        doc = qv20::read_json(json_text, qv20::BeyondDouble::refused);
+    } catch (const qv20::JsonError& e) {
         throw ScriptError(std::string("not valid JSON: ") + e.what());
     }
     Script script;

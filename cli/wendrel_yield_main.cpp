@@ -15,7 +15,7 @@
 #include "yield/run_choice.h"
 #include "yield/yield_text.h"
 #ifdef QV20_YIELD_PNG
-#include "gui/yield_png.h"
+#include "picture/yield_png.h"
 #endif
 
 namespace {

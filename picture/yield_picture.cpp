@@ -1,4 +1,4 @@
-#include "gui/yield_picture.h"
+#include "picture/yield_picture.h"
 
 #include <QFont>
 #include <QFontMetrics>

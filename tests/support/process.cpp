@@ -1,22 +1,25 @@
-#include "tests/cli/run_process.h"
+#include "tests/support/process.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
-namespace qv20::test {
+namespace qv20test {
 namespace {
 
 #ifdef _WIN32
@@ -49,8 +52,11 @@ HANDLE open_capture(const std::string& path) {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-int run_child(const std::vector<std::string>& argv, const std::string& dir,
-              const std::string& out_path, const std::string& err_path) {
+int run_child(const std::vector<std::string>& argv, const std::string& dir, const Environment& env,
+              const std::string& out_path, const std::string& err_path, double& /*cpu_seconds*/) {
+    if (!env.empty()) {
+        throw std::invalid_argument("run_process: no environment of the child's own on Windows");
+    }
     std::wstring line;
     for (const auto& a : argv) {
         line += (line.empty() ? L"" : L" ") + quoted(wide(a));
@@ -93,18 +99,20 @@ std::string lines_of(std::string text) {
 
 #else
 
-// Standard output and error go to files rather than pipes, so that a talkative child can never
-// block on a full pipe while the parent waits.
 int open_capture(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 }
 
 [[noreturn]] void exec_child(const std::vector<std::string>& argv, const std::string& dir,
-                             const std::string& out_path, const std::string& err_path) {
+                             const Environment& env, const std::string& out_path,
+                             const std::string& err_path) {
     const int out = open_capture(out_path);
     const int err = open_capture(err_path);
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(dir.c_str())) {
         ::_exit(127);
+    }
+    for (const auto& [name, value] : env) {
+        ::setenv(name.c_str(), value.c_str(), 1);
     }
     std::vector<char*> args;
     for (const auto& a : argv) {
@@ -115,19 +123,27 @@ int open_capture(const std::string& path) {
     ::_exit(127);
 }
 
-int run_child(const std::vector<std::string>& argv, const std::string& dir,
-              const std::string& out_path, const std::string& err_path) {
+double seconds_of(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+int run_child(const std::vector<std::string>& argv, const std::string& dir, const Environment& env,
+              const std::string& out_path, const std::string& err_path, double& cpu_seconds) {
     const pid_t pid = ::fork();
     if (pid < 0) {
         throw std::runtime_error("fork failed");
     }
     if (pid == 0) {
-        exec_child(argv, dir, out_path, err_path);
+        exec_child(argv, dir, env, out_path, err_path);
     }
     int wait_status = 0;
-    if (::waitpid(pid, &wait_status, 0) != pid) {
-        throw std::runtime_error("waitpid failed");
+    rusage usage{};
+    while (::wait4(pid, &wait_status, 0, &usage) != pid) {
+        if (errno != EINTR) {
+            throw std::runtime_error("wait4 failed");
+        }
     }
+    cpu_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
     return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
 }
 
@@ -139,29 +155,21 @@ std::string lines_of(std::string text) {
 
 }  // namespace
 
-ProcessResult run_process(const std::vector<std::string>& argv, const std::string& dir) {
-    const std::string capture = make_temp_dir();
+ProcessResult run_process(const std::vector<std::string>& argv, const std::string& dir,
+                          const Environment& env) {
+    const std::string capture = make_temp_dir("qv20-capture");
     const std::string out_path = capture + "/out";
     const std::string err_path = capture + "/err";
     ProcessResult result;
-    result.status = run_child(argv, dir, out_path, err_path);
-    result.out = lines_of(read_text(out_path));
-    result.err = lines_of(read_text(err_path));
-    std::filesystem::remove_all(capture);
+    const auto start = std::chrono::steady_clock::now();
+    result.status = run_child(argv, dir, env, out_path, err_path, result.cpu_seconds);
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.out = lines_of(read_file(out_path));
+    result.err = lines_of(read_file(err_path));
+    std::error_code ignored;
+    std::filesystem::remove_all(capture, ignored);
     return result;
 }
 
-std::string make_temp_dir() {
-    return qv20::testing::make_temp_dir("wendrel-test").string();
-}
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_text(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-}  // namespace qv20::test
+}  // namespace qv20test

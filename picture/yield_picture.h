@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "gui/map_picture.h"
+#include "picture/map_picture.h"
 #include "yield/yield_map.h"
 
 class QPainter;

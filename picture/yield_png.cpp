@@ -1,11 +1,11 @@
-#include "gui/yield_png.h"
+#include "picture/yield_png.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <memory>
 
-#include "gui/yield_picture.h"
+#include "picture/yield_picture.h"
 
 namespace qv20gui {
 namespace {

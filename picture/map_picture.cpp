@@ -1,4 +1,4 @@
-#include "gui/map_picture.h"
+#include "picture/map_picture.h"
 
 #include <QFont>
 #include <QFontMetrics>

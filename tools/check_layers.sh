@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Checks that every project include of the tracked product sources runs down the layers: each
+# folder's includes may name only the folders below it (and itself), libusb.h is the link's
+# alone, Qt is for the windows and the pictures. Names each include against the layers and exits
+# 1; tests/ and bench/ sit beside the layers and may include any of them.
+#
+#   tools/check_layers.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# The folder, then the folders its includes may name.
+LAYERS='
+base     base
+usblink  base usblink
+engine   base usblink engine
+pack     base pack
+yield    base yield
+picture  base yield picture
+cli      base engine pack yield picture cli
+gui      base engine pack yield picture gui
+tools    base tools
+'
+# Includes that cross the layers for now, "file include" each.
+KNOWN='
+cli/station_run.cpp usblink/transfer_trace.h
+'
+# Where a system header may be included (an extended regex over the file's path).
+SYSTEM_HEADERS='
+libusb.h ^usblink/
+Q        ^(gui|picture)/
+'
+
+allowed_folders() {  # allowed_folders FOLDER
+    awk -v folder="$1" '$1 == folder { $1 = ""; print }' <<<"$LAYERS"
+}
+
+failed=0
+complain() {
+    echo "$1"
+    failed=1
+}
+
+check_file() {  # check_file PATH
+    local file=$1 folder=${1%%/*} allowed line number include target
+    allowed=$(allowed_folders "$folder")
+    while IFS=: read -r number line; do
+        if [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
+            include=${BASH_REMATCH[1]}
+            [[ $include == */* ]] || continue
+            target=${include%%/*}
+            if [[ $include == *..* ]]; then
+                complain "$file:$number: includes \"$include\"; name the layer from the top of the tree"
+            elif ! [[ " $allowed " == *" $target "* ]] &&
+                ! grep -qxF "$file $include" <<<"$KNOWN"; then
+                complain "$file:$number: includes \"$include\", but $folder/ may include only:$allowed"
+            fi
+        elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
+            check_system_header "$file" "$number" "${BASH_REMATCH[1]}"
+        fi
+    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' "$file" || true)
+}
+
+check_system_header() {  # check_system_header FILE LINE HEADER
+    local name where
+    while read -r name where; do
+        [ -n "$name" ] || continue
+        if [[ $3 == "$name"* ]] && ! [[ $1 =~ $where ]]; then
+            complain "$1:$2: includes <$3>, which only files matching $where may include"
+        fi
+    done <<<"$SYSTEM_HEADERS"
+}
+
+folders=$(awk 'NF { print $1 }' <<<"$LAYERS")
+mapfile -t files < <(git ls-files --cached --others --exclude-standard -- $(sed 's|$|/*.cpp|' <<<"$folders") \
+    $(sed 's|$|/*.h|' <<<"$folders"))
+for file in "${files[@]}"; do
+    check_file "$file"
+done
+if [ "$failed" -ne 0 ]; then
+    echo "an include runs against the layers (README.md, \"Layout\"); the layers are in $0"
+    exit 1
+fi
+echo "layers: ${#files[@]} files include only down their layers"
