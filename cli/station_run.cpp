@@ -1,9 +1,7 @@
 #include "cli/station_run.h"
 
 #include "base/output.h"
-#include "engine/info_record.h"
-#include "engine/runner.h"
-#include "usblink/transfer_trace.h"
+#include "engine/operations.h"
 
 namespace qv20 {
 namespace {
@@ -44,7 +42,7 @@ StationRun::StationRun(const CommandLine& line) : line_(line) {
         log_ = std::make_unique<ReportLog>(line.report);
     }
     if (line.trace) {
-        set_transfer_observer([this](const std::string& board, const std::string& text) {
+        trace_transfers([this](const std::string& board, const std::string& text) {
             out::write_err(text + "\n");
             if (log_) {
                 std::lock_guard<std::mutex> guard(trace_lock_);
@@ -56,7 +54,7 @@ StationRun::StationRun(const CommandLine& line) : line_(line) {
 
 StationRun::~StationRun() {
     if (line_.trace) {
-        set_transfer_observer({});
+        trace_transfers({});
     }
 }
 
@@ -64,7 +62,7 @@ void StationRun::perform(const std::string& operation_name,
                          const std::vector<std::string>& arguments,
                          const std::function<void(const Station&)>& action) {
     Operation operation{operation_name, arguments};
-    const Station station = station_for(operation);
+    const OperationStation station(*this, operation);
     // A conversion serves no board: its line has none. An operation that ended before any
     // board leaves no line; its error is on standard error and in the status.
     const bool boardless = operation_name == "convert";
@@ -81,19 +79,21 @@ void StationRun::perform(const std::string& operation_name,
     }
 }
 
-Station StationRun::station_for(Operation& operation) {
-    Station station;
-    station.boards = choice_of(line_);
-    station.label_lines = line_.all;
-    station.timeout_s = line_.timeout;
-    station.on_first_of_many = [](std::size_t found, const std::string& served) {
-        out::write_err(std::to_string(found) + " boards found; serving " + served +
-                       " (choose with --port, or --all)\n");
-    };
-    station.on_result = [this, &operation](const BoardResult& result) {
-        on_result(operation, result);
-    };
-    return station;
+StationRun::OperationStation::OperationStation(StationRun& run, Operation& operation)
+    : run_(run), operation_(operation) {
+    boards = choice_of(run.line_);
+    label_lines = run.line_.all;
+    timeout_s = run.line_.timeout;
+}
+
+void StationRun::OperationStation::first_of_many(std::size_t found,
+                                                 const std::string& served) const {
+    out::write_err(std::to_string(found) + " boards found; serving " + served +
+                   " (choose with --port, or --all)\n");
+}
+
+void StationRun::OperationStation::board_ended(const BoardResult& result) const {
+    run_.on_result(operation_, result);
 }
 
 void StationRun::on_result(Operation& operation, const BoardResult& result) {

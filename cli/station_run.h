@@ -40,7 +40,19 @@ class StationRun {
         int results = 0;
     };
 
-    Station station_for(Operation& operation);
+    // The station of one operation: the choice of the command line, and each board's result
+    // passed on to on_result.
+    class OperationStation : public Station {
+      public:
+        OperationStation(StationRun& run, Operation& operation);
+        void first_of_many(std::size_t found, const std::string& served) const override;
+        void board_ended(const BoardResult& result) const override;
+
+      private:
+        StationRun& run_;
+        Operation& operation_;
+    };
+
     void on_result(Operation& operation, const BoardResult& result);
     void report(const Operation& operation, const BoardResult* result, BoardOutcome outcome,
                 const std::string& message);

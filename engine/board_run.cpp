@@ -18,10 +18,6 @@ BoardScope::~BoardScope() {
     board = nullptr;
 }
 
-BoardScope* current_board() {
-    return board;
-}
-
 void keep_failure(std::string text) {
     if (board != nullptr) {
         board->result.message = std::move(text);
@@ -37,6 +33,12 @@ void keep_map(const Bytes& map) {
 void keep_flash(const DeviceInfo& info) {
     if (board != nullptr) {
         board->result.flash = info;
+    }
+}
+
+void keep_verdict() {
+    if (board != nullptr) {
+        board->result.verdict = true;
     }
 }
 

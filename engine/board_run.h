@@ -35,13 +35,12 @@ class BoardScope {
     std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
-// The board of the calling device thread; nullptr outside a board's job.
-BoardScope* current_board();
-
 // Keeps `text` as the board's failure text (when the thread serves a board).
 void keep_failure(std::string text);
 void keep_map(const Bytes& map);
 void keep_flash(const DeviceInfo& info);
+// The board ran its test to the end and gave its verdict.
+void keep_verdict();
 // Raises BoardTimeout "no verdict within N s" once the board's time is up.
 void check_board_deadline();
 

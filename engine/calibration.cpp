@@ -5,11 +5,11 @@
 #include <stdexcept>
 
 #include "engine/board_run.h"
+#include "engine/board_select.h"
 #include "engine/files.h"
 #include "engine/numtext.h"
 #include "engine/operations.h"
 #include "engine/protocol.h"
-#include "engine/run_events.h"
 
 namespace qv20 {
 namespace {
@@ -42,6 +42,7 @@ void print_rows(const Bytes& map, std::size_t first, int rows, const XUsbCom& de
 }
 
 int verdict_result(uint32_t verdict) {
+    keep_verdict();
     if (verdict == VERDICT_PASS) {
         out::print("Test Pass");
         return 0;
@@ -60,9 +61,9 @@ void summarise(const RunCounts& counts) {
     require_all_passed(counts);
 }
 
-void run_and_summarise(const DeviceJob& job, const Station& station) {
+void run_and_summarise(const DeviceJob& job, const Station& station, const char* operation) {
     auto devices = find_devices(station);
-    summarise(run_on_devices(devices->get_dev(), job, station));
+    summarise(run_on_devices(devices->get_dev(), job, station, operation));
 }
 
 }  // namespace
@@ -107,7 +108,6 @@ int sdh_test_device(XUsbCom& dev, int media, const std::string& speed, const std
             print_rows(map, first, ROWS, dev, SDH_MAP_SIZE);
         }
         out::print();
-        events::note_map_passed(dev.name(), DEV_SDH, map);
     }
     return verdict_result(verdict);
 }
@@ -123,7 +123,6 @@ int spi_test_device(XUsbCom& dev, int media, const std::string& speed, int /*opt
     if (verdict == VERDICT_PASS) {
         print_rows(map, 0, 12, dev, SPI_MAP_SIZE);
         out::print();
-        events::note_map_passed(dev.name(), DEV_SPI, map);
     }
     return verdict_result(verdict);
 }
@@ -138,7 +137,7 @@ void do_ddr_test(int media, uint64_t start, const std::string& image_file_name,
         [&](XUsbCom& dev) {
             return ddr_test_device(dev, media, start, img_data, test_length, option);
         },
-        station));
+        station, "DDR"));
 }
 
 void do_sdh_test(int media, const std::string& speed, const std::string& gpio_set1,
@@ -147,12 +146,12 @@ void do_sdh_test(int media, const std::string& speed, const std::string& gpio_se
         [&](XUsbCom& dev) {
             return sdh_test_device(dev, media, speed, gpio_set1, gpio_set2, option);
         },
-        station);
+        station, "SDH");
 }
 
 void do_spi_test(int media, const std::string& speed, int option, const Station& station) {
     run_and_summarise([&](XUsbCom& dev) { return spi_test_device(dev, media, speed, option); },
-                      station);
+                      station, "SPI");
 }
 
 }  // namespace qv20

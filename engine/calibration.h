@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "engine/collect.h"
 #include "engine/numtext.h"
-#include "engine/runner.h"
 
 namespace qv20 {
 

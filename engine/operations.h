@@ -13,11 +13,14 @@
 
 #include "engine/constants.h"
 #include "engine/station.h"
+#include "usblink/transfer_trace.h"
 
 namespace qv20 {
 
 // Each operation that talks to boards serves the boards of `station` (by default the first
-// board, or every board with mp_mode) and tells it each board's result. Where "Device not
+// board, or every board with mp_mode) and tells it each board's start and result. A bare
+// status raised after a printed line ("Device not found", "Cannot find ...") carries that line
+// as ExitRequest::said(). Where "Device not
 // found" is printed below, a station that names a path prints "No board at PATH" instead.
 
 // Loads the init blob and the calibration firmware chosen by its name into every board.
@@ -75,5 +78,10 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name,
 // numbers and speed ("1-1.2  bus 1 device 4  480 Mbit/s"). Opens no board. Raises
 // ExitRequest(STATUS_NO_BOARD) after "Device not found".
 void do_list();
+
+// Tells `observer` every USB transfer of every board as it ends, on the thread of that board's
+// link: "+12.345 ms 1-2 OUT control request 0xA0 value 0x0012 index 0x0008 length 8: ok". An
+// empty function stops the tracing.
+void trace_transfers(TransferObserver observer);
 
 }  // namespace qv20

@@ -1,5 +1,6 @@
 #include "engine/protocol.h"
 
+#include "base/exit_request.h"
 #include "base/le_bytes.h"
 #include "engine/board_run.h"
 #include "engine/chunks.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/runner.h"
+#include "engine/collect.h"
 
 namespace qv20 {
 

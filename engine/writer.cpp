@@ -10,7 +10,9 @@
 #include "base/cancel.h"
 
 #include "engine/board_run.h"
+#include "engine/board_select.h"
 #include "engine/calibration.h"
+#include "engine/error_text.h"
 #include "engine/files.h"
 #include "engine/info_record.h"
 #include "engine/locate.h"
@@ -99,8 +101,7 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
     const Bytes image = read_input(image_file_name, "Open " + image_file_name + " failed");
     const std::string trovik_path = locate_file("trovik.bin", "");
     if (trovik_path == "not found") {
-        out::print("Cannot find trovik.bin");
-        throw ExitRequest(STATUS_NO_FILE);
+        end_after_line("Cannot find trovik.bin", STATUS_NO_FILE);
     }
     const Bytes trovik = read_input(trovik_path, "Open trovik.bin failed");
 
@@ -109,7 +110,7 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
     const std::vector<BoardRun> loads = serve_boards(
         first_list->get_dev(),
         [&](XUsbCom& dev) { return wendrel_device(dev, media, start, image, trovik, option); },
-        station);
+        station, "USBD");
     const RunCounts loaded = report_errors(loads);
     // A board that did not leave the bus is still claimed by the first list, and the kernel
     // would refuse the second list's configuration and claim of it.
@@ -127,7 +128,7 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
     require_chosen(*second_list, choice);
     std::vector<BoardRun> infos = serve_boards(
         second_list->get_dev(), [&](XUsbCom& dev) { return get_info_device(dev, request); },
-        station);
+        station, "USBD");
     keep_load_failures(infos, loads);
     const RunCounts counts = collect(infos, station);
     out::print("Successfully get info from " + std::to_string(counts.success) + " device(s)");

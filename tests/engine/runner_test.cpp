@@ -10,7 +10,10 @@
 #include <thread>
 
 #include "base/cancel.h"
-#include "engine/runner.h"
+#include "base/exit_request.h"
+#include "base/output.h"
+#include "engine/board_select.h"
+#include "engine/collect.h"
 
 namespace {
 
@@ -97,13 +100,13 @@ TEST(Runner, ReportingErrorsPrintsThemAndCountsTheirBoardsAsFailed) {
     Captured captured;
     std::atomic<int> ran{0};
     RunCounts counts;
-    EXPECT_NO_THROW(counts = run_reporting_errors(three.links, [&](XUsbCom& dev) -> int {
+    EXPECT_NO_THROW(counts = report_errors(serve_boards(three.links, [&](XUsbCom& dev) -> int {
                         ++ran;
                         if (dev.get_id() == 1) {
                             throw ExitRequest("bulk write on endpoint 0x01 of board 1-2 failed");
                         }
                         return dev.get_id() == 2 ? -1 : 0;
-                    }));
+                    })));
     EXPECT_EQ(ran, 3);
     EXPECT_EQ(counts.success, 1);
     EXPECT_EQ(counts.failed, 2);
@@ -114,13 +117,13 @@ TEST(Runner, ReportingErrorsLetsAStopEndTheOperation) {
     Links two(2);
     Captured captured;
     try {
-        run_reporting_errors(two.links, [](XUsbCom& dev) -> int {
+        report_errors(serve_boards(two.links, [](XUsbCom& dev) -> int {
             if (dev.get_id() == 0) {
                 request_cancel();
                 throw_if_cancelled();
             }
             return 0;
-        });
+        }));
         ADD_FAILURE() << "the stop was taken for a failed board";
     } catch (const ExitRequest& e) {
         EXPECT_EQ(e.status(), STATUS_INTERRUPTED);

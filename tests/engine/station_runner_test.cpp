@@ -10,8 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/exit_request.h"
+#include "base/output.h"
 #include "engine/board_run.h"
-#include "engine/runner.h"
+#include "engine/collect.h"
 
 namespace {
 
@@ -41,6 +43,13 @@ struct Pieces {
     std::vector<std::string> pieces;
 };
 
+// Keeps every result the station is told.
+struct Recording : Station {
+    explicit Recording(std::vector<BoardResult>& into) : told(into) {}
+    void board_ended(const BoardResult& result) const override { told.push_back(result); }
+    std::vector<BoardResult>& told;
+};
+
 int job_of(XUsbCom& dev) {
     const std::string& path = dev.name();
     if (path == "1-1") {
@@ -62,8 +71,7 @@ int job_of(XUsbCom& dev) {
 TEST(StationRunner, TellsEachBoardsResultInListOrderBeforeRaisingAHeldError) {
     Links boards({"1-1", "1-2", "1-3", "1-1.4"});
     std::vector<BoardResult> told;
-    Station station;
-    station.on_result = [&](const BoardResult& r) { told.push_back(r); };
+    Recording station(told);
     Pieces printed;
     EXPECT_THROW(run_on_devices(boards.links, job_of, station), ExitRequest);
 
@@ -90,8 +98,7 @@ TEST(StationRunner, TellsEachBoardsResultInListOrderBeforeRaisingAHeldError) {
 TEST(StationRunner, AStopReadsAsInterrupted) {
     Links boards({"1-1"});
     std::vector<BoardResult> told;
-    Station station;
-    station.on_result = [&](const BoardResult& r) { told.push_back(r); };
+    Recording station(told);
     try {
         run_on_devices(
             boards.links, [](XUsbCom&) -> int { throw ExitRequest(STATUS_INTERRUPTED); }, station);
@@ -152,11 +159,10 @@ TEST(StationRunner, LinesOutsideABoardsJobKeepTheirPieces) {
 
 TEST(StationRunner, ABoardOutOfTimeFailsWithItsLineAndTheOthersGoOn) {
     Links boards({"1-1", "1-2"});
-    Station station;
+    std::vector<BoardResult> told;
+    Recording station(told);
     station.timeout_s = 1;
     station.label_lines = true;
-    std::vector<BoardResult> told;
-    station.on_result = [&](const BoardResult& r) { told.push_back(r); };
     Pieces printed;
     const RunCounts counts = run_on_devices(
         boards.links,
