@@ -32,6 +32,8 @@ class StationRun {
 
     // A board failed or ended in an error in some operation so far.
     bool any_board_failed() const { return any_failed_; }
+    // The first report line that could not be written, as its error's text; empty when none.
+    const std::string& report_error() const { return report_error_; }
 
   private:
     struct Operation {
@@ -61,6 +63,9 @@ class StationRun {
     const CommandLine& line_;
     std::unique_ptr<ReportLog> log_;
     bool any_failed_ = false;
+    std::string session_;
+    std::string host_;
+    std::string report_error_;
     std::mutex trace_lock_;
     std::map<std::string, std::vector<std::string>> trace_;
 };

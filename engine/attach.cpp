@@ -83,7 +83,7 @@ void do_attach(const std::string& ini_file_name, int /*option*/, const Station& 
 
     auto devices = find_devices(station);
     const RunCounts counts = run_on_devices(
-        devices->get_dev(),
+        *devices,
         [&](XUsbCom& dev) { return attach_device(dev, ini_data, xusb_data, firmware.in_sram); },
         station, "attach");
     print_summary(counts, "Successfully attached", "Failed to attach");

@@ -7,9 +7,11 @@ thread_local BoardScope* board = nullptr;
 
 }  // namespace
 
-BoardScope::BoardScope(BoardResult& r, unsigned timeout) : result(r), timeout_s(timeout) {
+BoardScope::BoardScope(BoardResult& r, unsigned timeout,
+                       std::chrono::steady_clock::time_point started)
+    : result(r), timeout_s(timeout) {
     if (timeout_s > 0) {
-        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+        deadline = started + std::chrono::seconds(timeout_s);
     }
     board = this;
 }
@@ -39,6 +41,18 @@ void keep_flash(const DeviceInfo& info) {
 void keep_verdict() {
     if (board != nullptr) {
         board->result.verdict = true;
+    }
+}
+
+void keep_setting(const std::string& name, uint64_t value) {
+    if (board != nullptr) {
+        board->result.settings.emplace_back(name, value);
+    }
+}
+
+void keep_option_value(const std::string& name, uint64_t value) {
+    if (board != nullptr) {
+        board->result.option_values.emplace_back(name, value);
     }
 }
 

@@ -21,7 +21,7 @@ BoardChoice chosen_boards(const Station& station) {
 }
 
 void require_chosen(const XUsbComList& list, const BoardChoice& choice) {
-    if (!list.get_dev().empty()) {
+    if (!list.get_dev().empty() || !list.refused().empty()) {
         return;
     }
     end_after_line(choice.kind == BoardChoice::Kind::at_path ? "No board at " + choice.path
@@ -31,9 +31,12 @@ void require_chosen(const XUsbComList& list, const BoardChoice& choice) {
 
 std::unique_ptr<XUsbComList> find_devices(const Station& station) {
     const BoardChoice choice = chosen_boards(station);
-    auto list = std::make_unique<XUsbComList>(choice);
+    // Serving every board, one that cannot be opened is that board's error; otherwise it ends
+    // the operation.
+    auto list = std::make_unique<XUsbComList>(
+        choice, station.errors_per_board && choice.kind == BoardChoice::Kind::all);
     require_chosen(*list, choice);
-    if (choice.kind == BoardChoice::Kind::first && list->found() > 1) {
+    if (choice.kind == BoardChoice::Kind::first && list->found() > 1 && !list->get_dev().empty()) {
         station.first_of_many(list->found(), list->get_dev().front()->name());
     }
     return list;

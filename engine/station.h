@@ -6,9 +6,12 @@
 // default Station serves the first board (or every board with mp_mode) and listens to nothing.
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/info_record.h"
 #include "usblink/board_choice.h"
@@ -16,7 +19,16 @@
 
 namespace qv20 {
 
-enum class BoardOutcome { pass, fail, error };
+enum class BoardOutcome {
+    pass,
+    fail,
+    error,
+    // A stop came before the board's turn: nothing was sent to it.
+    not_started
+};
+
+// Named numbers in the order they were kept ("speed" 200, "pj_dsl" 1).
+using NamedValues = std::vector<std::pair<std::string, uint64_t>>;
 
 // One board's end of one operation.
 struct BoardResult {
@@ -33,6 +45,14 @@ struct BoardResult {
     Bytes map;
     // The flash information of a writer load.
     std::optional<DeviceInfo> flash;
+    // The USB serial number string of the board's descriptor, where it has one.
+    std::optional<std::string> serial;
+    // The values sent to the board, as numbers: "speed", "pj_dsl", "pj_dsh" (SDH), "speed"
+    // (SPI), "length" (DDR).
+    NamedValues settings;
+    // What the option code set for this operation: "bus_width" 4 or 8 (SDH), "ddr_speed" in
+    // Mbit/s (DDR, USBD).
+    NamedValues option_values;
 };
 
 class Station {
@@ -42,8 +62,12 @@ class Station {
     BoardChoice boards;
     // Every line that a board's routine prints begins with "[PATH] ".
     bool label_lines = false;
-    // Bound on each board's run in seconds; 0 for none.
+    // Bound on each board's whole run in seconds, from that board's start; 0 for none.
     unsigned timeout_s = 0;
+    // A board that cannot be served (it cannot be opened or configured, or its run raised an
+    // error) gets that error as its result and the others are served to their end; the error
+    // lines follow the summary lines. Off: the first such error ends the operation.
+    bool errors_per_board = false;
 
     // The first of several boards is served: how many the bus holds, and which one.
     virtual void first_of_many(std::size_t /*found*/, const std::string& /*served*/) const {}

@@ -16,6 +16,9 @@ void print_summary(const RunCounts& counts, const char* success_words, const cha
 
 void require_all_passed(const RunCounts& counts) {
     if (counts.failed > 0) {
+        for (const std::string& error : counts.errors) {
+            out::write_err(error + "\n");
+        }
         throw ExitRequest(STATUS_FAILED);
     }
 }

@@ -95,47 +95,56 @@ TEST(Runner, RaisesAJobsErrorOnlyAfterEveryOtherJobHasEnded) {
     }
 }
 
-TEST(Runner, ReportingErrorsPrintsThemAndCountsTheirBoardsAsFailed) {
+TEST(Runner, ErrorsPerBoardCountTheirBoardsAsFailedAndKeepTheirLines) {
     Links three(3);
     Captured captured;
     std::atomic<int> ran{0};
+    Station station;
+    station.errors_per_board = true;
     RunCounts counts;
-    EXPECT_NO_THROW(counts = report_errors(serve_boards(three.links, [&](XUsbCom& dev) -> int {
-                        ++ran;
-                        if (dev.get_id() == 1) {
-                            throw ExitRequest("bulk write on endpoint 0x01 of board 1-2 failed");
-                        }
-                        return dev.get_id() == 2 ? -1 : 0;
-                    })));
+    EXPECT_NO_THROW(counts = run_on_devices(
+                        three.links,
+                        [&](XUsbCom& dev) -> int {
+                            ++ran;
+                            if (dev.get_id() == 1) {
+                                throw ExitRequest("bulk write of board 1-2 failed");
+                            }
+                            return dev.get_id() == 2 ? -1 : 0;
+                        },
+                        station));
     EXPECT_EQ(ran, 3);
     EXPECT_EQ(counts.success, 1);
     EXPECT_EQ(counts.failed, 2);
-    EXPECT_EQ(captured.text, "bulk write on endpoint 0x01 of board 1-2 failed\n");
+    EXPECT_EQ(counts.errors, (std::vector<std::string>{"bulk write of board 1-2 failed"}));
+    EXPECT_EQ(captured.text, "");
 }
 
-TEST(Runner, ReportingErrorsLetsAStopEndTheOperation) {
+TEST(Runner, AStopEndsTheOperationAlsoWithErrorsPerBoard) {
     Links two(2);
-    Captured captured;
+    Station station;
+    station.errors_per_board = true;
     try {
-        report_errors(serve_boards(two.links, [](XUsbCom& dev) -> int {
-            if (dev.get_id() == 0) {
-                request_cancel();
-                throw_if_cancelled();
-            }
-            return 0;
-        }));
+        run_on_devices(
+            two.links,
+            [](XUsbCom& dev) -> int {
+                if (dev.get_id() == 0) {
+                    request_cancel();
+                    throw_if_cancelled();
+                }
+                return 0;
+            },
+            station);
         ADD_FAILURE() << "the stop was taken for a failed board";
     } catch (const ExitRequest& e) {
         EXPECT_EQ(e.status(), STATUS_INTERRUPTED);
     }
     clear_cancel();
-    EXPECT_EQ(captured.text, "");
 }
 
 TEST(Runner, RequireAllPassedEndsWithStatusOneOnAnyFailure) {
-    EXPECT_NO_THROW(require_all_passed({3, 0}));
-    EXPECT_NO_THROW(require_all_passed({0, 0}));
-    for (const RunCounts counts : {RunCounts{0, 1}, RunCounts{2, 1}}) {
+    EXPECT_NO_THROW(require_all_passed({3, 0, {}}));
+    EXPECT_NO_THROW(require_all_passed({0, 0, {}}));
+    for (const RunCounts& counts : {RunCounts{0, 1, {}}, RunCounts{2, 1, {}}}) {
         try {
             require_all_passed(counts);
             ADD_FAILURE() << counts.success << " passed, " << counts.failed << " failed";
@@ -146,15 +155,23 @@ TEST(Runner, RequireAllPassedEndsWithStatusOneOnAnyFailure) {
     }
 }
 
+TEST(Runner, RequireAllPassedPrintsEachBoardsErrorOnStandardErrorFirst) {
+    std::string err;
+    out::set_stderr_sink([&](std::string_view piece) { err += piece; });
+    EXPECT_THROW(require_all_passed({1, 2, {"error of 1-2", "error of 1-3"}}), ExitRequest);
+    out::set_stderr_sink({});
+    EXPECT_EQ(err, "error of 1-2\nerror of 1-3\n");
+}
+
 TEST(Summary, PrintsTheFailureLineOnlyWhenABoardFailed) {
     {
         Captured c;
-        print_summary({1, 0}, "Successfully programmed", "Failed to program");
+        print_summary({1, 0, {}}, "Successfully programmed", "Failed to program");
         EXPECT_EQ(c.text, "Successfully programmed 1 device(s)\n");
     }
     {
         Captured c;
-        print_summary({0, 2}, "Successfully attached", "Failed to attach");
+        print_summary({0, 2, {}}, "Successfully attached", "Failed to attach");
         EXPECT_EQ(c.text, "Successfully attached 0 device(s)\nFailed to attach 2 device(s)\n");
     }
 }
