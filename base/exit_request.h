@@ -23,6 +23,10 @@ inline constexpr int STATUS_INTERRUPTED = 130;
 class ExitRequest : public std::exception {
   public:
     explicit ExitRequest(int status) : status_(status), text_(std::to_string(status)) {}
+    // A bare status after a line that the operation has already printed: `said` is that line,
+    // for a front end that shows why the operation ended without reading its text.
+    ExitRequest(int status, std::string said)
+        : status_(status), text_(std::to_string(status)), said_(std::move(said)) {}
     explicit ExitRequest(std::string message)
         : status_(STATUS_FAILED), text_(std::move(message)), has_message_(true) {}
 
@@ -32,10 +36,13 @@ class ExitRequest : public std::exception {
     // The status in decimal, or the message.
     const std::string& text() const noexcept { return text_; }
     const char* what() const noexcept override { return text_.c_str(); }
+    // The line printed before a bare status; empty when none was given.
+    const std::string& said() const noexcept { return said_; }
 
   private:
     int status_;
     std::string text_;
+    std::string said_;
     bool has_message_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <string>
@@ -22,6 +23,30 @@ std::string refuse_switch(const std::string& word) {
 
 const CLI::Validator WORD(refuse_switch, "");
 
+// A word that names a board, a file or a label: an empty one (a script's unset variable) is
+// refused rather than taken as "not given".
+std::string refuse_empty(const std::string& word) {
+    return word.empty() ? std::string("expected a word, not an empty one") : std::string();
+}
+
+const CLI::Validator NONEMPTY(refuse_empty, "");
+
+constexpr unsigned MOST_SECONDS = 86400;
+
+// Decimal seconds only, as a person counts them: no octal "010", no "0x3".
+std::string refuse_seconds(const std::string& word) {
+    if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos) {
+        return "not a number of seconds: " + word;
+    }
+    const std::string digits = word.substr(std::min(word.find_first_not_of('0'), word.size()));
+    if (digits.empty() || digits.size() > 5 || std::stoul(digits) > MOST_SECONDS) {
+        return "not in range 1 to " + std::to_string(MOST_SECONDS) + ": " + word;
+    }
+    return {};
+}
+
+const CLI::Validator SECONDS(refuse_seconds, "");
+
 // Every word of a list is kept as typed. CLI11 reads a word in brackets as a list of its own
 // ("[a,b]" gives "a" and "b", "[]" nothing) in any list that allows extra words, and a list
 // without end must allow them. So the lists allow none and take at most MOST_WORDS words:
@@ -39,8 +64,8 @@ CLI::Option* add_word_list(CLI::App& app, const char* names, std::vector<std::st
         ->check(WORD);
 }
 
-// The parser writes into `line`, which must outlive it.
-std::unique_ptr<CLI::App> make_parser(CommandLine& line) {
+// The parser writes into `line` and the --timeout word into `seconds`, which must outlive it.
+std::unique_ptr<CLI::App> make_parser(CommandLine& line, std::string& seconds) {
     auto app = std::make_unique<CLI::App>("QV20 series calibration engine", PROGRAM);
     app->add_option("CONFIG", line.config, "Config file");
     app->add_flag("-a,--attach", line.attach, "Attach to QV20 Series");
@@ -55,18 +80,32 @@ std::unique_ptr<CLI::App> make_parser(CommandLine& line) {
     auto* list = app->add_flag("-l,--list", line.list, "List the boards with their USB paths");
     auto* port = app->add_option("-p,--port", line.port, "Serve only the board at this USB path")
                      ->type_name("PATH")
-                     ->check(WORD);
+                     ->check(WORD)
+                     ->check(NONEMPTY);
     auto* all = app->add_flag("--all", line.all, "Serve every board at once");
     port->excludes(all);
-    list->excludes(convert)->excludes(version)->excludes(write)->excludes(port)->excludes(all);
-    list->excludes(app->get_option("--attach"));
-    app->add_option("--report", line.report, "Append one JSON line per board and run to FILE")
-        ->type_name("FILE")
-        ->check(WORD);
-    app->add_flag("--trace", line.trace, "Print every USB transfer to standard error");
-    app->add_option("--timeout", line.timeout, "Fail a board that has no verdict within SECONDS")
-        ->type_name("SECONDS")
-        ->check(CLI::Range(1u, 86400u));
+    auto* report =
+        app->add_option("--report", line.report, "Append one JSON line per board and run to FILE")
+            ->type_name("FILE")
+            ->check(WORD)
+            ->check(NONEMPTY);
+    auto* trace =
+        app->add_flag("--trace", line.trace, "Print every USB transfer to standard error");
+    auto* timeout = app->add_option("--timeout", seconds,
+                                    "Fail a board whose whole run has no verdict within SECONDS")
+                        ->type_name("SECONDS")
+                        ->check(SECONDS);
+    auto* label =
+        app->add_option("--label", line.label, "Name the batch or board in the report's lines")
+            ->type_name("TEXT")
+            ->check(WORD)
+            ->check(NONEMPTY);
+    // The list takes no other switch or word: one given with it would silently do nothing.
+    for (CLI::Option* other :
+         {app->get_option("CONFIG"), app->get_option("--attach"), app->get_option("--option"),
+          convert, version, write, port, all, report, trace, timeout, label}) {
+        list->excludes(other);
+    }
     return app;
 }
 
@@ -82,7 +121,8 @@ ParseResult help(const CLI::App& app) {
 
 ParseResult parse_command_line(const std::vector<std::string>& words) {
     ParseResult result;
-    auto app = make_parser(result.line);
+    std::string seconds;
+    auto app = make_parser(result.line, seconds);
     if (words.empty()) {
         return help(*app);
     }
@@ -94,6 +134,9 @@ ParseResult parse_command_line(const std::vector<std::string>& words) {
         return help(*app);
     } catch (const CLI::ParseError& error) {
         return {ParseResult::Kind::usage_error, {}, usage_error(*app, error)};
+    }
+    if (!seconds.empty()) {
+        result.line.timeout = static_cast<unsigned>(std::stoul(seconds));
     }
     return result;
 }

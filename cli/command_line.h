@@ -23,7 +23,8 @@ struct CommandLine {
     bool all = false;
     std::string report;  // the results log to append to; empty for none
     bool trace = false;
-    unsigned timeout = 0;  // bound on each board's run in seconds; 0 for none
+    unsigned timeout = 0;  // bound on each board's whole run in seconds; 0 for none
+    std::string label;     // the station's name for the batch or board; empty for none
 };
 
 struct ParseResult {

@@ -62,7 +62,18 @@ void run_command_line(const CommandLine& line) {
         return;
     }
     StationRun station(line);
-    run_actions(line, station);
+    try {
+        run_actions(line, station);
+    } catch (...) {
+        // Every board's line and the summary came first; the report's trouble is told last.
+        if (!station.report_error().empty()) {
+            out::write_err(station.report_error() + "\n");
+        }
+        throw;
+    }
+    if (!station.report_error().empty()) {
+        throw ExitRequest(station.report_error());
+    }
     // With every board served at once, one that failed fails the run.
     if (line.all && station.any_board_failed()) {
         throw ExitRequest(STATUS_FAILED);

@@ -9,8 +9,12 @@
 #include <unistd.h>
 #endif
 
+#include "base/cancel.h"
+
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
+#include <random>
 #include <system_error>
 
 namespace qv20 {
@@ -60,12 +64,25 @@ std::tm utc_parts(std::time_t now) {
     return parts;
 }
 
+std::string machine_name() {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    return GetComputerNameW(name, &size) ? utf8_from_wide(std::wstring(name, size)) : std::string();
+}
+
 #else
 
 // O_APPEND: the kernel puts every write at the end of the file as one piece, also against
-// another station appending to the same file.
+// another station appending to the same file. Opening a FIFO waits for its reader; Ctrl+C
+// meanwhile ends the run as a stop, any other signal lets the open go on.
 intptr_t open_for_appending(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == EINTR) {
+            throw_if_cancelled();
+        }
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         fail("cannot open the report", path, {errno, std::generic_category()});
     }
@@ -95,6 +112,11 @@ std::tm utc_parts(std::time_t now) {
     return parts;
 }
 
+std::string machine_name() {
+    char name[256] = {};
+    return ::gethostname(name, sizeof name - 1) == 0 ? std::string(name) : std::string();
+}
+
 #endif
 
 }  // namespace
@@ -110,6 +132,21 @@ void ReportLog::append(const nlohmann::ordered_json& line) {
     const std::string text =
         line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     append_whole(file_, text, path_);
+}
+
+std::string new_session_id() {
+    std::random_device source;
+    std::string id;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(source()));
+        id += part;
+    }
+    return id;
+}
+
+std::string host_name() {
+    return machine_name();
 }
 
 std::string utc_now_iso8601() {

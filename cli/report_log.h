@@ -30,5 +30,9 @@ class ReportLog {
 
 // "2026-12-18T18:32:59Z": the current time in UTC, to the second.
 std::string utc_now_iso8601();
+// 32 random hexadecimal digits, new for every call: one run of the tool among many.
+std::string new_session_id();
+// The machine's name ("station-3"); empty when the system does not tell it.
+std::string host_name();
 
 }  // namespace qv20

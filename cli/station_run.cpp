@@ -1,9 +1,7 @@
 #include "cli/station_run.h"
 
 #include "base/output.h"
-#include "engine/info_record.h"
-#include "engine/runner.h"
-#include "usblink/transfer_trace.h"
+#include "engine/operations.h"
 
 namespace qv20 {
 namespace {
@@ -14,6 +12,8 @@ const char* outcome_name(BoardOutcome outcome) {
             return "pass";
         case BoardOutcome::fail:
             return "fail";
+        case BoardOutcome::not_started:
+            return "not started";
         case BoardOutcome::error:
             break;
     }
@@ -30,6 +30,14 @@ BoardChoice choice_of(const CommandLine& line) {
     return BoardChoice::first_board();
 }
 
+nlohmann::ordered_json named_values(const NamedValues& values) {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    for (const auto& [name, value] : values) {
+        object[name] = value;
+    }
+    return object;
+}
+
 nlohmann::ordered_json flash_object(const DeviceInfo& info) {
     nlohmann::ordered_json flash = nlohmann::ordered_json::object();
     for_each_info_line(info, [&](const std::string& section, const std::string& label,
@@ -39,12 +47,13 @@ nlohmann::ordered_json flash_object(const DeviceInfo& info) {
 
 }  // namespace
 
-StationRun::StationRun(const CommandLine& line) : line_(line) {
+StationRun::StationRun(const CommandLine& line)
+    : line_(line), session_(new_session_id()), host_(host_name()) {
     if (!line.report.empty()) {
         log_ = std::make_unique<ReportLog>(line.report);
     }
     if (line.trace) {
-        set_transfer_observer([this](const std::string& board, const std::string& text) {
+        trace_transfers([this](const std::string& board, const std::string& text) {
             out::write_err(text + "\n");
             if (log_) {
                 std::lock_guard<std::mutex> guard(trace_lock_);
@@ -56,7 +65,7 @@ StationRun::StationRun(const CommandLine& line) : line_(line) {
 
 StationRun::~StationRun() {
     if (line_.trace) {
-        set_transfer_observer({});
+        trace_transfers({});
     }
 }
 
@@ -64,7 +73,7 @@ void StationRun::perform(const std::string& operation_name,
                          const std::vector<std::string>& arguments,
                          const std::function<void(const Station&)>& action) {
     Operation operation{operation_name, arguments};
-    const Station station = station_for(operation);
+    const OperationStation station(*this, operation);
     // A conversion serves no board: its line has none. An operation that ended before any
     // board leaves no line; its error is on standard error and in the status.
     const bool boardless = operation_name == "convert";
@@ -81,19 +90,22 @@ void StationRun::perform(const std::string& operation_name,
     }
 }
 
-Station StationRun::station_for(Operation& operation) {
-    Station station;
-    station.boards = choice_of(line_);
-    station.label_lines = line_.all;
-    station.timeout_s = line_.timeout;
-    station.on_first_of_many = [](std::size_t found, const std::string& served) {
-        out::write_err(std::to_string(found) + " boards found; serving " + served +
-                       " (choose with --port, or --all)\n");
-    };
-    station.on_result = [this, &operation](const BoardResult& result) {
-        on_result(operation, result);
-    };
-    return station;
+StationRun::OperationStation::OperationStation(StationRun& run, Operation& operation)
+    : run_(run), operation_(operation) {
+    boards = choice_of(run.line_);
+    label_lines = run.line_.all;
+    timeout_s = run.line_.timeout;
+    errors_per_board = run.line_.all;
+}
+
+void StationRun::OperationStation::first_of_many(std::size_t found,
+                                                 const std::string& served) const {
+    out::write_err(std::to_string(found) + " boards found; serving " + served +
+                   " (choose with --port, or --all)\n");
+}
+
+void StationRun::OperationStation::board_ended(const BoardResult& result) const {
+    run_.on_result(operation_, result);
 }
 
 void StationRun::on_result(Operation& operation, const BoardResult& result) {
@@ -103,7 +115,8 @@ void StationRun::on_result(Operation& operation, const BoardResult& result) {
     }
     if (line_.all) {
         std::string text = "[" + result.board + "] " + outcome_name(result.outcome);
-        if (result.outcome != BoardOutcome::pass && !result.message.empty()) {
+        if ((result.outcome == BoardOutcome::fail || result.outcome == BoardOutcome::error) &&
+            !result.message.empty()) {
             text += ": " + result.message;
         }
         out::print(text);
@@ -134,7 +147,28 @@ void StationRun::report(const Operation& operation, const BoardResult* result, B
     if (line_.trace && result != nullptr) {
         line["trace"] = take_trace(result->board);
     }
-    log_->append(line);
+    nlohmann::ordered_json options = {{"words", line_.option_words}};
+    if (result != nullptr) {
+        options.update(named_values(result->option_values));
+    }
+    line["options"] = options;
+    line["settings"] =
+        result != nullptr ? named_values(result->settings) : nlohmann::ordered_json::object();
+    line["session"] = session_;
+    line["host"] = host_;
+    line["serial"] = result != nullptr && result->serial ? nlohmann::ordered_json(*result->serial)
+                                                         : nlohmann::ordered_json(nullptr);
+    line["label"] =
+        line_.label.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(line_.label);
+    // A line that cannot be written does not hide the others' lines or the summary: the first
+    // such error is told once the run has ended.
+    try {
+        log_->append(line);
+    } catch (const std::system_error& error) {
+        if (report_error_.empty()) {
+            report_error_ = error.what();
+        }
+    }
 }
 
 std::vector<std::string> StationRun::take_trace(const std::string& board) {

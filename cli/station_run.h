@@ -32,6 +32,8 @@ class StationRun {
 
     // A board failed or ended in an error in some operation so far.
     bool any_board_failed() const { return any_failed_; }
+    // The first report line that could not be written, as its error's text; empty when none.
+    const std::string& report_error() const { return report_error_; }
 
   private:
     struct Operation {
@@ -40,7 +42,19 @@ class StationRun {
         int results = 0;
     };
 
-    Station station_for(Operation& operation);
+    // The station of one operation: the choice of the command line, and each board's result
+    // passed on to on_result.
+    class OperationStation : public Station {
+      public:
+        OperationStation(StationRun& run, Operation& operation);
+        void first_of_many(std::size_t found, const std::string& served) const override;
+        void board_ended(const BoardResult& result) const override;
+
+      private:
+        StationRun& run_;
+        Operation& operation_;
+    };
+
     void on_result(Operation& operation, const BoardResult& result);
     void report(const Operation& operation, const BoardResult* result, BoardOutcome outcome,
                 const std::string& message);
@@ -49,6 +63,9 @@ class StationRun {
     const CommandLine& line_;
     std::unique_ptr<ReportLog> log_;
     bool any_failed_ = false;
+    std::string session_;
+    std::string host_;
+    std::string report_error_;
     std::mutex trace_lock_;
     std::map<std::string, std::vector<std::string>> trace_;
 };

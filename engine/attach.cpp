@@ -7,7 +7,9 @@
 #include "base/cancel.h"
 #include "base/le_bytes.h"
 #include "engine/board_run.h"
+#include "engine/board_select.h"
 #include "engine/chunks.h"
+#include "engine/error_text.h"
 #include "engine/files.h"
 #include "engine/locate.h"
 #include "engine/operations.h"
@@ -66,16 +68,14 @@ int attach_device(XUsbCom& dev, const Bytes& ini_data, const Bytes& xusb_data, i
 void do_attach(const std::string& ini_file_name, int /*option*/, const Station& station) {
     const std::string ini_path = locate_file(ini_file_name, "ddrimg");
     if (ini_path == "not found") {
-        out::print("Cannot find " + ini_file_name);
-        throw ExitRequest(STATUS_NO_FILE);
+        end_after_line("Cannot find " + ini_file_name, STATUS_NO_FILE);
     }
     const Bytes ini_data = read_payload(ini_path, ini_file_name,
                                         "Open " + ini_file_name + " failed", MAX_INIT_BLOB_SIZE);
 
     const FirmwareChoice firmware = choose_firmware(ini_file_name);
     if (!entry_exists(firmware.file)) {
-        out::print("Cannot find firmware");
-        throw ExitRequest(STATUS_NO_FILE);
+        end_after_line("Cannot find firmware", STATUS_NO_FILE);
     }
     out::print(firmware.line);
     const Bytes xusb_data =
@@ -83,9 +83,9 @@ void do_attach(const std::string& ini_file_name, int /*option*/, const Station& 
 
     auto devices = find_devices(station);
     const RunCounts counts = run_on_devices(
-        devices->get_dev(),
+        *devices,
         [&](XUsbCom& dev) { return attach_device(dev, ini_data, xusb_data, firmware.in_sram); },
-        station);
+        station, "attach");
     print_summary(counts, "Successfully attached", "Failed to attach");
     // The firmware needs a moment to start before it takes a command; a stop during that
     // moment ends the operation like a stop during a transfer.

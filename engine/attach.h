@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/runner.h"
+#include "engine/collect.h"
 
 namespace qv20 {
 

@@ -7,19 +7,17 @@ thread_local BoardScope* board = nullptr;
 
 }  // namespace
 
-BoardScope::BoardScope(BoardResult& r, unsigned timeout) : result(r), timeout_s(timeout) {
+BoardScope::BoardScope(BoardResult& r, unsigned timeout,
+                       std::chrono::steady_clock::time_point started)
+    : result(r), timeout_s(timeout) {
     if (timeout_s > 0) {
-        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+        deadline = started + std::chrono::seconds(timeout_s);
     }
     board = this;
 }
 
 BoardScope::~BoardScope() {
     board = nullptr;
-}
-
-BoardScope* current_board() {
-    return board;
 }
 
 void keep_failure(std::string text) {
@@ -37,6 +35,24 @@ void keep_map(const Bytes& map) {
 void keep_flash(const DeviceInfo& info) {
     if (board != nullptr) {
         board->result.flash = info;
+    }
+}
+
+void keep_verdict() {
+    if (board != nullptr) {
+        board->result.verdict = true;
+    }
+}
+
+void keep_setting(const std::string& name, uint64_t value) {
+    if (board != nullptr) {
+        board->result.settings.emplace_back(name, value);
+    }
+}
+
+void keep_option_value(const std::string& name, uint64_t value) {
+    if (board != nullptr) {
+        board->result.option_values.emplace_back(name, value);
     }
 }
 

@@ -25,7 +25,9 @@ class BoardTimeout : public std::runtime_error {
 // Set up by the runner around one board's job on its device thread.
 class BoardScope {
   public:
-    BoardScope(BoardResult& result, unsigned timeout_s);
+    // The board's time runs from `started`: an operation of two phases keeps its first start.
+    BoardScope(BoardResult& result, unsigned timeout_s,
+               std::chrono::steady_clock::time_point started);
     ~BoardScope();
     BoardScope(const BoardScope&) = delete;
     BoardScope& operator=(const BoardScope&) = delete;
@@ -35,13 +37,15 @@ class BoardScope {
     std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
-// The board of the calling device thread; nullptr outside a board's job.
-BoardScope* current_board();
-
 // Keeps `text` as the board's failure text (when the thread serves a board).
 void keep_failure(std::string text);
 void keep_map(const Bytes& map);
 void keep_flash(const DeviceInfo& info);
+// The board ran its test to the end and gave its verdict.
+void keep_verdict();
+// Keeps a value sent to the board, and a value that the option code set.
+void keep_setting(const std::string& name, uint64_t value);
+void keep_option_value(const std::string& name, uint64_t value);
 // Raises BoardTimeout "no verdict within N s" once the board's time is up.
 void check_board_deadline();
 

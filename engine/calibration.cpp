@@ -5,11 +5,11 @@
 #include <stdexcept>
 
 #include "engine/board_run.h"
+#include "engine/board_select.h"
 #include "engine/files.h"
 #include "engine/numtext.h"
 #include "engine/operations.h"
 #include "engine/protocol.h"
-#include "engine/run_events.h"
 
 namespace qv20 {
 namespace {
@@ -42,6 +42,7 @@ void print_rows(const Bytes& map, std::size_t first, int rows, const XUsbCom& de
 }
 
 int verdict_result(uint32_t verdict) {
+    keep_verdict();
     if (verdict == VERDICT_PASS) {
         out::print("Test Pass");
         return 0;
@@ -60,9 +61,9 @@ void summarise(const RunCounts& counts) {
     require_all_passed(counts);
 }
 
-void run_and_summarise(const DeviceJob& job, const Station& station) {
+void run_and_summarise(const DeviceJob& job, const Station& station, const char* operation) {
     auto devices = find_devices(station);
-    summarise(run_on_devices(devices->get_dev(), job, station));
+    summarise(run_on_devices(*devices, job, station, operation));
 }
 
 }  // namespace
@@ -71,11 +72,23 @@ uint32_t ddr_speed_code(int option) {
     return option == OPT_DDR_800 || option == OPT_DDR_667 ? static_cast<uint32_t>(option) : 0;
 }
 
+unsigned ddr_speed_mbits(int option) {
+    switch (ddr_speed_code(option)) {
+        case OPT_DDR_800:
+            return 800;
+        case OPT_DDR_667:
+            return 667;
+        default:
+            return 1066;
+    }
+}
+
 int ddr_test_device(XUsbCom& dev, int media, uint64_t start, const Bytes& img_data,
                     const std::string& test_length, int option) {
-    const Bytes block = make_command_block(
-        start, img_data.size(), parse_hex(test_length, TEST_LENGTH_MAX, "for the test length"),
-        ddr_speed_code(option));
+    const uint64_t length = parse_hex(test_length, TEST_LENGTH_MAX, "for the test length");
+    const Bytes block = make_command_block(start, img_data.size(), length, ddr_speed_code(option));
+    keep_setting("length", length);
+    keep_option_value("ddr_speed", ddr_speed_mbits(option));
     if (!send_command(dev, media, block) || !send_payload(dev, img_data)) {
         return -1;
     }
@@ -84,10 +97,15 @@ int ddr_test_device(XUsbCom& dev, int media, uint64_t start, const Bytes& img_da
 
 int sdh_test_device(XUsbCom& dev, int media, const std::string& speed, const std::string& gpio_set1,
                     const std::string& gpio_set2, int option) {
-    const Bytes block =
-        make_command_block(parse_hex(gpio_set1, SDH_SETTING_MAX, "for the PJ_DSL setting"),
-                           parse_hex(gpio_set2, SDH_SETTING_MAX, "for the PJ_DSH setting"),
-                           read_speed(speed), option == OPT_SDH_8BIT ? 1 : 0);
+    const uint64_t pj_dsl = parse_hex(gpio_set1, SDH_SETTING_MAX, "for the PJ_DSL setting");
+    const uint64_t pj_dsh = parse_hex(gpio_set2, SDH_SETTING_MAX, "for the PJ_DSH setting");
+    const uint64_t clock = read_speed(speed);
+    const bool wide = option == OPT_SDH_8BIT;
+    const Bytes block = make_command_block(pj_dsl, pj_dsh, clock, wide ? 1 : 0);
+    keep_setting("speed", clock);
+    keep_setting("pj_dsl", pj_dsl);
+    keep_setting("pj_dsh", pj_dsh);
+    keep_option_value("bus_width", wide ? 8 : 4);
     if (!send_command(dev, media, block)) {
         return -1;
     }
@@ -107,13 +125,14 @@ int sdh_test_device(XUsbCom& dev, int media, const std::string& speed, const std
             print_rows(map, first, ROWS, dev, SDH_MAP_SIZE);
         }
         out::print();
-        events::note_map_passed(dev.name(), DEV_SDH, map);
     }
     return verdict_result(verdict);
 }
 
 int spi_test_device(XUsbCom& dev, int media, const std::string& speed, int /*option*/) {
-    const Bytes block = make_command_block(0, 0, read_speed(speed), 0);
+    const uint64_t clock = read_speed(speed);
+    const Bytes block = make_command_block(0, 0, clock, 0);
+    keep_setting("speed", clock);
     if (!send_command(dev, media, block)) {
         return -1;
     }
@@ -123,7 +142,6 @@ int spi_test_device(XUsbCom& dev, int media, const std::string& speed, int /*opt
     if (verdict == VERDICT_PASS) {
         print_rows(map, 0, 12, dev, SPI_MAP_SIZE);
         out::print();
-        events::note_map_passed(dev.name(), DEV_SPI, map);
     }
     return verdict_result(verdict);
 }
@@ -134,11 +152,11 @@ void do_ddr_test(int media, uint64_t start, const std::string& image_file_name,
     auto devices = find_devices(station);
     const Bytes img_data = read_input(image_file_name, "Open " + image_file_name + " failed");
     summarise(run_on_devices(
-        devices->get_dev(),
+        *devices,
         [&](XUsbCom& dev) {
             return ddr_test_device(dev, media, start, img_data, test_length, option);
         },
-        station));
+        station, "DDR"));
 }
 
 void do_sdh_test(int media, const std::string& speed, const std::string& gpio_set1,
@@ -147,12 +165,12 @@ void do_sdh_test(int media, const std::string& speed, const std::string& gpio_se
         [&](XUsbCom& dev) {
             return sdh_test_device(dev, media, speed, gpio_set1, gpio_set2, option);
         },
-        station);
+        station, "SDH");
 }
 
 void do_spi_test(int media, const std::string& speed, int option, const Station& station) {
     run_and_summarise([&](XUsbCom& dev) { return spi_test_device(dev, media, speed, option); },
-                      station);
+                      station, "SPI");
 }
 
 }  // namespace qv20

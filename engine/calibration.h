@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "engine/collect.h"
 #include "engine/numtext.h"
-#include "engine/runner.h"
 
 namespace qv20 {
 
@@ -14,6 +14,8 @@ inline constexpr uint64_t SDH_SETTING_MAX = MAX_U64;
 
 // DDR speed code carried in param_d: 2 or 3 for the 800 and 667 options, else 0 (1066 mbps).
 uint32_t ddr_speed_code(int option);
+// The DDR speed that code stands for, in Mbit/s: 800, 667 or the default 1066.
+unsigned ddr_speed_mbits(int option);
 
 // Per-board runs: 0 passed, 1 failed, -1 protocol error. Number texts are read before the first
 // request, so a bad one raises ConversionError with the board untouched.

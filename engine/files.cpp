@@ -6,6 +6,7 @@
 #include "base/exit_request.h"
 #include "base/file_io.h"
 #include "base/output.h"
+#include "engine/error_text.h"
 
 namespace qv20 {
 
@@ -13,13 +14,12 @@ namespace {
 
 void require_payload_size(uint64_t size, const std::string& name, uint64_t max_size) {
     if (size == 0) {
-        out::print(name + " is empty");
-        throw ExitRequest(STATUS_NO_FILE);
+        end_after_line(name + " is empty", STATUS_NO_FILE);
     }
     if (size > max_size) {
-        out::print(name + " is too long: " + std::to_string(size) + " bytes, at most " +
-                   std::to_string(max_size) + " fit");
-        throw ExitRequest(STATUS_NO_FILE);
+        end_after_line(name + " is too long: " + std::to_string(size) + " bytes, at most " +
+                           std::to_string(max_size) + " fit",
+                       STATUS_NO_FILE);
     }
 }
 

@@ -13,11 +13,17 @@
 
 #include "engine/constants.h"
 #include "engine/station.h"
+#include "usblink/transfer_trace.h"
 
 namespace qv20 {
 
 // Each operation that talks to boards serves the boards of `station` (by default the first
-// board, or every board with mp_mode) and tells it each board's result. Where "Device not
+// board, or every board with mp_mode) and tells it each board's start and result. A bare
+// status raised after a printed line ("Device not found", "Cannot find ...") carries that line
+// as ExitRequest::said(). With the station's errors_per_board, a USB error of one board (at its
+// opening too, when every board is served) is that board's result and counts it as failed in the
+// summary, and the errors are printed on standard error after it, before ExitRequest(
+// STATUS_FAILED). Where "Device not
 // found" is printed below, a station that names a path prints "No board at PATH" instead.
 
 // Loads the init blob and the calibration firmware chosen by its name into every board.
@@ -40,8 +46,8 @@ void do_txt_convert(const std::string& cfg_file, int option = OPT_NONE);
 
 // The DDR, SDH and SPI calibration runs. Each prints, per board, the meter on standard error,
 // the result map of a passed SDH or SPI run, "Test Pass" or "Test Fail" (or "Receive ACK
-// error" / "Ack size error"), then "Successfully programmed N device(s)" and, when some failed,
-// "Failed to program N device(s)" and ExitRequest(STATUS_FAILED). Each raises
+// error" and its hint line / "Ack size error"), then "Successfully programmed N device(s)" and,
+// when some failed, "Failed to program N device(s)" and ExitRequest(STATUS_FAILED). Each raises
 // ExitRequest(STATUS_NO_BOARD) after "Device not found", ExitRequest(text) for a USB error,
 // ConversionError for a bad number text (before any request reaches a board) and std::runtime_error
 // for a short result map of a passed run.
@@ -58,11 +64,13 @@ void do_sdh_test(int media, const std::string& speed, const std::string& gpio_se
 void do_spi_test(int media, const std::string& speed, int option = OPT_NONE,
                  const Station& station = {});
 
-// Writer load, then the flash information of every board.
+// Writer load, then the flash information of every board that came back as the writer: a
+// board that left the bus and returned at its port under a new device number. A board whose
+// load failed is asked for nothing and adds nothing to .config.
 // Prints the writer load's own protocol messages ("Receive ACK error", "Ack size error") and the
 // text of a USB error that stopped a board's writer load, each board's information block, then
-// "Successfully get info from N device(s)"; when the writer load stopped on any board it then
-// raises ExitRequest(STATUS_FAILED). Raises
+// "Successfully get info from N device(s)" and, when some failed, "Failed to get info from N
+// device(s)"; when any board failed it then raises ExitRequest(STATUS_FAILED). Raises
 // ExitRequest(STATUS_NO_BOARD) after "Device not found" (at the first enumeration, or when no
 // board is back within ten seconds of the writer's one-second start),
 // ExitRequest(STATUS_NO_FILE) after "Cannot find trovik.bin", and ExitRequest(text) after
@@ -75,5 +83,10 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name,
 // numbers and speed ("1-1.2  bus 1 device 4  480 Mbit/s"). Opens no board. Raises
 // ExitRequest(STATUS_NO_BOARD) after "Device not found".
 void do_list();
+
+// Tells `observer` every USB transfer of every board as it ends, on the thread of that board's
+// link: "+12.345 ms 1-2 OUT control request 0xA0 value 0x0012 index 0x0008 length 8: ok". An
+// empty function stops the tracing.
+void trace_transfers(TransferObserver observer);
 
 }  // namespace qv20

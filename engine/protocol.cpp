@@ -1,5 +1,6 @@
 #include "engine/protocol.h"
 
+#include "base/exit_request.h"
 #include "base/le_bytes.h"
 #include "engine/board_run.h"
 #include "engine/chunks.h"
@@ -28,6 +29,9 @@ bool send_command(XUsbCom& dev, int media, const Bytes& block) {
     dev.write(block);
     if (word_value(dev.read(4)) != ACK) {
         print_failure("Receive ACK error");
+        // A firmware that answers with another word is mostly one still running a run that
+        // the host stopped (Ctrl+C, a time bound, Stop): nothing on the wire can end it.
+        out::print(ACK_HINT);
         return false;
     }
     return true;

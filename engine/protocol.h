@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/runner.h"
+#include "engine/collect.h"
 
 namespace qv20 {
 
@@ -17,7 +17,13 @@ inline constexpr uint32_t VERDICT_FAIL = 255;
 // raises ConversionError.
 Bytes make_command_block(uint64_t param_a, uint64_t param_b, uint64_t param_c, uint64_t param_d);
 
-// Selects the media, sends the block and expects ACK; prints "Receive ACK error" otherwise.
+// The line after "Receive ACK error".
+inline constexpr const char* ACK_HINT =
+    "the board may still be busy with an earlier run that was stopped: power it up and attach "
+    "it again";
+
+// Selects the media, sends the block and expects ACK; prints "Receive ACK error" and the hint
+// otherwise.
 bool send_command(XUsbCom& dev, int media, const Bytes& block);
 // Streams `data` in chunks of TRANSFER_SIZE, each answered with its size ("Ack size error"
 // otherwise, and nothing more is sent), then reads the status word.

@@ -1,12 +1,17 @@
 #pragma once
 
-// How an operation serves the boards of a test station: which boards, the bound on each
-// board's run, and what the front end learns of each board. The default serves the first
-// board (or every board with mp_mode) and tells nothing more than the Parts' own lines.
+// What a front end learns of each board an operation serves, as data: the one way both the
+// command line and the windows hear of a board's start and of its outcome. An operation takes
+// a Station that says which boards to serve and how, and tells it each board's story; the
+// default Station serves the first board (or every board with mp_mode) and listens to nothing.
 
-#include <functional>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/info_record.h"
 #include "usblink/board_choice.h"
@@ -14,32 +19,67 @@
 
 namespace qv20 {
 
-enum class BoardOutcome { pass, fail, error };
+enum class BoardOutcome {
+    pass,
+    fail,
+    error,
+    // A stop came before the board's turn: nothing was sent to it.
+    not_started
+};
+
+// Named numbers in the order they were kept ("speed" 200, "pj_dsl" 1).
+using NamedValues = std::vector<std::pair<std::string, uint64_t>>;
 
 // One board's end of one operation.
 struct BoardResult {
-    std::string board;  // its path, "1-2"
+    std::string board;      // its path, "1-2"
+    std::string operation;  // "attach", "DDR", "SDH", "SPI" or "USBD"
     BoardOutcome outcome = BoardOutcome::pass;
-    // The failure's text: the board's own failure line ("Receive ACK error", "Test Fail") or
-    // the error that ended its run.
+    // The board ran its test to the end and gave its verdict ("Test Pass" or "Test Fail"); a
+    // failed board without one ended on a protocol failure or an error.
+    bool verdict = false;
+    // The failure's text: the board's own failure line ("Receive ACK error", "Test Fail",
+    // "Ack error 5") or the error that ended its run.
     std::string message;
     // The result map of an SDH or SPI run, as the board sent it.
     Bytes map;
     // The flash information of a writer load.
     std::optional<DeviceInfo> flash;
+    // The USB serial number string of the board's descriptor, where it has one.
+    std::optional<std::string> serial;
+    // The values sent to the board, as numbers: "speed", "pj_dsl", "pj_dsh" (SDH), "speed"
+    // (SPI), "length" (DDR).
+    NamedValues settings;
+    // What the option code set for this operation: "bus_width" 4 or 8 (SDH), "ddr_speed" in
+    // Mbit/s (DDR, USBD).
+    NamedValues option_values;
 };
 
-struct Station {
+class Station {
+  public:
+    virtual ~Station() = default;
+
     BoardChoice boards;
     // Every line that a board's routine prints begins with "[PATH] ".
     bool label_lines = false;
-    // Bound on each board's run in seconds; 0 for none.
+    // Bound on each board's whole run in seconds, from that board's start; 0 for none.
     unsigned timeout_s = 0;
-    // Told when the first of several boards is served: how many the bus holds, and which one.
-    std::function<void(std::size_t found, const std::string& served)> on_first_of_many;
+    // A board that cannot be served (it cannot be opened or configured, or its run raised an
+    // error) gets that error as its result and the others are served to their end; the error
+    // lines follow the summary lines. Off: the first such error ends the operation.
+    bool errors_per_board = false;
+
+    // The first of several boards is served: how many the bus holds, and which one.
+    virtual void first_of_many(std::size_t /*found*/, const std::string& /*served*/) const {}
+    // A board's job starts; on that board's device thread.
+    virtual void board_started(const std::string& /*board*/) const {}
     // Each board's result, on the operation's thread in list order, once every board has
     // ended and before the summary lines.
-    std::function<void(const BoardResult&)> on_result;
+    virtual void board_ended(const BoardResult& /*result*/) const {}
 };
+
+// The text an error leaves in a board's result: the message, "Interrupted" for a stop, or
+// "exit status N" for another bare status.
+std::string error_text(const std::exception_ptr& error);
 
 }  // namespace qv20

@@ -4,13 +4,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "base/cancel.h"
 
 #include "engine/board_run.h"
+#include "engine/board_select.h"
 #include "engine/calibration.h"
+#include "engine/error_text.h"
 #include "engine/files.h"
 #include "engine/info_record.h"
 #include "engine/locate.h"
@@ -20,25 +25,53 @@
 namespace qv20 {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr auto WRITER_START = std::chrono::seconds(1);
 constexpr auto WRITER_RETURN_LIMIT = std::chrono::seconds(10);
 constexpr auto LOOK_INTERVAL = std::chrono::milliseconds(100);
 
-// A board that took the writer leaves the bus and comes back as a new device once the writer
-// runs, which takes a second or more; a board whose load stopped stays where it was. Waits a
-// second, then looks again until `returning` boards are there, for up to ten seconds more.
-// A stop during the waits ends the operation as a stop during a transfer does.
-std::unique_ptr<XUsbComList> find_writer_boards(const BoardChoice& choice, std::size_t returning) {
+// The device number of each board on the bus, by path.
+std::map<std::string, int> device_numbers() {
+    std::map<std::string, int> numbers;
+    for (const BoardListing& board : list_boards()) {
+        numbers[board.path] = board.device;
+    }
+    return numbers;
+}
+
+// The paths whose board is there under another device number than `before` names: a board
+// that took the writer leaves the bus and comes back as a new device once the writer runs; a
+// board whose load failed stays what it was and is never taken for the writer.
+std::vector<std::string> returned(const std::vector<std::string>& loaded,
+                                  const std::map<std::string, int>& before) {
+    const std::map<std::string, int> now = device_numbers();
+    std::vector<std::string> back;
+    for (const std::string& path : loaded) {
+        const auto was = before.find(path);
+        const auto is = now.find(path);
+        if (is != now.end() && (was == before.end() || was->second != is->second)) {
+            back.push_back(path);
+        }
+    }
+    return back;
+}
+
+// Waits a second, then looks again until every loaded board is back, for up to ten seconds
+// more and never past `until`. A stop during the waits ends the operation as a stop during a
+// transfer does.
+std::vector<std::string> wait_for_writers(const std::vector<std::string>& loaded,
+                                          const std::map<std::string, int>& before,
+                                          Clock::time_point until) {
     if (!wait_unless_cancelled(WRITER_START)) {
         throw_if_cancelled();
     }
-    const auto deadline = std::chrono::steady_clock::now() + WRITER_RETURN_LIMIT;
+    const auto deadline = std::min(Clock::now() + WRITER_RETURN_LIMIT, until);
     for (;;) {
-        auto list = std::make_unique<XUsbComList>(choice);
-        if (list->get_dev().size() >= returning || std::chrono::steady_clock::now() >= deadline) {
-            return list;
+        std::vector<std::string> back = returned(loaded, before);
+        if (back.size() == loaded.size() || Clock::now() >= deadline) {
+            return back;
         }
-        list.reset();
         if (!wait_unless_cancelled(LOOK_INTERVAL)) {
             throw_if_cancelled();
         }
@@ -49,6 +82,7 @@ std::unique_ptr<XUsbComList> find_writer_boards(const BoardChoice& choice, std::
 
 int wendrel_device(XUsbCom& dev, int media, uint64_t start, const Bytes& image, const Bytes& trovik,
                    int option) {
+    keep_option_value("ddr_speed", ddr_speed_mbits(option));
     const Bytes first = make_command_block(start, image.size(), 0, ddr_speed_code(option));
     if (!send_command(dev, media, first) || !send_payload(dev, image)) {
         return -1;
@@ -76,19 +110,62 @@ int get_info_device(XUsbCom& dev, const Bytes& request) {
 
 namespace {
 
-// A board whose writer load failed has not got its writer, whatever it answers afterwards:
-// its station result is that of the load.
-void keep_load_failures(std::vector<BoardRun>& infos, const std::vector<BoardRun>& loads) {
-    for (BoardRun& info : infos) {
-        for (const BoardRun& load : loads) {
-            if (load.result.board == info.result.board &&
-                load.result.outcome != BoardOutcome::pass &&
-                info.result.outcome == BoardOutcome::pass) {
-                info.result.outcome = load.result.outcome;
-                info.result.message = load.result.message;
-            }
+std::vector<std::string> loaded_paths(const std::vector<BoardRun>& loads) {
+    std::vector<std::string> paths;
+    for (const BoardRun& load : loads) {
+        if (load.result.outcome == BoardOutcome::pass) {
+            paths.push_back(load.result.board);
         }
     }
+    return paths;
+}
+
+// Without errors_per_board a board whose load raised does not end the operation: its error
+// is printed now (a USB error names its board) and the board counts as failed.
+void print_load_errors(std::vector<BoardRun>& loads, const Station& station) {
+    throw_if_cancelled();
+    if (station.errors_per_board) {
+        return;
+    }
+    for (BoardRun& load : loads) {
+        if (load.error && load.result.outcome == BoardOutcome::error) {
+            out::print(load.result.message);
+            load.error = nullptr;
+            load.value = -1;
+        }
+    }
+}
+
+// Each board's end in the order of the first listing: the load's when it failed, else the
+// information's, else (the writer never came back) a failure.
+std::vector<BoardRun> board_ends(const std::vector<BoardRun>& loads,
+                                 const std::vector<BoardRun>& infos) {
+    std::vector<BoardRun> ends;
+    for (const BoardRun& load : loads) {
+        if (load.result.outcome != BoardOutcome::pass || load.value != 0) {
+            ends.push_back(load);
+            continue;
+        }
+        const auto info = std::find_if(infos.begin(), infos.end(), [&](const BoardRun& run) {
+            return run.result.board == load.result.board;
+        });
+        if (info != infos.end()) {
+            ends.push_back(*info);
+            ends.back().result.option_values = load.result.option_values;
+            continue;
+        }
+        BoardRun missing = load;
+        missing.value = 1;
+        missing.result.outcome = BoardOutcome::fail;
+        missing.result.message = "the writer did not come back at " + load.result.board;
+        ends.push_back(missing);
+    }
+    return ends;
+}
+
+Clock::time_point time_bound(const Station& station) {
+    return station.timeout_s > 0 ? Clock::now() + std::chrono::seconds(station.timeout_s)
+                                 : Clock::time_point::max();
 }
 
 }  // namespace
@@ -99,39 +176,45 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
     const Bytes image = read_input(image_file_name, "Open " + image_file_name + " failed");
     const std::string trovik_path = locate_file("trovik.bin", "");
     if (trovik_path == "not found") {
-        out::print("Cannot find trovik.bin");
-        throw ExitRequest(STATUS_NO_FILE);
+        end_after_line("Cannot find trovik.bin", STATUS_NO_FILE);
     }
     const Bytes trovik = read_input(trovik_path, "Open trovik.bin failed");
 
-    // A board whose writer load stopped still gets its information asked, as the others do;
-    // its failure ends the operation afterwards.
-    const std::vector<BoardRun> loads = serve_boards(
-        first_list->get_dev(),
-        [&](XUsbCom& dev) { return wendrel_device(dev, media, start, image, trovik, option); },
-        station);
-    const RunCounts loaded = report_errors(loads);
+    // Taken before any board can leave: a writer is known by the new number it comes back with.
+    const std::map<std::string, int> before = device_numbers();
+    const auto until = time_bound(station);
+    std::vector<BoardRun> loads = with_refused(
+        serve_boards(
+            first_list->get_dev(),
+            [&](XUsbCom& dev) { return wendrel_device(dev, media, start, image, trovik, option); },
+            station, "USBD"),
+        *first_list, "USBD");
+    print_load_errors(loads, station);
     // A board that did not leave the bus is still claimed by the first list, and the kernel
-    // would refuse the second list's configuration and claim of it.
+    // would refuse another list's configuration and claim of it.
     first_list->release();
 
     Bytes request = default_info_request();
     if (option == OPT_SETINFO) {
         apply_info_json(request, "info.json");
     }
-    const BoardChoice choice = chosen_boards(station);
-    const std::size_t loaded_boards = static_cast<std::size_t>(loaded.success);
-    const auto second_list = find_writer_boards(
-        choice, choice.kind == BoardChoice::Kind::all ? loaded_boards
-                                                      : std::min<std::size_t>(loaded_boards, 1));
-    require_chosen(*second_list, choice);
-    std::vector<BoardRun> infos = serve_boards(
-        second_list->get_dev(), [&](XUsbCom& dev) { return get_info_device(dev, request); },
-        station);
-    keep_load_failures(infos, loads);
-    const RunCounts counts = collect(infos, station);
-    out::print("Successfully get info from " + std::to_string(counts.success) + " device(s)");
-    require_all_passed(loaded);
+    const std::vector<std::string> loaded = loaded_paths(loads);
+    std::vector<BoardRun> infos;
+    if (!loaded.empty()) {
+        const std::vector<std::string> back = wait_for_writers(loaded, before, until);
+        if (back.empty() && loaded.size() == loads.size() && !station.errors_per_board) {
+            end_after_line("Device not found", STATUS_NO_BOARD);
+        }
+        const XUsbComList second_list(BoardChoice::among(back), station.errors_per_board);
+        infos = with_refused(
+            serve_boards(
+                second_list.get_dev(), [&](XUsbCom& dev) { return get_info_device(dev, request); },
+                station, "USBD", loads),
+            second_list, "USBD");
+    }
+    const RunCounts counts = collect(board_ends(loads, infos), station);
+    print_summary(counts, "Successfully get info from", "Failed to get info from");
+    require_all_passed(counts);
 }
 
 }  // namespace qv20

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/runner.h"
+#include "engine/collect.h"
 
 namespace qv20 {
 

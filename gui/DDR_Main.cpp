@@ -14,10 +14,13 @@ bool is_hex_length(const QString& text) {
     return qv20::try_parse_hex(text.toStdString(), qv20::TEST_LENGTH_MAX).has_value();
 }
 
-const qv20gui::JobName CONVERSION{QStringLiteral("Conversion"), QStringLiteral("A conversion")};
-const qv20gui::JobName ATTACH{QStringLiteral("Attach"), QStringLiteral("An attach")};
+const qv20gui::JobName CONVERSION{QStringLiteral("Conversion"), QStringLiteral("A conversion"),
+                                  QStringLiteral("Generate output image(s) in directory complete")};
+const qv20gui::JobName ATTACH{QStringLiteral("Attach"), QStringLiteral("An attach"),
+                              QStringLiteral("Successfully attached %1 device(s)")};
 const qv20gui::JobName CALIBRATION{QStringLiteral("DDR calibration"),
-                                   QStringLiteral("A calibration")};
+                                   QStringLiteral("A calibration"),
+                                   QStringLiteral("Successfully programmed %1 device(s)")};
 
 }  // namespace
 

@@ -12,15 +12,18 @@
 #include "engine/numtext.h"
 #include "gui/browse.h"
 #include "gui/results_log.h"
-#include "gui/run_event_relay.h"
 #include "gui/save_file.h"
+#include "gui/station_relay.h"
 
 namespace SD_Main {
 namespace {
 
-const qv20gui::JobName ATTACH{QStringLiteral("Attach"), QStringLiteral("An attach")};
-const qv20gui::JobName SDH{QStringLiteral("SDH calibration"), QStringLiteral("A calibration")};
-const qv20gui::JobName SPI{QStringLiteral("SPI calibration"), QStringLiteral("A calibration")};
+const qv20gui::JobName ATTACH{QStringLiteral("Attach"), QStringLiteral("An attach"),
+                              QStringLiteral("Successfully attached %1 device(s)")};
+const qv20gui::JobName SDH{QStringLiteral("SDH calibration"), QStringLiteral("A calibration"),
+                           QStringLiteral("Successfully programmed %1 device(s)")};
+const qv20gui::JobName SPI{QStringLiteral("SPI calibration"), QStringLiteral("A calibration"),
+                           QStringLiteral("Successfully programmed %1 device(s)")};
 const QString RESULT_MAP = QStringLiteral("Result map");
 
 bool is_setting(const QLineEdit* field) {
@@ -66,14 +69,17 @@ void Ui::buildMapDock() {
     openLog->setObjectName(QStringLiteral("action_open_results_log"));
     connect(openLog, &QAction::triggered, this, &Ui::openResultsLog);
     fileMenu()->insertAction(fileMenu()->actions().value(0), openLog);
-    connect(runEvents(), &qv20gui::RunEventRelay::mapPassed, this, &Ui::showMap);
+    connect(station(), &qv20gui::StationRelay::boardEnded, this, &Ui::showMap);
 }
 
-void Ui::showMap(const QString& /*board*/, int media, const QByteArray& map) {
-    if (!busy()) {
+// The map of a passed SDH or SPI run, as the board sent it.
+void Ui::showMap(const qv20gui::BoardEnd& end) {
+    const bool sdh = end.operation == QLatin1String("SDH");
+    if (!busy() || end.outcome != qv20::BoardOutcome::pass || !end.verdict ||
+        (!sdh && end.operation != QLatin1String("SPI"))) {
         return;
     }
-    mapView->setMap(qv20gui::ResultMap(media, map));
+    mapView->setMap(qv20gui::ResultMap(sdh ? qv20::DEV_SDH : qv20::DEV_SPI, end.map));
     showMapDock(RESULT_MAP);
 }
 

@@ -44,7 +44,7 @@ class Ui : public qv20gui::CalibrationWindow {
 
   private:
     void buildMapDock();
-    void showMap(const QString& board, int media, const QByteArray& map);
+    void showMap(const qv20gui::BoardEnd& end);
     // Shows the dock, widening the window by the picture the first time.
     void showMapDock(const QString& title);
 };

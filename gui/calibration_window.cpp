@@ -12,8 +12,8 @@
 #include <QTextCursor>
 
 #include "base/output.h"
-#include "gui/run_event_relay.h"
 #include "gui/save_file.h"
+#include "gui/station_relay.h"
 
 namespace qv20gui {
 namespace {
@@ -82,10 +82,15 @@ void CalibrationWindow::replaceStreams(QTextBrowser* pane) {
     connect(&outputStream, &EmittingStream::textWritten, this,
             &CalibrationWindow::normalOutputWritten);
     replacement_ = std::make_unique<StreamReplacement>(outputStream);
-    relay_ = new RunEventRelay;
-    connect(relay_, &RunEventRelay::boardStarted, this, [this](const QString& board) {
+    relay_ = new StationRelay;
+    connect(relay_, &StationRelay::boardStarted, this, [this](const QString& board) {
         if (busy_) {
             status_->boardKnown(board);
+        }
+    });
+    connect(relay_, &StationRelay::boardEnded, this, [this](const BoardEnd& end) {
+        if (busy_) {
+            report_.add(end);
         }
     });
     status_ = std::make_unique<StatusLine>(statusBar());
@@ -111,6 +116,10 @@ void CalibrationWindow::printCheck(const char* message) {
 }
 
 // Text filtered before the clearing belongs to the earlier task and goes with the pane.
+const qv20::Station& CalibrationWindow::relayedStation() const {
+    return relay_->station();
+}
+
 void CalibrationWindow::clearPane() {
     pending_.clear();
     meterLine_ = MeterLineEnd();
@@ -130,7 +139,7 @@ void CalibrationWindow::jobStarting(const JobName& name) {
 
 void CalibrationWindow::jobEnded(const JobEnd& end) {
     flushPane();
-    status_->jobEnded(report_.verdict(end));
+    status_->jobEnded(report_.verdict(end, running_.passed));
     setBusy(false);
     if (closeWhenDone_) {
         close();
@@ -212,7 +221,6 @@ void CalibrationWindow::normalOutputWritten(const QString& text) {
     if (percent >= 0 && status_ != nullptr) {
         status_->progress(leading_percentage(shown.left(percent)));
     }
-    report_.add(shown);
     pending_ += shown;
     if (!flushQueued_ && !pending_.isEmpty()) {
         flushQueued_ = true;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QThreadPool>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,13 +26,15 @@ class QTextBrowser;
 
 namespace qv20gui {
 
-class RunEventRelay;
+class StationRelay;
 
 // What a job is called in the status line ("SPI calibration") and in the question asked when
-// the window is closed during it ("A calibration").
+// the window is closed during it ("A calibration"), and its verdict when it ended without a
+// failure and without a board's test verdict ("%1" the boards that passed).
 struct JobName {
     QString what;
     QString noun;
+    QString passed;
 };
 
 class CalibrationWindow : public QMainWindow {
@@ -68,17 +71,19 @@ class CalibrationWindow : public QMainWindow {
     void setStartButtons(const QList<QPushButton*>& buttons) { startButtons_ = buttons; }
     // The window's File menu, made on first use.
     QMenu* fileMenu();
-    RunEventRelay* runEvents() const { return relay_; }
+    // The station that every job hands to the engine; its signals come on the GUI thread.
+    StationRelay* station() const { return relay_; }
     // A window's own check message, printed like engine text; in the pane before this returns.
     void printCheck(const char* message);
     // Starts the job unless one is running: clears the pane and the watermark, and keeps the
-    // window busy until the job has ended.
+    // window busy until the job has ended. The operation gets the window's station after
+    // `args`.
     template <class Operation, class... Args>
     void startJob(const JobName& name, const Operation& operation, Args... args) {
         if (busy_) {
             return;
         }
-        auto* worker = new Worker(operation, args...);
+        auto* worker = new Worker(operation, args..., std::cref(relayedStation()));
         worker->onEnd([this](const JobEnd& end) {
             QMetaObject::invokeMethod(
                 this, [this, end] { jobEnded(end); }, Qt::QueuedConnection);
@@ -98,6 +103,7 @@ class CalibrationWindow : public QMainWindow {
     WindowOperations ops;
 
   private:
+    const qv20::Station& relayedStation() const;
     void clearPane();
     void jobStarting(const JobName& name);
     void jobEnded(const JobEnd& end);
@@ -112,7 +118,7 @@ class CalibrationWindow : public QMainWindow {
     MeterLineEnd meterLine_;
     JobReport report_;
     std::unique_ptr<StatusLine> status_;
-    RunEventRelay* relay_ = nullptr;
+    StationRelay* relay_ = nullptr;
     QMenu* fileMenu_ = nullptr;
     QAction* saveLog_ = nullptr;
     QList<QPushButton*> startButtons_;

@@ -4,82 +4,73 @@
 
 namespace qv20gui {
 
+BoardEnd board_end_of(const qv20::BoardResult& result) {
+    BoardEnd end;
+    end.board = QString::fromStdString(result.board);
+    end.operation = QString::fromStdString(result.operation);
+    end.outcome = result.outcome;
+    end.verdict = result.verdict;
+    end.message = QString::fromStdString(result.message);
+    end.map = QByteArray(reinterpret_cast<const char*>(result.map.data()),
+                         static_cast<int>(result.map.size()));
+    return end;
+}
+
 void JobReport::clear() {
-    *this = JobReport();
+    boards_.clear();
 }
 
-void JobReport::add(const QString& text) {
-    int start = 0;
-    for (int end = text.indexOf(QLatin1Char('\n')); end >= 0;
-         end = text.indexOf(QLatin1Char('\n'), start)) {
-        partial_ += text.midRef(start, end - start);
-        addLine(partial_);
-        partial_.clear();
-        start = end + 1;
-    }
-    partial_ += text.midRef(start);
+void JobReport::add(const BoardEnd& end) {
+    boards_.append(end);
 }
 
-void JobReport::addLine(const QString& raw) {
-    const QString line = raw.trimmed();
-    if (line.isEmpty()) {
-        return;
-    }
-    if (line == QLatin1String("Test Pass")) {
-        passed_ = true;
-    } else if (line == QLatin1String("Test Fail")) {
-        failed_ = true;
-    } else if (line == QLatin1String("Receive ACK error") ||
-               line.startsWith(QLatin1String("Ack size error"))) {
-        protocolError_ = line;
-    } else if (line.startsWith(QLatin1String("Failed"))) {
-        failedSummary_ = line;
-    }
-    if (!line.startsWith(QLatin1String("SystemExit: ")) && !line.contains(QLatin1Char('%'))) {
-        lastLine_ = line;
-    }
-}
-
-bool JobReport::reportedFailure() const {
-    return failed_ || !protocolError_.isEmpty() || !failedSummary_.isEmpty();
-}
-
-Verdict JobReport::verdict(const JobEnd& end) const {
-    using Tone = Verdict::Tone;
-    switch (end.kind) {
-        case JobEnd::Kind::Stopped:
-            return {QStringLiteral("Stopped"), Tone::Neutral};
-        case JobEnd::Kind::ExitRequest:
-            // A failed board ends the operation with a bare status 1 after its own lines; the
-            // verdict is what those lines say.
-            if (end.text.empty() && end.status == qv20::STATUS_FAILED && reportedFailure()) {
-                break;
-            }
-            [[fallthrough]];
-        case JobEnd::Kind::Error: {
-            QString why = QString::fromStdString(end.text);
-            if (why.isEmpty()) {
-                why = lastLine_.isEmpty() ? QStringLiteral("exit status %1").arg(end.status)
-                                          : lastLine_;
-            }
-            return {QStringLiteral("Error: ") + why, Tone::Bad};
+// A board whose test failed comes before one that failed otherwise: "Test Fail" says the most.
+const BoardEnd* JobReport::firstFailure() const {
+    const BoardEnd* first = nullptr;
+    for (const BoardEnd& board : boards_) {
+        if (board.outcome == qv20::BoardOutcome::pass) {
+            continue;
         }
-        case JobEnd::Kind::Returned:
-            break;
+        if (board.verdict) {
+            return &board;
+        }
+        if (first == nullptr) {
+            first = &board;
+        }
     }
-    if (failed_) {
-        return {QStringLiteral("Test Fail"), Tone::Bad};
+    return first;
+}
+
+Verdict JobReport::verdict(const JobEnd& end, const QString& passed) const {
+    using Tone = Verdict::Tone;
+    if (end.kind == JobEnd::Kind::Stopped) {
+        return {QStringLiteral("Stopped"), Tone::Neutral};
     }
-    if (!protocolError_.isEmpty()) {
-        return {QStringLiteral("Error: ") + protocolError_, Tone::Bad};
+    if (const BoardEnd* failed = firstFailure()) {
+        if (failed->verdict) {
+            return {QStringLiteral("Test Fail"), Tone::Bad};
+        }
+        const QString why = failed->message.isEmpty()
+                                ? QStringLiteral("board %1 failed").arg(failed->board)
+                                : failed->message;
+        return {QStringLiteral("Error: ") + why, Tone::Bad};
     }
-    if (!failedSummary_.isEmpty()) {
-        return {failedSummary_, Tone::Bad};
+    if (end.kind != JobEnd::Kind::Returned) {
+        QString why = QString::fromStdString(end.text);
+        if (why.isEmpty()) {
+            why = end.said.empty() ? QStringLiteral("exit status %1").arg(end.status)
+                                   : QString::fromStdString(end.said);
+        }
+        return {QStringLiteral("Error: ") + why, Tone::Bad};
     }
-    if (passed_) {
+    bool tested = false;
+    for (const BoardEnd& board : boards_) {
+        tested = tested || board.verdict;
+    }
+    if (tested) {
         return {QStringLiteral("Test Pass"), Tone::Good};
     }
-    return {lastLine_, Tone::Good};
+    return {passed.contains(QLatin1String("%1")) ? passed.arg(boards_.size()) : passed, Tone::Good};
 }
 
 }  // namespace qv20gui

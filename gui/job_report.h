@@ -1,13 +1,29 @@
 #pragma once
 
-// What one job's text says about its outcome: the pane's lines are watched as they arrive, and
-// when the job ends they and the way it ended give the verdict of the status line.
+// The verdict of the status line, worked out from what the engine told of each board and from
+// the way the job ended; the printed text plays no part in it.
 
+#include <QByteArray>
+#include <QList>
+#include <QMetaType>
 #include <QString>
 
+#include "engine/station.h"
 #include "gui/worker.h"
 
 namespace qv20gui {
+
+// One board's result, in Qt's types, for a queued signal.
+struct BoardEnd {
+    QString board;
+    QString operation;
+    qv20::BoardOutcome outcome = qv20::BoardOutcome::pass;
+    bool verdict = false;
+    QString message;
+    QByteArray map;
+};
+
+BoardEnd board_end_of(const qv20::BoardResult& result);
 
 struct Verdict {
     enum class Tone { Neutral, Good, Bad };
@@ -19,24 +35,19 @@ class JobReport {
   public:
     // Forgets the previous job.
     void clear();
-    // Filtered pane text, in the order it is appended; lines may come in many pieces.
-    void add(const QString& text);
-    // The verdict once the job has ended as `end`.
-    Verdict verdict(const JobEnd& end) const;
+    // A board's result, in the order the engine told them.
+    void add(const BoardEnd& end);
+    // The verdict once the job has ended as `end`. `passed` is the job's own words for an end
+    // without failure and without a board's test verdict ("Successfully attached %1
+    // device(s)", %1 the boards that passed).
+    Verdict verdict(const JobEnd& end, const QString& passed) const;
 
   private:
-    // A "Test Fail", a protocol error or a failure summary was printed.
-    bool reportedFailure() const;
-    void addLine(const QString& raw);
+    const BoardEnd* firstFailure() const;
 
-    QString partial_;
-    bool passed_ = false;
-    bool failed_ = false;
-    QString protocolError_;
-    QString failedSummary_;
-    // The last line of the engine's own, for an ending that carries a status only: the line
-    // before "SystemExit: 2" says what went wrong ("Device not found").
-    QString lastLine_;
+    QList<BoardEnd> boards_;
 };
 
 }  // namespace qv20gui
+
+Q_DECLARE_METATYPE(qv20gui::BoardEnd)

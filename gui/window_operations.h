@@ -1,24 +1,31 @@
 #pragma once
 
 // The engine operations a calibration window starts. The windows take them as a table so that
-// a test can see which operation a press starts, with which arguments, without a board.
+// a test can see which operation a press starts, with which arguments, without a board. Each
+// takes the window's station last, which hears of every board the operation serves.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "engine/station.h"
+
 namespace qv20gui {
 
 struct WindowOperations {
-    std::function<void(const std::string& ini_file_name, int option)> attach;
-    std::function<void(const std::string& cfg_file, int option)> txt_convert;
+    std::function<void(const std::string& ini_file_name, int option, const qv20::Station& station)>
+        attach;
+    std::function<void(const std::string& cfg_file, int option, const qv20::Station& station)>
+        txt_convert;
     std::function<void(int media, uint64_t start, const std::string& image_file_name,
-                       const std::string& test_length, int option)>
+                       const std::string& test_length, int option, const qv20::Station& station)>
         ddr_test;
     std::function<void(int media, const std::string& speed, const std::string& gpio_set1,
-                       const std::string& gpio_set2, int option)>
+                       const std::string& gpio_set2, int option, const qv20::Station& station)>
         sdh_test;
-    std::function<void(int media, const std::string& speed, int option)> spi_test;
+    std::function<void(int media, const std::string& speed, int option,
+                       const qv20::Station& station)>
+        spi_test;
 };
 
 // The real engine operations.

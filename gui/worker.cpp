@@ -31,6 +31,7 @@ JobEnd Worker::runJob() {
         if (e.has_message()) {
             end.text = e.text();
         }
+        end.said = e.said();
     } catch (const std::exception& e) {
         report(std::string("An Error occurred: ") + e.what());
         end.kind = JobEnd::Kind::Error;

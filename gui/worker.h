@@ -25,6 +25,8 @@ struct JobEnd {
     Kind kind = Kind::Returned;
     std::string text;
     int status = 0;
+    // For a bare status: the line the operation printed before it ended ("Device not found").
+    std::string said;
 };
 
 class Worker : public QRunnable {

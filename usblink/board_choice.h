@@ -11,15 +11,20 @@ struct BoardChoice {
     enum class Kind {
         first,    // the first board in the USB library's order
         at_path,  // the board at `path` only
-        all       // every board
+        all,      // every board
+        listed    // the boards at `paths`
     };
     Kind kind = Kind::first;
     // The board's place on the bus in the kernel's form: "1-2", "1-1.4".
     std::string path;
+    std::vector<std::string> paths;
 
     static BoardChoice first_board() { return {}; }
-    static BoardChoice at(std::string path) { return {Kind::at_path, std::move(path)}; }
-    static BoardChoice every_board() { return {Kind::all, {}}; }
+    static BoardChoice at(std::string path) { return {Kind::at_path, std::move(path), {}}; }
+    static BoardChoice every_board() { return {Kind::all, {}, {}}; }
+    static BoardChoice among(std::vector<std::string> paths) {
+        return {Kind::listed, {}, std::move(paths)};
+    }
 };
 
 // One board as the bus lists it.

@@ -97,6 +97,9 @@ void XUsbCom::claim() {
 
 void XUsbCom::control(uint8_t request, uint16_t value, uint16_t index, const char* step) {
     throw_if_cancelled();
+    if (transfer_check_) {
+        transfer_check_();
+    }
     if (handle_ == nullptr) {
         throw ExitRequest("board " + name_ + " was already released");
     }
@@ -118,6 +121,9 @@ void XUsbCom::control(uint8_t request, uint16_t value, uint16_t index, const cha
 int XUsbCom::bulk(unsigned char endpoint, unsigned char* data, int length, unsigned timeout_ms,
                   const char* step) {
     throw_if_cancelled();
+    if (transfer_check_) {
+        transfer_check_();
+    }
     claim();
     int transferred = 0;
     int rc = libusb_bulk_transfer(handle_, endpoint, data, length, &transferred, timeout_ms);

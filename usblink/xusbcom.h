@@ -4,7 +4,9 @@
 // an XUsbCom carries the two vendor requests and the bulk transfers of one board.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +55,12 @@ class XUsbCom {
     void set_id(int id) { id_ = id; }
     int get_id() const { return id_; }
     const std::string& name() const { return name_; }
+    // The serial number string of the board's device descriptor, where it has one.
+    const std::optional<std::string>& serial() const { return serial_; }
+    void set_serial(std::optional<std::string> serial) { serial_ = std::move(serial); }
+    // Called before every transfer, as the stop request is looked at; what it raises ends
+    // the call before the transfer. An empty function checks nothing.
+    void set_transfer_check(std::function<void()> check) { transfer_check_ = std::move(check); }
 
     // The flash alignment store in .config of the working directory.
     static void set_align(uint64_t nand, uint64_t spinand);
@@ -74,7 +82,18 @@ class XUsbCom {
     uint8_t read_addr_ = 0x81;
     int id_ = 0;
     std::string name_;
+    std::optional<std::string> serial_;
+    std::function<void()> transfer_check_;
     int interface_ = -1;  // claimed interface, -1 before the first bulk transfer
+};
+
+// A chosen board that could not be opened or configured.
+struct RefusedBoard {
+    std::string path;
+    // The USB error's text, naming the board and the step.
+    std::string error;
+    // Its place among the chosen boards in enumeration order, from 0.
+    std::size_t place = 0;
 };
 
 class XUsbComList {
@@ -85,6 +104,9 @@ class XUsbComList {
     // Opens and configures only the chosen boards; the others on the bus are counted, never
     // opened. An empty list when none matched the choice.
     explicit XUsbComList(const BoardChoice& choice);
+    // The same; with `keep_refused`, a chosen board that cannot be opened or configured is
+    // kept in refused() instead of raising, and the others are opened all the same.
+    XUsbComList(const BoardChoice& choice, bool keep_refused);
     ~XUsbComList();
     XUsbComList(const XUsbComList&) = delete;
     XUsbComList& operator=(const XUsbComList&) = delete;
@@ -95,6 +117,7 @@ class XUsbComList {
     void release() noexcept;
     // How many boards the bus held, chosen or not.
     std::size_t found() const { return found_; }
+    const std::vector<RefusedBoard>& refused() const { return refused_; }
 
   private:
     struct ContextDeleter {
@@ -104,6 +127,7 @@ class XUsbComList {
     std::unique_ptr<libusb_context, ContextDeleter> context_;
     std::vector<std::unique_ptr<XUsbCom>> devices;
     std::size_t found_ = 0;
+    std::vector<RefusedBoard> refused_;
 };
 
 }  // namespace qv20

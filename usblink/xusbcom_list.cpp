@@ -1,5 +1,8 @@
 #include <libusb.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "usblink/libusb_dll.h"
 #include "usblink/usb_error.h"
 #include "usblink/xusbcom.h"
@@ -35,6 +38,38 @@ libusb_device* same_board(libusb_device** list, ssize_t count, libusb_device* wa
         }
     }
     return nullptr;
+}
+
+// UTF-16LE code units below 0x80 as they are, any other as '?': a serial number is ASCII.
+std::string ascii_of(const unsigned char* text, int length) {
+    std::string ascii;
+    for (int i = 2; i + 1 < length; i += 2) {
+        const unsigned unit = text[i] | static_cast<unsigned>(text[i + 1]) << 8;
+        ascii += unit < 0x80 ? static_cast<char>(unit) : '?';
+    }
+    return ascii;
+}
+
+// The serial number string of the device descriptor, in the board's first language; none when
+// the descriptor names no string or the board does not answer for it.
+std::optional<std::string> serial_number(libusb_device_handle* handle) {
+    libusb_device_descriptor desc{};
+    if (libusb_get_device_descriptor(libusb_get_device(handle), &desc) != 0 ||
+        desc.iSerialNumber == 0) {
+        return std::nullopt;
+    }
+    unsigned char text[256];
+    const int languages = libusb_get_string_descriptor(handle, 0, 0, text, sizeof text);
+    if (languages < 4) {
+        return std::nullopt;
+    }
+    const uint16_t language = static_cast<uint16_t>(text[2] | text[3] << 8);
+    const int length =
+        libusb_get_string_descriptor(handle, desc.iSerialNumber, language, text, sizeof text);
+    if (length < 2 || text[1] != LIBUSB_DT_STRING) {
+        return std::nullopt;
+    }
+    return ascii_of(text, std::min<int>(length, text[0]));
 }
 
 // Every board gets a libusb context of its own. libusb 1.0.26 can free a synchronous transfer
@@ -81,6 +116,7 @@ std::unique_ptr<XUsbCom> open_board(libusb_device* listed) {
         throw usb_error("selecting configuration " + std::to_string(value) + " of board " + name,
                         rc);
     }
+    link->set_serial(serial_number(handle));
     return link;
 }
 
@@ -149,7 +185,9 @@ void XUsbComList::ContextDeleter::operator()(libusb_context* context) const noex
 XUsbComList::XUsbComList(bool attach_all)
     : XUsbComList(attach_all ? BoardChoice::every_board() : BoardChoice::first_board()) {}
 
-XUsbComList::XUsbComList(const BoardChoice& choice) {
+XUsbComList::XUsbComList(const BoardChoice& choice) : XUsbComList(choice, false) {}
+
+XUsbComList::XUsbComList(const BoardChoice& choice, bool keep_refused) {
     // Each list has a context of its own: a fresh context sees boards that came back to the bus
     // under a new address, which a long-lived one may miss.
     context_.reset(start_library("starting the USB library"));
@@ -157,14 +195,26 @@ XUsbComList::XUsbComList(const BoardChoice& choice) {
     // Only the chosen boards are opened and configured; the others are only counted.
     for (libusb_device* device : list.boards()) {
         ++found_;
+        const std::string path = bus_path(device);
         const bool chosen =
             choice.kind == BoardChoice::Kind::all ||
-            (choice.kind == BoardChoice::Kind::first && devices.empty()) ||
-            (choice.kind == BoardChoice::Kind::at_path && bus_path(device) == choice.path);
-        if (chosen) {
-            devices.push_back(open_board(device));
-            devices.back()->set_id(static_cast<int>(devices.size()) - 1);
+            (choice.kind == BoardChoice::Kind::first && devices.empty() && refused_.empty()) ||
+            (choice.kind == BoardChoice::Kind::at_path && path == choice.path) ||
+            (choice.kind == BoardChoice::Kind::listed &&
+             std::find(choice.paths.begin(), choice.paths.end(), path) != choice.paths.end());
+        if (!chosen) {
+            continue;
         }
+        try {
+            devices.push_back(open_board(device));
+        } catch (const ExitRequest& refusal) {
+            if (!keep_refused) {
+                throw;
+            }
+            refused_.push_back({path, refusal.text(), devices.size() + refused_.size()});
+            continue;
+        }
+        devices.back()->set_id(static_cast<int>(devices.size()) - 1);
     }
 }
 

@@ -9,9 +9,10 @@
 #include <cstdio>
 #include <string>
 
+#include "base/exit_request.h"
 #include "bench/support/goal.h"
+#include "engine/board_select.h"
 #include "engine/operations.h"
-#include "engine/runner.h"
 #include "tests/support/sim_run.h"
 
 namespace {

@@ -17,7 +17,6 @@
 #include "base/file_io.h"
 #include "bench/support/goal.h"
 #include "engine/operations.h"
-#include "engine/runner.h"
 #include "tests/support/sim_run.h"
 
 namespace {

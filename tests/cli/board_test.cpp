@@ -11,6 +11,11 @@
 #include "tests/cli/wendrel_under_sim.h"
 #include "tests/support/sim_run.h"
 
+// The line after "Receive ACK error".
+static const std::string ACK_HINT =
+    "the board may still be busy with an earlier run that was stopped: power it up and attach it "
+    "again";
+
 namespace {
 
 using qv20test::SimResult;
@@ -80,8 +85,8 @@ TEST_F(WendrelBoard, EndsWithTheBoardsVerdict) {
          R"({"boards":[{"mode":"firmware","command_ack_words":{"0":1}}]})",
          {"-w", "SDH", "200", "0", "0"},
          1,
-         "SDH\nReceive ACK error\nSuccessfully programmed 0 device(s)\nFailed to program 1 "
-         "device(s)\n"},
+         "SDH\nReceive ACK error\n" + ACK_HINT +
+             "\nSuccessfully programmed 0 device(s)\nFailed to program 1 device(s)\n"},
         {"attach_failed_then_write",
          R"({"boards":[{"mode":"boot","init_length_word":3}]})",
          {"-a", "init.bin", "-w", "SPI", "100"},

@@ -97,8 +97,9 @@ TEST(ParseCommandLine, PlacesEveryWord) {
 }
 
 TEST(ParseCommandLine, ReadsTheStationSwitches) {
-    ParseResult r = parse_command_line({"-p", "1-1.2", "-a", "init.bin", "-w", "SPI", "100",
-                                        "--report", "log.jsonl", "--trace", "--timeout", "30"});
+    ParseResult r =
+        parse_command_line({"-p", "1-1.2", "-a", "init.bin", "-w", "SPI", "100", "--report",
+                            "log.jsonl", "--trace", "--timeout", "30", "--label", "batch 7"});
     ASSERT_EQ(r.kind, ParseResult::Kind::run) << r.text;
     EXPECT_EQ(r.line.port, "1-1.2");
     EXPECT_EQ(r.line.config, "init.bin");
@@ -107,6 +108,7 @@ TEST(ParseCommandLine, ReadsTheStationSwitches) {
     EXPECT_EQ(r.line.report, "log.jsonl");
     EXPECT_TRUE(r.line.trace);
     EXPECT_EQ(r.line.timeout, 30u);
+    EXPECT_EQ(r.line.label, "batch 7");
     EXPECT_FALSE(r.line.all);
     EXPECT_FALSE(r.line.list);
 
@@ -114,7 +116,12 @@ TEST(ParseCommandLine, ReadsTheStationSwitches) {
     ASSERT_EQ(r.kind, ParseResult::Kind::run) << r.text;
     EXPECT_TRUE(r.line.all);
     EXPECT_EQ(r.line.timeout, 0u) << "no bound by default";
+    EXPECT_EQ(r.line.label, "") << "no label by default";
     EXPECT_EQ(r.line.write_words, (Words{"DDR", "img", "100"}));
+    // Seconds are decimal, also with leading zeros.
+    r = parse_command_line({"--timeout", "010", "-w", "SPI", "1"});
+    ASSERT_EQ(r.kind, ParseResult::Kind::run) << r.text;
+    EXPECT_EQ(r.line.timeout, 10u);
     for (const Words& words : {Words{"-l"}, Words{"--list"}}) {
         r = parse_command_line(words);
         ASSERT_EQ(r.kind, ParseResult::Kind::run) << r.text;
@@ -177,11 +184,16 @@ TEST(ParseCommandLine, GivesHelpForNoWordsAndForHelpSwitch) {
         SCOPED_TRACE(show(words));
         const ParseResult r = parse_command_line(words);
         ASSERT_EQ(r.kind, ParseResult::Kind::help);
-        for (const char* piece :
-             {"CONFIG", "Config file", "-a,--attach", "Attach to QV20 Series", "-o,--option",
-              "Option flag", "-c,--convert", "Convert DDR Parameter", "-v,--version",
-              "Show version number", "-w,--write", "Test Speed", "-h,--help", "-l,--list",
-              "-p,--port", "--all", "--report", "--trace", "--timeout"}) {
+        for (const char* piece : {"CONFIG",       "Config file",
+                                  "-a,--attach",  "Attach to QV20 Series",
+                                  "-o,--option",  "Option flag",
+                                  "-c,--convert", "Convert DDR Parameter",
+                                  "-v,--version", "Show version number",
+                                  "-w,--write",   "Test Speed",
+                                  "-h,--help",    "-l,--list",
+                                  "-p,--port",    "--all",
+                                  "--report",     "--trace",
+                                  "--timeout",    "--label"}) {
             EXPECT_NE(r.text.find(piece), std::string::npos) << piece;
         }
     }

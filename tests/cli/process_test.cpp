@@ -8,6 +8,10 @@
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace qv20::test {
 namespace {
 
@@ -112,6 +116,56 @@ TEST_F(WendrelProcess, AnswersEachCommandLine) {
         {{"-o"}, 2, "", HELP, Match::exact, C},
         {{"-w"}, 2, "", HELP, Match::exact, C},
         {{"a.txt", "b.txt"}, 2, "", HELP, Match::exact, C},
+        // An empty word where a board, a file or a label is named is refused, never taken as
+        // "not given" (a station script's unset variable).
+        {{"-p", "", "-w", "SPI", "100"},
+         2,
+         "",
+         "--port: expected a word, not an empty one",
+         Match::exact,
+         C},
+        {{"--report", "", "-w", "SPI", "100"},
+         2,
+         "",
+         "--report: expected a word, not an empty one",
+         Match::exact,
+         C},
+        {{"--label", "", "-w", "SPI", "100"},
+         2,
+         "",
+         "--label: expected a word, not an empty one",
+         Match::exact,
+         C},
+        // Decimal seconds only.
+        {{"--timeout", "0x3", "-w", "SPI", "100"},
+         2,
+         "",
+         "not a number of seconds: 0x3",
+         Match::exact,
+         C},
+        {{"--timeout", "abc", "-w", "SPI", "100"},
+         2,
+         "",
+         "not a number of seconds: abc",
+         Match::exact,
+         C},
+        {{"--timeout", "86401", "-w", "SPI", "100"},
+         2,
+         "",
+         "not in range 1 to 86400: 86401",
+         Match::exact,
+         C},
+        {{"--timeout", "00", "-w", "SPI", "100"},
+         2,
+         "",
+         "not in range 1 to 86400: 00",
+         Match::exact,
+         C},
+        // The list takes nothing else.
+        {{"--list", "-o", "8bit"}, 2, "", "--option excludes --list", Match::exact, C},
+        {{"--list", "--report", "r.jsonl"}, 2, "", "--list excludes --report", Match::exact, C},
+        {{"--list", "--label", "x"}, 2, "", "--list excludes --label", Match::exact, C},
+        {{"--list", "cfg.txt"}, 2, "", "CONFIG excludes --list", Match::exact, C},
         // The operations' own ends.
         {{"-a", "missing.bin", "-w", "DDR", "img.bin", "100"}, 3, "Cannot find missing.bin\n", ""},
         {{"init.bin", "-a", "-c"}, 3, "Cannot find firmware\n", ""},
@@ -153,4 +207,19 @@ TEST_F(WendrelProcess, ConvertsTheSharedFixtureToItsBytes) {
 }
 
 }  // namespace
+#ifndef _WIN32
+// A results log that is a FIFO waits for its reader; Ctrl+C meanwhile is a stop like any other.
+TEST_F(WendrelProcess, CtrlCWhileTheReportOpensIsAStop) {
+    ASSERT_EQ(::mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+    const ProcessResult r = run_process(
+        {"/bin/sh", "-c",
+         std::string("'") + WENDREL_PATH +
+             "' -w SPI 100 --report fifo & pid=$!; sleep 0.3; kill -INT $pid; wait $pid"},
+        dir_);
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_EQ(r.err, "Interrupted\n");
+    EXPECT_EQ(r.out, "");
+}
+#endif
+
 }  // namespace qv20::test

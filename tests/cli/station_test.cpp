@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/station_fixture.h"
 #include "tests/cli/wendrel_under_sim.h"
 #include "tests/support/sim_run.h"
 
@@ -17,55 +18,11 @@ namespace {
 
 using qv20test::SimResult;
 using Words = std::vector<std::string>;
-
-class Station : public qv20test::WendrelUnderSim {
-  protected:
-    // Runs a shell script under the host; $W is the program.
-    SimResult shell(const std::string& script, const std::string& commands) {
-        qv20test::SimRun sim;
-        sim.script = script;
-        sim.workdir = dir_;
-        sim.command = {"/bin/sh", "-c", commands};
-        sim.env = {{"W", WENDREL_PATH}};
-        return qv20test::run_under_sim(sim);
-    }
-    // `size` bytes of the test pattern.
-    void put(const std::string& name, std::size_t size) {
-        const auto bytes = qv20test::pattern_bytes(size);
-        WendrelUnderSim::put(name, std::string(bytes.begin(), bytes.end()));
-    }
-};
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-bool has_line(const std::string& text, const std::string& line) {
-    const auto lines = lines_of(text);
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-// The host's events of one board ("open", "claim", ...).
-std::vector<std::string> events(const SimResult& r, int board) {
-    std::vector<std::string> names;
-    for (const auto& e : r.of_kind("event", board)) {
-        names.push_back(e["event"].get<std::string>());
-    }
-    return names;
-}
-
-std::vector<nlohmann::json> report_lines(const std::string& file) {
-    std::vector<nlohmann::json> lines;
-    for (const auto& line : lines_of(qv20test::read_file(file))) {
-        lines.push_back(nlohmann::json::parse(line));
-    }
-    return lines;
-}
+using qv20test::events;
+using qv20test::has_line;
+using qv20test::lines_of;
+using qv20test::report_lines;
+using Station = qv20test::StationFixture;
 
 constexpr const char* TWO_BOARDS = R"({"boards":[{"mode":"firmware"},{"mode":"firmware"}]})";
 
@@ -158,6 +115,7 @@ TEST_F(Station, AllServesEveryBoardAndNamesEachOnesResult) {
     std::vector<std::string> sorted = own;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, (std::vector<std::string>{"[1-1] Test Pass", "[1-2] Receive ACK error",
+                                                "[1-2] " + std::string(qv20test::ACK_HINT),
                                                 "[1-3.1] Test Fail"}));
     for (int board = 0; board < 3; ++board) {
         EXPECT_FALSE(r.transfers(board).empty()) << "board " << board;

@@ -6,6 +6,11 @@
 
 #include "tests/engine/engine_fixture.h"
 
+// The line after "Receive ACK error".
+static const std::string ACK_HINT =
+    "the board may still be busy with an earlier run that was stopped: power it up and attach it "
+    "again";
+
 namespace {
 
 using qv20test::SimResult;
@@ -158,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
         DdrBadCase{"no_board_and_no_image", R"({"boards":[]})", false, "100", "Device not found\n",
                    "ExitRequest: 2", 2, 0},
         DdrBadCase{"command_not_acknowledged", board(R"("command_ack_words":{"0":0})"), true, "100",
-                   "Receive ACK error\nSuccessfully programmed 0 device(s)\nFailed to program 1 "
-                   "device(s)\n",
+                   "Receive ACK error\n" + ACK_HINT +
+                       "\nSuccessfully programmed 0 device(s)\nFailed to program 1 device(s)\n",
                    "", 1, 4},
         DdrBadCase{
             "chunk_not_acknowledged", board(R"("chunk_words":{"0":7})"), true, "100",

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_request.h"
+#include "engine/board_select.h"
 #include "engine/operations.h"
-#include "engine/runner.h"
 
 namespace {
 

@@ -10,8 +10,10 @@
 #include <thread>
 
 #include "base/cancel.h"
-#include "engine/runner.h"
-#include "tests/support/captured_output.h"
+#include "base/exit_request.h"
+#include "base/output.h"
+#include "engine/board_select.h"
+#include "engine/collect.h"
 
 namespace {
 
@@ -27,6 +29,18 @@ struct Links {
     }
     std::vector<std::unique_ptr<XUsbCom>> owned;
     std::vector<XUsbCom*> links;
+};
+
+struct Captured {
+    Captured() {
+        out::set_stdout_sink([this](std::string_view piece) {
+            std::lock_guard<std::mutex> guard(lock);
+            text += piece;
+        });
+    }
+    ~Captured() { out::set_stdout_sink({}); }
+    std::mutex lock;
+    std::string text;
 };
 
 TEST(Runner, NeverRunsMoreThanEightJobsAtOnceAndCountsThemAll) {
@@ -81,47 +95,56 @@ TEST(Runner, RaisesAJobsErrorOnlyAfterEveryOtherJobHasEnded) {
     }
 }
 
-TEST(Runner, ReportingErrorsPrintsThemAndCountsTheirBoardsAsFailed) {
+TEST(Runner, ErrorsPerBoardCountTheirBoardsAsFailedAndKeepTheirLines) {
     Links three(3);
-    qv20test::CapturedOutput captured;
+    Captured captured;
     std::atomic<int> ran{0};
+    Station station;
+    station.errors_per_board = true;
     RunCounts counts;
-    EXPECT_NO_THROW(counts = run_reporting_errors(three.links, [&](XUsbCom& dev) -> int {
-                        ++ran;
-                        if (dev.get_id() == 1) {
-                            throw ExitRequest("bulk write on endpoint 0x01 of board 1-2 failed");
-                        }
-                        return dev.get_id() == 2 ? -1 : 0;
-                    }));
+    EXPECT_NO_THROW(counts = run_on_devices(
+                        three.links,
+                        [&](XUsbCom& dev) -> int {
+                            ++ran;
+                            if (dev.get_id() == 1) {
+                                throw ExitRequest("bulk write of board 1-2 failed");
+                            }
+                            return dev.get_id() == 2 ? -1 : 0;
+                        },
+                        station));
     EXPECT_EQ(ran, 3);
     EXPECT_EQ(counts.success, 1);
     EXPECT_EQ(counts.failed, 2);
-    EXPECT_EQ(captured.out, "bulk write on endpoint 0x01 of board 1-2 failed\n");
+    EXPECT_EQ(counts.errors, (std::vector<std::string>{"bulk write of board 1-2 failed"}));
+    EXPECT_EQ(captured.text, "");
 }
 
-TEST(Runner, ReportingErrorsLetsAStopEndTheOperation) {
+TEST(Runner, AStopEndsTheOperationAlsoWithErrorsPerBoard) {
     Links two(2);
-    qv20test::CapturedOutput captured;
+    Station station;
+    station.errors_per_board = true;
     try {
-        run_reporting_errors(two.links, [](XUsbCom& dev) -> int {
-            if (dev.get_id() == 0) {
-                request_cancel();
-                throw_if_cancelled();
-            }
-            return 0;
-        });
+        run_on_devices(
+            two.links,
+            [](XUsbCom& dev) -> int {
+                if (dev.get_id() == 0) {
+                    request_cancel();
+                    throw_if_cancelled();
+                }
+                return 0;
+            },
+            station);
         ADD_FAILURE() << "the stop was taken for a failed board";
     } catch (const ExitRequest& e) {
         EXPECT_EQ(e.status(), STATUS_INTERRUPTED);
     }
     clear_cancel();
-    EXPECT_EQ(captured.out, "");
 }
 
 TEST(Runner, RequireAllPassedEndsWithStatusOneOnAnyFailure) {
-    EXPECT_NO_THROW(require_all_passed({3, 0}));
-    EXPECT_NO_THROW(require_all_passed({0, 0}));
-    for (const RunCounts counts : {RunCounts{0, 1}, RunCounts{2, 1}}) {
+    EXPECT_NO_THROW(require_all_passed({3, 0, {}}));
+    EXPECT_NO_THROW(require_all_passed({0, 0, {}}));
+    for (const RunCounts& counts : {RunCounts{0, 1, {}}, RunCounts{2, 1, {}}}) {
         try {
             require_all_passed(counts);
             ADD_FAILURE() << counts.success << " passed, " << counts.failed << " failed";
@@ -132,16 +155,24 @@ TEST(Runner, RequireAllPassedEndsWithStatusOneOnAnyFailure) {
     }
 }
 
+TEST(Runner, RequireAllPassedPrintsEachBoardsErrorOnStandardErrorFirst) {
+    std::string err;
+    out::set_stderr_sink([&](std::string_view piece) { err += piece; });
+    EXPECT_THROW(require_all_passed({1, 2, {"error of 1-2", "error of 1-3"}}), ExitRequest);
+    out::set_stderr_sink({});
+    EXPECT_EQ(err, "error of 1-2\nerror of 1-3\n");
+}
+
 TEST(Summary, PrintsTheFailureLineOnlyWhenABoardFailed) {
     {
-        qv20test::CapturedOutput c;
-        print_summary({1, 0}, "Successfully programmed", "Failed to program");
-        EXPECT_EQ(c.out, "Successfully programmed 1 device(s)\n");
+        Captured c;
+        print_summary({1, 0, {}}, "Successfully programmed", "Failed to program");
+        EXPECT_EQ(c.text, "Successfully programmed 1 device(s)\n");
     }
     {
-        qv20test::CapturedOutput c;
-        print_summary({0, 2}, "Successfully attached", "Failed to attach");
-        EXPECT_EQ(c.out, "Successfully attached 0 device(s)\nFailed to attach 2 device(s)\n");
+        Captured c;
+        print_summary({0, 2, {}}, "Successfully attached", "Failed to attach");
+        EXPECT_EQ(c.text, "Successfully attached 0 device(s)\nFailed to attach 2 device(s)\n");
     }
 }
 
@@ -154,12 +185,13 @@ TEST(MpMode, SwitchingTwiceLeavesItOff) {
 }
 
 TEST(Output, PrintWritesEachValueSeparatorAndLineEndAsItsOwnPiece) {
-    qv20test::CapturedOutput captured;
+    std::vector<std::string> pieces;
+    out::set_stdout_sink([&](std::string_view p) { pieces.emplace_back(p); });
     out::print("CLK", 3);
     out::print("Ack size error", 0u, std::size_t{4096});
-    EXPECT_EQ(captured.out_pieces,
-              (std::vector<std::string>{"CLK", " ", "3", "\n", "Ack size error", " ", "0", " ",
-                                        "4096", "\n"}));
+    out::set_stdout_sink({});
+    EXPECT_EQ(pieces, (std::vector<std::string>{"CLK", " ", "3", "\n", "Ack size error", " ", "0",
+                                                " ", "4096", "\n"}));
 }
 
 }  // namespace

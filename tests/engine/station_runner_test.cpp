@@ -10,9 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/exit_request.h"
+#include "base/output.h"
 #include "engine/board_run.h"
-#include "engine/runner.h"
-#include "tests/support/captured_output.h"
+#include "engine/collect.h"
 
 namespace {
 
@@ -27,6 +28,26 @@ struct Links {
     }
     std::vector<std::unique_ptr<XUsbCom>> owned;
     std::vector<XUsbCom*> links;
+};
+
+// Every piece written to standard output, in order.
+struct Pieces {
+    Pieces() {
+        out::set_stdout_sink([this](std::string_view piece) {
+            std::lock_guard<std::mutex> guard(lock);
+            pieces.emplace_back(piece);
+        });
+    }
+    ~Pieces() { out::set_stdout_sink({}); }
+    std::mutex lock;
+    std::vector<std::string> pieces;
+};
+
+// Keeps every result the station is told.
+struct Recording : Station {
+    explicit Recording(std::vector<BoardResult>& into) : told(into) {}
+    void board_ended(const BoardResult& result) const override { told.push_back(result); }
+    std::vector<BoardResult>& told;
 };
 
 int job_of(XUsbCom& dev) {
@@ -50,9 +71,8 @@ int job_of(XUsbCom& dev) {
 TEST(StationRunner, TellsEachBoardsResultInListOrderBeforeRaisingAHeldError) {
     Links boards({"1-1", "1-2", "1-3", "1-1.4"});
     std::vector<BoardResult> told;
-    Station station;
-    station.on_result = [&](const BoardResult& r) { told.push_back(r); };
-    qv20test::CapturedOutput printed;
+    Recording station(told);
+    Pieces printed;
     EXPECT_THROW(run_on_devices(boards.links, job_of, station), ExitRequest);
 
     ASSERT_EQ(told.size(), 4u);
@@ -78,8 +98,7 @@ TEST(StationRunner, TellsEachBoardsResultInListOrderBeforeRaisingAHeldError) {
 TEST(StationRunner, AStopReadsAsInterrupted) {
     Links boards({"1-1"});
     std::vector<BoardResult> told;
-    Station station;
-    station.on_result = [&](const BoardResult& r) { told.push_back(r); };
+    Recording station(told);
     try {
         run_on_devices(
             boards.links, [](XUsbCom&) -> int { throw ExitRequest(STATUS_INTERRUPTED); }, station);
@@ -96,7 +115,7 @@ TEST(StationRunner, LabelsEveryLineOfABoardAndWritesItWhole) {
     Links boards({"1-2", "1-1.3"});
     Station station;
     station.label_lines = true;
-    qv20test::CapturedOutput printed;
+    Pieces printed;
     const RunCounts counts = run_on_devices(
         boards.links,
         [](XUsbCom&) {
@@ -109,7 +128,7 @@ TEST(StationRunner, LabelsEveryLineOfABoardAndWritesItWhole) {
         station);
     EXPECT_EQ(counts.success, 2);
     std::vector<std::string> of_first;
-    for (const auto& piece : printed.out_pieces) {
+    for (const auto& piece : printed.pieces) {
         ASSERT_FALSE(piece.empty());
         EXPECT_EQ(piece.back(), '\n') << "a piece is a whole line: " << piece;
         EXPECT_EQ(piece.find('\n'), piece.size() - 1) << "one line per piece: " << piece;
@@ -123,7 +142,7 @@ TEST(StationRunner, LabelsEveryLineOfABoardAndWritesItWhole) {
     EXPECT_EQ(of_first,
               (std::vector<std::string>{"[1-2] CLK 0\n", "[1-2] \n", "[1-2] ==== NAND ====\n",
                                         "[1-2] Page size: 2048\n", "[1-2]   o\n"}));
-    EXPECT_EQ(printed.out_pieces.size(), 10u);
+    EXPECT_EQ(printed.pieces.size(), 10u);
 }
 
 TEST(StationRunner, LinesOutsideABoardsJobKeepTheirPieces) {
@@ -132,20 +151,19 @@ TEST(StationRunner, LinesOutsideABoardsJobKeepTheirPieces) {
     station.label_lines = true;
     run_on_devices(
         boards.links, [](XUsbCom&) { return 0; }, station);
-    qv20test::CapturedOutput printed;
+    Pieces printed;
     out::print("Successfully programmed", 1);
-    EXPECT_EQ(printed.out_pieces,
+    EXPECT_EQ(printed.pieces,
               (std::vector<std::string>{"Successfully programmed", " ", "1", "\n"}));
 }
 
 TEST(StationRunner, ABoardOutOfTimeFailsWithItsLineAndTheOthersGoOn) {
     Links boards({"1-1", "1-2"});
-    Station station;
+    std::vector<BoardResult> told;
+    Recording station(told);
     station.timeout_s = 1;
     station.label_lines = true;
-    std::vector<BoardResult> told;
-    station.on_result = [&](const BoardResult& r) { told.push_back(r); };
-    qv20test::CapturedOutput printed;
+    Pieces printed;
     const RunCounts counts = run_on_devices(
         boards.links,
         [](XUsbCom& dev) {
@@ -162,7 +180,7 @@ TEST(StationRunner, ABoardOutOfTimeFailsWithItsLineAndTheOthersGoOn) {
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[0].outcome, BoardOutcome::fail);
     EXPECT_EQ(told[0].message, "no verdict within 1 s");
-    EXPECT_EQ(printed.out_pieces, (std::vector<std::string>{"[1-1] no verdict within 1 s\n"}));
+    EXPECT_EQ(printed.pieces, (std::vector<std::string>{"[1-1] no verdict within 1 s\n"}));
 }
 
 }  // namespace

@@ -164,15 +164,35 @@ TEST_F(Wendrel, ConfigNestedTooDeepIsWrittenAnew) {
               R"({"nand_align": 8589934592, "spinand_align": 131072})");
 }
 
-TEST_F(Wendrel, AnUnacknowledgedFirstBlockStillAsksForTheInformation) {
-    // The board stays on the bus, still claimed by the first list unless that list lets go.
-    SimResult r = engine(board(R"("command_ack_words":{"0":0})"), {"wendrel", "writer.bin"});
-    // The writer load stopped on the board: the run is a failure, after the information.
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_EQ(r.out, std::string("Receive ACK error\n") + PRINTOUT +
-                         "Successfully get info from 1 device(s)\n");
-    EXPECT_EQ(out_data(r, 24).size(), 1u) << "trovik.bin must not be sent";
-    EXPECT_EQ(info_exchanges(r), 1);
+// A board whose writer load failed keeps its device number: it is never taken for the
+// returning writer, so it is asked for nothing and nothing of it reaches .config.
+TEST_F(Wendrel, AFailedWriterLoadGetsNoInformationExchange) {
+    const struct {
+        const char* name;
+        const char* board;
+        std::size_t blocks;  // command blocks the board saw
+    } cases[] = {
+        {"first block not acknowledged", R"("command_ack_words":{"0":0})", 1},
+        {"trovik block not acknowledged", R"("command_ack_words":{"1":0})", 2},
+        {"a chunk of the image refused", R"("chunk_words":{"0":7})", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir + "/.config");
+        SimResult r =
+            engine(std::string(R"({"boards":[{"mode":"firmware","reenumerate_delay_ms":500,)") +
+                       c.board + "}]}",
+                   {"wendrel", "writer.bin"});
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_EQ(r.out.find("Page size"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Successfully get info from 0 device(s)\nFailed to get info from 1 "
+                             "device(s)\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(out_data(r, 24).size(), c.blocks);
+        EXPECT_EQ(info_exchanges(r), 0);
+        EXPECT_FALSE(qv20test::file_exists(dir + "/.config"));
+    }
 }
 
 struct WendrelFailCase {

@@ -133,11 +133,7 @@ int expected_status(const Case& c) {
     if (c.fault == "short" && c.kind == "bulk_in") {
         return -1;
     }
-    // A board that left for good during the writer load is not there to ask for information.
-    if (c.writer_load && c.fault == "disconnect") {
-        return 2;
-    }
-    // Every other fault is a failed board: a USB error, a stalled request (a short control
+    // Every fault is a failed board: a USB error, a stalled request (a short control
     // transfer stalls), or an OUT the board took only part of.
     return 1;
 }
@@ -169,11 +165,9 @@ void check_case(const Operation& op, const Case& c, const SimResult& r, const Si
         // Success only when the board did everything a sound one does.
         EXPECT_EQ(r.out, clean.out) << r.err;
     } else if (c.writer_load && c.fault != "short") {
-        // Printed and counted; a board that is there is still asked for its information.
+        // Printed and counted as a failed board, which is asked for nothing more.
         EXPECT_NE(r.out.find("LIBUSB_ERROR"), std::string::npos) << r.out;
-        if (r.status == 2) {
-            EXPECT_NE(r.out.find("Device not found"), std::string::npos) << r.out;
-        }
+        EXPECT_NE(r.out.find("Failed to get info from 1 device(s)"), std::string::npos) << r.out;
     } else if (c.fault != "short") {
         EXPECT_NE(r.err.find("LIBUSB_ERROR"), std::string::npos) << r.err;
     } else {

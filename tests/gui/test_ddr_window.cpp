@@ -190,11 +190,13 @@ void DdrWindowTest::everyJobStartsFromAClearWatermark() {
 
 void DdrWindowTest::jobEndingsArePrintedInThePane() {
     auto ops = recording_operations(*log);
-    ops.attach = [](const std::string&, int) {
+    ops.attach = [](const std::string&, int, const qv20::Station&) {
         qv20::out::print("Device not found");
         throw qv20::ExitRequest(2);
     };
-    ops.txt_convert = [](const std::string&, int) { throw qv20::ConversionError("not a number"); };
+    ops.txt_convert = [](const std::string&, int, const qv20::Station&) {
+        throw qv20::ConversionError("not a number");
+    };
     reopenWith(ops);
     window->ui.pushButton_a->click();
     finish_jobs(*window);
@@ -210,7 +212,7 @@ void DdrWindowTest::jobEndingsArePrintedInThePane() {
 void DdrWindowTest::aPressDuringAJobStartsNothing() {
     std::atomic<bool> release{false};
     auto ops = recording_operations(*log);
-    ops.attach = [&](const std::string&, int) {
+    ops.attach = [&](const std::string&, int, const qv20::Station&) {
         log->add("attach");
         while (!release) {
             QThread::msleep(5);

@@ -1,5 +1,5 @@
 // The output filter, one piece at a time, against a watermark; the meter line an error cut
-// off; and the verdict that a job's lines and its ending give.
+// off; and the verdict that a job's board results and its ending give.
 
 #include <QtTest>
 
@@ -130,83 +130,112 @@ void OutputFilterTest::meterLineEndsBeforeTheTextThatCutIt() {
     QCOMPARE(pane, joined);
 }
 
+namespace {
+
+using Outcome = qv20::BoardOutcome;
+
+qv20gui::BoardEnd board(const char* operation, Outcome outcome, bool verdict,
+                        const char* message = "") {
+    qv20gui::BoardEnd end;
+    end.board = QStringLiteral("1-1");
+    end.operation = operation;
+    end.outcome = outcome;
+    end.verdict = verdict;
+    end.message = message;
+    return end;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(QList<qv20gui::BoardEnd>)
+
+// The verdict comes from the boards' results and the job's ending alone: equal failures read
+// the same whichever step of the attach they came at.
 void OutputFilterTest::verdictOfAJob_data() {
     using Kind = qv20gui::JobEnd::Kind;
     using Tone = qv20gui::Verdict::Tone;
-    QTest::addColumn<QString>("text");
+    using Boards = QList<qv20gui::BoardEnd>;
+    QTest::addColumn<Boards>("boards");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("endText");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("passed");
     QTest::addColumn<QString>("verdict");
     QTest::addColumn<int>("tone");
-    const QString pass = "\n100%|##########|\nTest Pass\n\nSuccessfully programmed 1 device(s)\n";
+    const QString programmed = "Successfully programmed %1 device(s)";
+    const QString attached = "Successfully attached %1 device(s)";
+    const Boards pass{board("SPI", Outcome::pass, true)};
+    const Boards fail{board("SPI", Outcome::fail, true, "Test Fail")};
     QTest::newRow("pass") << pass << int(Kind::Returned) << ""
-                          << "Test Pass" << int(Tone::Good);
-    QTest::newRow("fail") << "Test Fail\n\nSuccessfully programmed 0 device(s)\n\nFailed to "
-                             "program 1 device(s)\n"
-                          << int(Kind::Returned) << ""
-                          << "Test Fail" << int(Tone::Bad);
-    QTest::newRow("one of two boards failed") << "Test Pass\nTest Fail\n"
-                                              << int(Kind::Returned) << ""
-                                              << "Test Fail" << int(Tone::Bad);
-    QTest::newRow("protocol mismatch") << "Receive ACK error\n\nFailed to program 1 device(s)\n"
-                                       << int(Kind::Returned) << ""
-                                       << "Error: Receive ACK error" << int(Tone::Bad);
-    QTest::newRow("attach") << "load mirlo_ddr\n\nSuccessfully attached 1 device(s)\n"
-                            << int(Kind::Returned) << ""
-                            << "Successfully attached 1 device(s)" << int(Tone::Good);
-    QTest::newRow("attach failed") << "\nSuccessfully attached 0 device(s)\n\nFailed to "
-                                      "attach 1 device(s)\n"
-                                   << int(Kind::Returned) << ""
-                                   << "Failed to attach 1 device(s)" << int(Tone::Bad);
-    // A failed board ends the operation with status 1 after its lines: they give the verdict.
-    QTest::newRow("failed run, status 1")
-        << "Test Fail\nSuccessfully programmed 0 device(s)\n\nFailed to program 1 device(s)\n"
-           "SystemExit: 1\n"
+                          << "" << programmed << "Test Pass" << int(Tone::Good);
+    QTest::newRow("fail, status 1") << fail << int(Kind::ExitRequest) << ""
+                                    << "" << programmed << "Test Fail" << int(Tone::Bad);
+    QTest::newRow("one of two boards failed")
+        << Boards{board("SPI", Outcome::pass, true), board("SPI", Outcome::fail, true, "Test Fail")}
         << int(Kind::ExitRequest) << ""
-        << "Test Fail" << int(Tone::Bad);
-    QTest::newRow("protocol mismatch, status 1")
-        << "Receive ACK error\n\nFailed to program 1 device(s)\nSystemExit: 1\n"
+        << "" << programmed << "Test Fail" << int(Tone::Bad);
+    QTest::newRow("a test verdict says more than a protocol failure")
+        << Boards{board("DDR", Outcome::fail, false, "Receive ACK error"),
+                  board("DDR", Outcome::fail, true, "Test Fail")}
         << int(Kind::ExitRequest) << ""
-        << "Error: Receive ACK error" << int(Tone::Bad);
-    QTest::newRow("attach failed, status 1")
-        << "\nSuccessfully attached 0 device(s)\n\nFailed to attach 1 device(s)\nSystemExit: 1\n"
+        << "" << programmed << "Test Fail" << int(Tone::Bad);
+    QTest::newRow("protocol mismatch")
+        << Boards{board("SDH", Outcome::fail, false, "Receive ACK error")} << int(Kind::ExitRequest)
+        << ""
+        << "" << programmed << "Error: Receive ACK error" << int(Tone::Bad);
+    QTest::newRow("attach") << Boards{board("attach", Outcome::pass, false)} << int(Kind::Returned)
+                            << ""
+                            << "" << attached << "Successfully attached 1 device(s)"
+                            << int(Tone::Good);
+    QTest::newRow("attach: bad init answer")
+        << Boards{board("attach", Outcome::fail, false, "Ack error 5")} << int(Kind::ExitRequest)
+        << ""
+        << "" << attached << "Error: Ack error 5" << int(Tone::Bad);
+    QTest::newRow("attach: bad chunk answer")
+        << Boards{board("attach", Outcome::fail, false, "Ack size error 5 4096")}
         << int(Kind::ExitRequest) << ""
-        << "Failed to attach 1 device(s)" << int(Tone::Bad);
-    QTest::newRow("status only: the line before says why")
-        << "Device not found\nSystemExit: 2\n"
-        << int(Kind::ExitRequest) << ""
-        << "Error: Device not found" << int(Tone::Bad);
-    QTest::newRow("message") << "\n 30%|###\nSystemExit: LIBUSB_ERROR_TIMEOUT\n"
-                             << int(Kind::ExitRequest) << "LIBUSB_ERROR_TIMEOUT"
-                             << "Error: LIBUSB_ERROR_TIMEOUT" << int(Tone::Bad);
-    QTest::newRow("other error") << "An Error occurred: bad\n"
-                                 << int(Kind::Error) << "bad"
-                                 << "Error: bad" << int(Tone::Bad);
-    QTest::newRow("stopped after a pass line") << "Test Pass\nSystemExit: 130\n"
-                                               << int(Kind::Stopped) << ""
-                                               << "Stopped" << int(Tone::Neutral);
+        << "" << attached << "Error: Ack size error 5 4096" << int(Tone::Bad);
+    QTest::newRow("a board's USB error")
+        << Boards{board("SPI", Outcome::error, false, "bulk read of board 1-1 failed")}
+        << int(Kind::ExitRequest) << "bulk read of board 1-1 failed"
+        << "" << programmed << "Error: bulk read of board 1-1 failed" << int(Tone::Bad);
+    QTest::newRow("status only: the line the operation said")
+        << Boards{} << int(Kind::ExitRequest) << ""
+        << "Device not found" << programmed << "Error: Device not found" << int(Tone::Bad);
+    QTest::newRow("status only, nothing said")
+        << Boards{} << int(Kind::ExitRequest) << ""
+        << "" << programmed << "Error: exit status 2" << int(Tone::Bad);
+    QTest::newRow("other error") << Boards{} << int(Kind::Error) << "bad"
+                                 << "" << programmed << "Error: bad" << int(Tone::Bad);
+    QTest::newRow("conversion") << Boards{} << int(Kind::Returned) << ""
+                                << ""
+                                << "Generate output image(s) in directory complete"
+                                << "Generate output image(s) in directory complete"
+                                << int(Tone::Good);
+    QTest::newRow("stopped after a pass") << pass << int(Kind::Stopped) << ""
+                                          << "" << programmed << "Stopped" << int(Tone::Neutral);
 }
 
-// Lines may come in any pieces: the text is fed in pieces of three characters.
 void OutputFilterTest::verdictOfAJob() {
-    QFETCH(QString, text);
+    QFETCH(QList<qv20gui::BoardEnd>, boards);
     QFETCH(int, kind);
     QFETCH(QString, endText);
+    QFETCH(QString, said);
+    QFETCH(QString, passed);
     QFETCH(QString, verdict);
     QFETCH(int, tone);
     qv20gui::JobReport report;
-    report.add("Test Fail\n");
+    report.add(board("SPI", Outcome::fail, true, "Test Fail"));
     report.clear();
-    for (int i = 0; i < text.size(); i += 3) {
-        report.add(text.mid(i, 3));
+    for (const auto& end : boards) {
+        report.add(end);
     }
     qv20gui::JobEnd end;
     end.kind = static_cast<qv20gui::JobEnd::Kind>(kind);
     end.text = endText.toStdString();
-    // The status the job printed ("SystemExit: 2"); 1 for one that carries a message.
-    const int exit_at = text.indexOf("SystemExit: ");
-    end.status = exit_at >= 0 && endText.isEmpty() ? text.mid(exit_at + 12).trimmed().toInt() : 1;
-    const qv20gui::Verdict shown = report.verdict(end);
+    end.said = said.toStdString();
+    end.status = endText.isEmpty() && boards.isEmpty() ? 2 : 1;
+    const qv20gui::Verdict shown = report.verdict(end, passed);
     QCOMPARE(shown.text, verdict);
     QCOMPARE(int(shown.tone), tone);
 }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/sim/conversation.h"
+#include "tools/qv20-sim/board.h"
+#include "tools/qv20-sim/descriptors.h"
+#include "tools/qv20-sim/event_log.h"
+#include "tools/qv20-sim/script.h"
 
 namespace qv20sim::testing {
 namespace {
@@ -202,13 +206,48 @@ TEST(Script, UnknownKeysAndBadValuesAreRefused) {
           R"({"boards":[{"faults":[{"at":0,"kind":"stall"}]}]})",
           R"({"boards":[{"faults":[{"at":1,"kind":"fire"}]}]})",
           R"({"boards":[{"map":{"fill":1,"color":2}}]})", R"({"boards":[{"info_reply":"abc"}]})",
-          R"({"boards":[{"status_word":-1}]})", "not json"}) {
+          R"({"boards":[{"status_word":-1}]})", R"({"boards":[{"serial":""}]})",
+          R"({"boards":[{"serial":7}]})", R"({"boards":[{"serial":"tab\there"}]})",
+          R"({"boards":[{"busy":1}]})", "not json"}) {
         EXPECT_THROW(parse_script(text), ScriptError) << text;
     }
     const Script ok = parse_script(R"({"boards":[{},{"reenumerate_delay_ms":null}]})");
     ASSERT_EQ(ok.boards.size(), 2u);
     EXPECT_EQ(ok.boards[0].reenumerate_delay_ms, 700u);
     EXPECT_FALSE(ok.boards[1].reenumerate_delay_ms.has_value());
+    EXPECT_FALSE(ok.boards[0].serial.has_value());
+    EXPECT_FALSE(ok.boards[0].busy);
+    const Script named = parse_script(R"({"boards":[{"serial":"QV20-0042","busy":true}]})");
+    EXPECT_EQ(named.boards[0].serial, "QV20-0042");
+    EXPECT_TRUE(named.boards[0].busy);
+}
+
+// The serial number as libusb asks for it: the language list, then string 1 in UTF-16LE.
+TEST(Board, AnswersTheSerialNumberStringOnlyWhenScripted) {
+    const struct {
+        const char* script;
+        uint16_t value;
+        uint16_t length;
+        Result result;
+        std::vector<uint8_t> data;
+    } cases[] = {
+        {R"({"mode":"firmware","serial":"AB"})", 0x0300, 255, Result::ok, {4, 3, 0x09, 0x04}},
+        {R"({"mode":"firmware","serial":"AB"})", 0x0301, 255, Result::ok, {6, 3, 'A', 0, 'B', 0}},
+        {R"({"mode":"firmware","serial":"AB"})", 0x0301, 2, Result::ok, {6, 3}},
+        {R"({"mode":"firmware","serial":"AB"})", 0x0302, 255, Result::stall, {}},
+    };
+    for (const auto& c : cases) {
+        EventLog log;
+        Board board(0, "1-1",
+                    parse_script(std::string(R"({"boards":[)") + c.script + "]}").boards[0], log);
+        const Submitted sent = board.control({0x80, 0x06, c.value, 0x0409, c.length}, 0);
+        ASSERT_TRUE(sent.done.has_value());
+        EXPECT_EQ(sent.done->result, c.result) << c.value;
+        EXPECT_EQ(sent.done->data, c.data) << c.value;
+    }
+    // iSerialNumber, byte 16 of the device descriptor, names string 1 only with a serial.
+    EXPECT_EQ(board_descriptors(true)[16], 1);
+    EXPECT_EQ(board_descriptors()[16], 0);
 }
 
 TEST(Script, PortsOnTheBusAndBehindHubs) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/qv20-sim/descriptors.h"
 #include "tools/qv20-sim/wire.h"
 
 namespace qv20sim {
@@ -137,6 +138,17 @@ Submitted Board::control(const Setup& setup, uint64_t now_ms) {
     if (deaf_) {
         finish(record, Result::ok);
         return {seq, Completion{seq, Result::ok, {}, 0}};
+    }
+    // The standard GET_DESCRIPTOR of a string, as libusb asks for the serial number.
+    if (setup.request_type == 0x80 && setup.request == 0x06 && setup.value >> 8 == 0x03 &&
+        script_.serial) {
+        std::vector<uint8_t> text =
+            string_descriptor(static_cast<uint8_t>(setup.value & 0xFF), *script_.serial);
+        text.resize(std::min<std::size_t>(text.size(), setup.length));
+        finish(record, text.empty() ? Result::stall : Result::ok);
+        const std::size_t actual = text.size();
+        return {seq, Completion{seq, text.empty() ? Result::stall : Result::ok, std::move(text),
+                                actual}};
     }
     // After a scripted fault the host may start a new command with the old one half done.
     if (faulted_ && setup.request == REQUEST_MEDIA) {

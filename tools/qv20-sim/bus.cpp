@@ -123,7 +123,8 @@ void Bus::plug_in(Slot& slot) {
     slot.node =
         std::make_unique<UsbfsNode>(board, root_ + node_path, slot.counts, [this] { service(); });
     slot.node->attach(testbed_, node_path);
-    slot.syspath = add_usb_device(board.port(), slot.devnum, board_descriptors());
+    slot.syspath = add_usb_device(board.port(), slot.devnum,
+                                  board_descriptors(board.script().serial.has_value()));
 }
 
 void Bus::service() {

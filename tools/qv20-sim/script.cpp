@@ -171,6 +171,16 @@ std::vector<Fault> faults_of(const json& v, const std::string& where) {
     return faults;
 }
 
+// Printable ASCII, as a string descriptor of at most 126 UTF-16 characters carries it.
+std::string serial_of(const json& v, const std::string& where) {
+    const std::string text = v.is_string() ? v.get<std::string>() : std::string();
+    if (text.empty() || text.size() > 126 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+        fail(where, "expected 1 to 126 printable ASCII characters");
+    }
+    return text;
+}
+
 BoardScript board_of(const json& v, const std::string& where) {
     BoardScript b;
     auto word_into = [](std::optional<uint32_t>& slot) {
@@ -218,7 +228,14 @@ BoardScript board_of(const json& v, const std::string& where) {
                   b.reenumerate_delay_ms = static_cast<uint32_t>(unsigned_value(x, w, 600000));
               }
           }},
-         {"faults", [&](const json& x, const std::string& w) { b.faults = faults_of(x, w); }}});
+         {"faults", [&](const json& x, const std::string& w) { b.faults = faults_of(x, w); }},
+         {"serial", [&](const json& x, const std::string& w) { b.serial = serial_of(x, w); }},
+         {"busy", [&](const json& x, const std::string& w) {
+              if (!x.is_boolean()) {
+                  fail(w, "expected true or false");
+              }
+              b.busy = x.get<bool>();
+          }}});
     return b;
 }
 

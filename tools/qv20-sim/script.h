@@ -56,6 +56,11 @@ struct BoardScript {
     // after the writer load before it lists the boards again; null: it never comes back.
     std::optional<uint32_t> reenumerate_delay_ms = DEFAULT_REENUMERATE_DELAY_MS;
     std::vector<Fault> faults;
+    // The serial number string of the device descriptor; absent: the board has no strings.
+    std::optional<std::string> serial;
+    // Another program holds the board's interface: selecting a configuration and claiming the
+    // interface get EBUSY.
+    bool busy = false;
 };
 
 struct Script {

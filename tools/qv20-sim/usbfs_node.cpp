@@ -225,7 +225,7 @@ void UsbfsNode::set_configuration(UMockdevIoctlClient* client) {
     int err = 0;
     if (!current()) {
         err = ENODEV;
-    } else if (claimed) {
+    } else if (claimed || board_.script().busy) {
         err = EBUSY;  // the kernel refuses while anyone holds an interface
     } else if (config != 1 && config != -1 && config != 0) {
         err = EINVAL;
@@ -246,6 +246,8 @@ void UsbfsNode::claim(UMockdevIoctlClient* client, bool release) {
         err = ENODEV;
     } else if (number != 0) {
         err = ENOENT;
+    } else if (!release && board_.script().busy) {
+        err = EBUSY;  // held by another program
     } else if (release) {
         err = claims_[client].erase(number) == 1 ? 0 : EINVAL;
     } else {
@@ -340,14 +342,14 @@ Submitted UsbfsNode::forward(UMockdevIoctlClient*, const Urb& urb) {
 }
 
 void UsbfsNode::finish_urb(Urb& urb, int status, const std::vector<uint8_t>& data,
-                           std::size_t actual) {
+                           std::size_t actual, std::size_t offset) {
     auto* raw = reinterpret_cast<usbdevfs_urb*>(urb.urb->data);
     raw->status = status;
     raw->actual_length = static_cast<int>(actual);
-    if (!data.empty() && urb.buffer != nullptr) {
-        std::memcpy(
-            urb.buffer->data, data.data(),
-            std::min<std::size_t>(data.size(), static_cast<std::size_t>(urb.buffer->data_len)));
+    const auto room = urb.buffer != nullptr ? static_cast<std::size_t>(urb.buffer->data_len) : 0;
+    if (!data.empty() && room > offset) {
+        std::memcpy(urb.buffer->data + offset, data.data(),
+                    std::min<std::size_t>(data.size(), room - offset));
     }
 }
 
@@ -357,12 +359,11 @@ void UsbfsNode::complete(const Completion& completion) {
         return;
     }
     const bool in = completion.result == Result::ok || completion.result == Result::short_transfer;
-    finish_urb(it->second, status_of(completion.result), completion.data,
-               in ? completion.actual : 0);
+    // A control transfer's data stage follows its 8-byte setup packet in the buffer.
     const auto* raw = reinterpret_cast<const usbdevfs_urb*>(it->second.urb->data);
-    if (raw->type == USBDEVFS_URB_TYPE_CONTROL) {
-        reinterpret_cast<usbdevfs_urb*>(it->second.urb->data)->actual_length = 0;
-    }
+    const bool control = raw->type == USBDEVFS_URB_TYPE_CONTROL;
+    finish_urb(it->second, status_of(completion.result), completion.data,
+               in ? completion.actual : 0, control ? 8 : 0);
     const auto client = clients_.find(it->second.client);
     if (client != clients_.end()) {
         client->second.ready.push_back(completion.seq);

@@ -57,7 +57,8 @@ class UsbfsNode {
     void discard(UMockdevIoctlClient* client);
     void close_client(UMockdevIoctlClient* client);
     bool claims_interface_for(UMockdevIoctlClient* client);
-    void finish_urb(Urb& urb, int status, const std::vector<uint8_t>& data, std::size_t actual);
+    void finish_urb(Urb& urb, int status, const std::vector<uint8_t>& data, std::size_t actual,
+                    std::size_t offset);
     void ring();
 
     Board& board_;

@@ -1,0 +1,128 @@
+#include "engine/board_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "base/cancel.h"
+#include "base/exit_request.h"
+#include "base/output.h"
+#include "engine/board_run.h"
+
+namespace qv20 {
+namespace {
+
+constexpr std::size_t MAX_DEVICE_THREADS = 8;
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point start_of(const std::string& board, const std::vector<BoardRun>& earlier) {
+    for (const BoardRun& run : earlier) {
+        if (run.result.board == board) {
+            return run.started;
+        }
+    }
+    return Clock::now();
+}
+
+void end_of(BoardRun& run) {
+    if (run.error) {
+        run.result.outcome = BoardOutcome::error;
+        run.result.message = error_text(run.error);
+    } else if (run.value != 0) {
+        run.result.outcome = BoardOutcome::fail;
+    } else {
+        run.result.outcome = BoardOutcome::pass;
+        run.result.message.clear();
+    }
+}
+
+void serve_one(XUsbCom& dev, const DeviceJob& job, const Station& station, BoardRun& run,
+               const std::vector<BoardRun>& earlier) {
+    run.result.board = dev.name();
+    run.result.serial = dev.serial();
+    if (cancel_requested()) {
+        run.result.outcome = BoardOutcome::not_started;
+        run.result.message = "not started";
+        run.error = std::make_exception_ptr(ExitRequest(STATUS_INTERRUPTED));
+        return;
+    }
+    run.started = start_of(dev.name(), earlier);
+    BoardScope scope(run.result, station.timeout_s, run.started);
+    std::optional<out::ThreadLinePrefix> prefix;
+    if (station.label_lines) {
+        prefix.emplace("[" + dev.name() + "] ");
+    }
+    // The time bound holds over every transfer, not only the progress words.
+    dev.set_transfer_check(check_board_deadline);
+    try {
+        station.board_started(dev.name());
+        run.value = job(dev);
+    } catch (const BoardTimeout& timeout) {
+        print_failure(timeout.what());
+        run.value = 1;
+    } catch (...) {
+        run.error = std::current_exception();
+    }
+    dev.set_transfer_check({});
+    end_of(run);
+}
+
+void say_waiting(std::size_t boards) {
+    if (boards > MAX_DEVICE_THREADS) {
+        out::print(std::to_string(boards) + " boards: " + std::to_string(MAX_DEVICE_THREADS) +
+                   " at a time, " + std::to_string(boards - MAX_DEVICE_THREADS) + " waiting");
+    }
+}
+
+}  // namespace
+
+// Runs every job to its end, taking the links in list order; no thread outlives the call and
+// nothing is looked at before all jobs have ended.
+std::vector<BoardRun> serve_boards(const std::vector<XUsbCom*>& devices, const DeviceJob& job,
+                                   const Station& station, const std::string& operation,
+                                   const std::vector<BoardRun>& earlier) {
+    std::vector<BoardRun> runs(devices.size());
+    for (BoardRun& run : runs) {
+        run.result.operation = operation;
+    }
+    say_waiting(devices.size());
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+        for (std::size_t i = next++; i < devices.size(); i = next++) {
+            serve_one(*devices[i], job, station, runs[i], earlier);
+        }
+    };
+    std::vector<std::thread> pool;
+    const std::size_t threads = std::min(MAX_DEVICE_THREADS, devices.size());
+    pool.reserve(threads);
+    for (std::size_t t = 0; t < threads; ++t) {
+        try {
+            pool.emplace_back(worker);
+        } catch (const std::system_error&) {
+            // The threads already running take the remaining jobs.
+            if (pool.empty()) {
+                throw;
+            }
+            break;
+        }
+    }
+    for (auto& thread : pool) {
+        thread.join();
+    }
+    return runs;
+}
+
+BoardRun refused_run(const RefusedBoard& refused, const std::string& operation) {
+    BoardRun run;
+    run.result.board = refused.path;
+    run.result.operation = operation;
+    run.error = std::make_exception_ptr(ExitRequest(refused.error));
+    run.started = Clock::now();
+    end_of(run);
+    return run;
+}
+
+}  // namespace qv20
