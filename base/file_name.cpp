@@ -4,11 +4,20 @@
 #include <windows.h>
 
 #include <cerrno>
+#else
+#include <algorithm>
 #endif
 
 namespace qv20 {
 
 #ifdef _WIN32
+
+bool same_name_ignoring_case(const std::string& a, const std::string& b) {
+    const std::wstring wide_a = wide_from_utf8(a);
+    const std::wstring wide_b = wide_from_utf8(b);
+    return CompareStringOrdinal(wide_a.data(), static_cast<int>(wide_a.size()), wide_b.data(),
+                                static_cast<int>(wide_b.size()), TRUE) == CSTR_EQUAL;
+}
 
 std::wstring wide_from_utf8(const std::string& text) {
     if (text.empty()) {
@@ -55,6 +64,12 @@ std::FILE* open_file(const std::string& name, const char* mode) {
 }
 
 #else
+
+bool same_name_ignoring_case(const std::string& a, const std::string& b) {
+    const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return fold(x) == fold(y); });
+}
 
 std::filesystem::path path_from_utf8(const std::string& name) {
     return std::filesystem::path(name);

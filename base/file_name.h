@@ -16,6 +16,10 @@ std::string utf8_of(const std::filesystem::path& path);
 // Windows).
 std::FILE* open_file(const std::string& name, const char* mode);
 
+// Whether two file names are equal as Windows compares names in its file systems, case
+// ignored (Windows' own ordinal rule there; letters A to Z elsewhere).
+bool same_name_ignoring_case(const std::string& a, const std::string& b);
+
 #ifdef _WIN32
 // Invalid UTF-8 becomes U+FFFD rather than an error: such a name cannot exist on Windows.
 std::wstring wide_from_utf8(const std::string& text);

@@ -210,5 +210,39 @@ TEST_F(OnWindows, TheDllIsFoundOnPathButNeverInTheWorkingDirectory) {
     EXPECT_EQ(r.err, NO_WINUSB);
 }
 
+struct TypedName {
+    const char* name;
+    std::string typed;
+    std::string out;
+    std::string note;
+};
+
+class InitBlobTyped : public OnWindows, public ::testing::WithParamInterface<TypedName> {};
+
+// With every firmware at hand, the line printed says which one the typed name chose; the
+// missing libusb-1.0.dll then stops the command before any board.
+TEST_P(InitBlobTyped, ChoosesTheFirmwareAsWindowsMatchesNames) {
+    touch(work_ / INIT_BLOB);
+    touch(work_ / "fw" / INIT_BLOB);
+    touch(work_ / "mirlo_ddr.bin");
+    touch(work_ / "mirlo.bin");
+    const test::ProcessResult r = wendrel({"-a", GetParam().typed});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, GetParam().out);
+    EXPECT_EQ(r.err, GetParam().note + NOT_FOUND);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, InitBlobTyped,
+    ::testing::Values(
+        TypedName{"as_listed", INIT_BLOB, "load mirlo_ddr\n", ""},
+        TypedName{"tab_completed", ".\\" + INIT_BLOB, "load mirlo_ddr\n", ""},
+        TypedName{"upper_case", "ENC_QV20_MIRLO_INIT.BIN", "load mirlo_ddr\n", ""},
+        TypedName{"in_a_folder", "fw\\" + INIT_BLOB, "load mirlo\n",
+                  "note: the init blob was given with a folder (fw\\enc_qv20_mirlo_init.bin), "
+                  "so it loads mirlo.bin, the firmware of any other name; only "
+                  "enc_qv20_mirlo_init.bin given alone loads mirlo_ddr.bin\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace qv20
