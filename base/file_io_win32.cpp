@@ -83,7 +83,7 @@ struct Handle {
 // Others may read and even replace the file while it is read, as on Linux.
 template <class Buffer>
 Buffer read_whole(const std::string& path) {
-    const std::wstring name = wide_from_utf8(path);
+    const std::wstring name = system_name(path);
     Handle file{CreateFileW(name.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
@@ -119,7 +119,7 @@ HANDLE create_temp(const std::string& path, std::string& temp_path) {
     std::random_device seed;
     for (int attempt = 0; attempt < 16; ++attempt) {
         temp_path = path + ".tmp" + std::to_string(seed());
-        HANDLE file = CreateFileW(wide_from_utf8(temp_path).c_str(), GENERIC_WRITE, 0, nullptr,
+        HANDLE file = CreateFileW(system_name(temp_path).c_str(), GENERIC_WRITE, 0, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             return file;
@@ -174,8 +174,8 @@ bool may_pass(DWORD code) {
 // replaced as on Linux, where the new file keeps the old one's mode: the new file is read-only
 // too.
 void rename_over(const std::string& temp_path, const std::string& path) {
-    const std::wstring temp = wide_from_utf8(temp_path);
-    const std::wstring target = wide_from_utf8(path);
+    const std::wstring temp = system_name(temp_path);
+    const std::wstring target = system_name(path);
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     const bool directory = exists && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -233,7 +233,7 @@ void replace_file(const std::string& path, const void* data, std::size_t size) {
             CloseHandle(temp.handle);
             temp.handle = INVALID_HANDLE_VALUE;
         }
-        DeleteFileW(wide_from_utf8(temp_path).c_str());
+        DeleteFileW(system_name(temp_path).c_str());
         throw;
     }
 }

@@ -42,6 +42,25 @@ std::string utf8_from_wide(const std::wstring& text) {
     return narrow;
 }
 
+std::wstring system_name(const std::string& name) {
+    constexpr std::size_t SHORT_ENOUGH = 248;
+    std::wstring wide = wide_from_utf8(name);
+    if (wide.rfind(L"\\\\?\\", 0) == 0) {
+        return wide;
+    }
+    // The size that the full path needs, its terminating zero included.
+    const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0 || size - 1 < SHORT_ENOUGH) {
+        return wide;
+    }
+    std::wstring full(size, L'\0');
+    full.resize(GetFullPathNameW(wide.c_str(), size, full.data(), nullptr));
+    if (full.rfind(L"\\\\", 0) == 0) {
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    }
+    return L"\\\\?\\" + full;
+}
+
 std::filesystem::path path_from_utf8(const std::string& name) {
     return std::filesystem::path(wide_from_utf8(name));
 }
@@ -51,7 +70,7 @@ std::string utf8_of(const std::filesystem::path& path) {
 }
 
 std::FILE* open_file(const std::string& name, const char* mode) {
-    const std::wstring wide_name = wide_from_utf8(name);
+    const std::wstring wide_name = system_name(name);
     std::FILE* file = _wfopen(wide_name.c_str(), wide_from_utf8(mode).c_str());
     // Windows refuses to open a directory as a file; say so as Linux does when reading one.
     if (file == nullptr && errno == EACCES) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/file_io.h"
+#include "base/file_name.h"
 #include "tests/cli/run_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -138,6 +139,30 @@ TEST_F(HeldFiles, ConvertingOverAHeldDdrBinSaysSo) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Create convert ddr file failed\n");
     EXPECT_EQ(r.err, "cannot replace 'ddr.bin': used by another program\n");
+}
+
+// The names handed to Windows' file calls: short ones as given, long ones in their "\\?\"
+// form, which needs no long-path support in the system.
+TEST(SystemName, TakesTheLongFormFrom248Characters) {
+    EXPECT_EQ(system_name("ddr.bin"), L"ddr.bin");
+    EXPECT_EQ(system_name("C:\\work\\ddr.bin"), L"C:\\work\\ddr.bin");
+    EXPECT_EQ(system_name("C:\\" + std::string(244, 'a')), L"C:\\" + std::wstring(244, L'a'));
+    const std::string folder = "C:\\" + std::string(245, 'a');
+    EXPECT_EQ(system_name(folder), L"\\\\?\\" + fs::u8path(folder).wstring());
+    EXPECT_EQ(system_name(folder + "\\sub\\..\\ddr.bin"),
+              L"\\\\?\\" + fs::u8path(folder).wstring() + L"\\ddr.bin");
+    const std::string share = "\\\\server\\share\\" + std::string(240, 'b');
+    EXPECT_EQ(system_name(share), L"\\\\?\\UNC\\server\\share\\" + std::wstring(240, L'b'));
+    EXPECT_EQ(system_name("\\\\?\\C:\\x"), L"\\\\?\\C:\\x");
+    // A relative name in a long working folder becomes the whole path.
+    const fs::path old = fs::current_path();
+    const fs::path deep = qv20::testing::make_temp_dir("qv20-deep") / std::string(200, 'c');
+    fs::create_directories(deep);
+    fs::current_path(deep);
+    EXPECT_EQ(system_name("ddr.bin.tmp1234567890"),
+              L"\\\\?\\" + deep.wstring() + L"\\ddr.bin.tmp1234567890");
+    fs::current_path(old);
+    fs::remove_all(deep.parent_path());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -141,6 +142,32 @@ TEST_F(OnWindows, ProgramsRunWithoutLibusbUntilABoardIsNeeded) {
     const test::ProcessResult ddr = wendrel({"-w", "DDR", "ddr_image.bin", "100"});
     EXPECT_EQ(ddr.status, 1);
     EXPECT_EQ(ddr.err, NOT_FOUND);
+}
+
+// A working folder near the 260 characters of a classic Windows path: ddr.bin fits, its
+// temporary file beside it would not, and both are written.
+TEST_F(OnWindows, ConvertsInAWorkingFolderNear260Characters) {
+    fs::path deep = work_;
+    while (deep.wstring().size() < 220) {
+        deep /= "a-folder-with-a-long-name";
+    }
+    deep /= std::string(250 - deep.wstring().size() - 1, 'b');
+    fs::create_directories(deep);
+    ASSERT_EQ(deep.wstring().size(), 250u);
+    const std::string fixtures = QV20_FIXTURES;
+    fs::copy_file(fixtures + "/ddr_param.txt", deep / "ddr_param.txt");
+    const test::ProcessResult r =
+        test::run_process({WENDREL_PATH, "-c", "ddr_param.txt"}, deep.string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Generate output image(s) in directory complete\n");
+    EXPECT_EQ(test::read_text((deep / "ddr.bin").string()),
+              test::read_text(fixtures + "/ddr_param.bin"));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(deep)) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"ddr.bin", "ddr_param.txt"}));
 }
 
 const std::string NO_WINUSB =
