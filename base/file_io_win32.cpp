@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <chrono>
 #include <random>
 #include <system_error>
 
@@ -13,7 +14,26 @@
 namespace qv20 {
 namespace {
 
-// The errors a user meets, in the same words as on Linux; any other in Windows' own words.
+constexpr auto RENAME_PATIENCE = std::chrono::milliseconds(1000);
+constexpr DWORD RENAME_PAUSE_MS = 50;
+
+// What only Windows says of a file: another program has it open and does not share it (a
+// virus scanner or the indexer for a moment, an editor for longer).
+class WindowsFileCategory : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "windows file"; }
+    std::string message(int) const override { return "used by another program"; }
+};
+
+const std::error_category& windows_file_category() {
+    static const WindowsFileCategory category;
+    return category;
+}
+
+const std::error_code HELD{1, windows_file_category()};
+
+// The errors a user meets, in the same words as on Linux where Linux has them; any other in
+// Windows' own words.
 std::error_code error_of(DWORD code) {
     switch (code) {
         case ERROR_FILE_NOT_FOUND:
@@ -25,7 +45,7 @@ std::error_code error_of(DWORD code) {
             return {EACCES, std::generic_category()};
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
-            return {EBUSY, std::generic_category()};
+            return HELD;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
             return {ENOSPC, std::generic_category()};
@@ -63,7 +83,7 @@ struct Handle {
 // Others may read and even replace the file while it is read, as on Linux.
 template <class Buffer>
 Buffer read_whole(const std::string& path) {
-    const std::wstring name = wide_from_utf8(path);
+    const std::wstring name = system_name(path);
     Handle file{CreateFileW(name.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
@@ -99,7 +119,7 @@ HANDLE create_temp(const std::string& path, std::string& temp_path) {
     std::random_device seed;
     for (int attempt = 0; attempt < 16; ++attempt) {
         temp_path = path + ".tmp" + std::to_string(seed());
-        HANDLE file = CreateFileW(wide_from_utf8(temp_path).c_str(), GENERIC_WRITE, 0, nullptr,
+        HANDLE file = CreateFileW(system_name(temp_path).c_str(), GENERIC_WRITE, 0, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             return file;
@@ -127,6 +147,66 @@ void write_all(HANDLE file, const char* data, std::size_t size, const std::strin
     }
 }
 
+// Why the rename over `target` was refused, once the retries are over: Windows says "access
+// denied" both for a file that another program holds without sharing its deletion and for one
+// the user may not replace; opening it for deletion tells the two apart.
+std::error_code refusal_of(DWORD code, const std::wstring& target) {
+    if (code != ERROR_ACCESS_DENIED) {
+        return error_of(code);
+    }
+    Handle probe{CreateFileW(target.c_str(), DELETE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+    const DWORD probed = GetLastError();
+    return probe.handle == INVALID_HANDLE_VALUE && probed == ERROR_SHARING_VIOLATION
+               ? HELD
+               : error_of(code);
+}
+
+bool may_pass(DWORD code) {
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ||
+           code == ERROR_ACCESS_DENIED;
+}
+
+// Renames the finished file over `path` in one step, returning only when the new name is on
+// disk. A virus scanner or the indexer that opens the old file for a moment blocks the rename,
+// so a refusal is tried again for about a second before it counts. A read-only old file is
+// replaced as on Linux, where the new file keeps the old one's mode: the new file is read-only
+// too.
+void rename_over(const std::string& temp_path, const std::string& path) {
+    const std::wstring temp = system_name(temp_path);
+    const std::wstring target = system_name(path);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    const bool directory = exists && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    const bool read_only = exists && !directory && (attributes & FILE_ATTRIBUTE_READONLY);
+    if (read_only && !SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+        raise_last_error("cannot replace", path);
+    }
+    const auto give_up = std::chrono::steady_clock::now() + RENAME_PATIENCE;
+    bool moved = false;
+    DWORD code = ERROR_SUCCESS;
+    for (;;) {
+        moved = MoveFileExW(temp.c_str(), target.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        code = GetLastError();
+        if (moved || directory || !may_pass(code) || std::chrono::steady_clock::now() >= give_up) {
+            break;
+        }
+        Sleep(RENAME_PAUSE_MS);
+    }
+    if (!moved) {
+        if (read_only) {
+            SetFileAttributesW(target.c_str(), attributes);
+        }
+        raise_file_error(refusal_of(code, target), "cannot replace", path);
+    }
+    if (read_only) {
+        SetFileAttributesW(target.c_str(),
+                           GetFileAttributesW(target.c_str()) | FILE_ATTRIBUTE_READONLY);
+    }
+}
+
 }  // namespace
 
 std::string read_text_file(const std::string& path) {
@@ -147,17 +227,13 @@ void replace_file(const std::string& path, const void* data, std::size_t size) {
         if (!CloseHandle(file)) {
             raise_last_error("cannot write", path);
         }
-        // Replaces an existing file in one step, and returns only when the new name is on disk.
-        if (!MoveFileExW(wide_from_utf8(temp_path).c_str(), wide_from_utf8(path).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            raise_last_error("cannot replace", path);
-        }
+        rename_over(temp_path, path);
     } catch (...) {
         if (temp.handle != INVALID_HANDLE_VALUE) {
             CloseHandle(temp.handle);
             temp.handle = INVALID_HANDLE_VALUE;
         }
-        DeleteFileW(wide_from_utf8(temp_path).c_str());
+        DeleteFileW(system_name(temp_path).c_str());
         throw;
     }
 }

@@ -4,11 +4,20 @@
 #include <windows.h>
 
 #include <cerrno>
+#else
+#include <algorithm>
 #endif
 
 namespace qv20 {
 
 #ifdef _WIN32
+
+bool same_name_ignoring_case(const std::string& a, const std::string& b) {
+    const std::wstring wide_a = wide_from_utf8(a);
+    const std::wstring wide_b = wide_from_utf8(b);
+    return CompareStringOrdinal(wide_a.data(), static_cast<int>(wide_a.size()), wide_b.data(),
+                                static_cast<int>(wide_b.size()), TRUE) == CSTR_EQUAL;
+}
 
 std::wstring wide_from_utf8(const std::string& text) {
     if (text.empty()) {
@@ -33,6 +42,25 @@ std::string utf8_from_wide(const std::wstring& text) {
     return narrow;
 }
 
+std::wstring system_name(const std::string& name) {
+    constexpr std::size_t SHORT_ENOUGH = 248;
+    std::wstring wide = wide_from_utf8(name);
+    if (wide.rfind(L"\\\\?\\", 0) == 0) {
+        return wide;
+    }
+    // The size that the full path needs, its terminating zero included.
+    const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0 || size - 1 < SHORT_ENOUGH) {
+        return wide;
+    }
+    std::wstring full(size, L'\0');
+    full.resize(GetFullPathNameW(wide.c_str(), size, full.data(), nullptr));
+    if (full.rfind(L"\\\\", 0) == 0) {
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    }
+    return L"\\\\?\\" + full;
+}
+
 std::filesystem::path path_from_utf8(const std::string& name) {
     return std::filesystem::path(wide_from_utf8(name));
 }
@@ -42,7 +70,7 @@ std::string utf8_of(const std::filesystem::path& path) {
 }
 
 std::FILE* open_file(const std::string& name, const char* mode) {
-    const std::wstring wide_name = wide_from_utf8(name);
+    const std::wstring wide_name = system_name(name);
     std::FILE* file = _wfopen(wide_name.c_str(), wide_from_utf8(mode).c_str());
     // Windows refuses to open a directory as a file; say so as Linux does when reading one.
     if (file == nullptr && errno == EACCES) {
@@ -55,6 +83,12 @@ std::FILE* open_file(const std::string& name, const char* mode) {
 }
 
 #else
+
+bool same_name_ignoring_case(const std::string& a, const std::string& b) {
+    const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return fold(x) == fold(y); });
+}
 
 std::filesystem::path path_from_utf8(const std::string& name) {
     return std::filesystem::path(name);

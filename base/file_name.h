@@ -16,10 +16,19 @@ std::string utf8_of(const std::filesystem::path& path);
 // Windows).
 std::FILE* open_file(const std::string& name, const char* mode);
 
+// Whether two file names are equal as Windows compares names in its file systems, case
+// ignored (Windows' own ordinal rule there; letters A to Z elsewhere).
+bool same_name_ignoring_case(const std::string& a, const std::string& b);
+
 #ifdef _WIN32
 // Invalid UTF-8 becomes U+FFFD rather than an error: such a name cannot exist on Windows.
 std::wstring wide_from_utf8(const std::string& text);
 std::string utf8_from_wide(const std::wstring& text);
+// The name to hand to Windows' file calls: as it is while its full path is short, and in the
+// "\\?\" form from 248 characters on (the limit of a folder's path, which a temporary name
+// beside a file also stays within), so that a long working folder works where the system does
+// not allow long paths to every program.
+std::wstring system_name(const std::string& name);
 #endif
 
 }  // namespace qv20

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "base/console.h"
+
 namespace qv20::out {
 namespace {
 
@@ -17,7 +19,12 @@ Streams& streams() {
     return s;
 }
 
+// A Windows console takes the text as UTF-16, so that every name shows whatever its code page;
+// anywhere else the bytes go out as they are.
 void write_file(std::FILE* file, std::string_view piece) {
+    if (write_to_console(file, piece)) {
+        return;
+    }
     std::fwrite(piece.data(), 1, piece.size(), file);
     std::fflush(file);
 }

@@ -34,9 +34,9 @@ std::error_code last_error() {
 // Append-only access: the system puts every write at the end of the file as one piece, also
 // against another program appending to it.
 intptr_t open_for_appending(const std::string& path) {
-    HANDLE file = CreateFileW(wide_from_utf8(path).c_str(), FILE_APPEND_DATA,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(system_name(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         fail("cannot open the report", path, last_error());
     }

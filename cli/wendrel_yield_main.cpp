@@ -2,6 +2,7 @@
 // calibrations pass on every board, and by what margin.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -10,6 +11,7 @@
 #include "base/exit_request.h"
 #include "base/exit_status.h"
 #include "base/output.h"
+#include "base/utf8_args.h"
 #include "yield/report_reader.h"
 #include "yield/report_time.h"
 #include "yield/run_choice.h"
@@ -119,7 +121,11 @@ int run(int argc, char** argv) {
     add_options(app, args);
     RunFilter filter;
     try {
-        app.parse(argc, argv);
+        // CLI11 takes the arguments last first; on Windows they come from the wide command
+        // line, so that a results log's name may hold any character.
+        std::vector<std::string> arguments = qv20::utf8_arguments(argc, argv);
+        std::reverse(arguments.begin(), arguments.end());
+        app.parse(arguments);
         filter = filter_of(args);
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error);

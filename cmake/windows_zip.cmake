@@ -1,22 +1,98 @@
-# The Windows zip: the install directory "Tessaly Tools\Wendrel\" with both programs, the
-# README for Windows users and the empty ddrimg\ folder, to be extracted into
-# "C:\Program Files (x86)\". libusb-1.0.dll is not in it (README.txt says where it comes from).
+# The Windows programs' resources (version information and the manifest) and the zip: the
+# install directory "Tessaly Tools\Wendrel\" with the stripped programs, README.txt (the
+# README's Windows section), USAGE.txt, the licence notices of what is linked into the programs
+# and the empty ddrimg\ folder, to be extracted into "C:\Program Files (x86)\". libusb-1.0.dll
+# is not in it (README.txt says where it comes from).
+enable_language(RC)
+set(resources ${CMAKE_BINARY_DIR}/windows-resources)
+string(REPLACE "." "," VERSION_COMMAS "${PROJECT_VERSION}")
+string(REGEX MATCHALL "," commas "${VERSION_COMMAS}")
+list(LENGTH commas count)
+foreach(i RANGE ${count} 2)
+  string(APPEND VERSION_COMMAS ",0")
+endforeach()
+set(QV20_WINDOWS_PROGRAMS
+    "wendrel|QV20 calibration tool command line"
+    "wendrel-pack|QV20 pack file checker"
+    "wendrel-yield|QV20 yield map of results logs")
+if(TARGET qv20-calibration-tool)
+  list(APPEND QV20_WINDOWS_PROGRAMS "qv20-calibration-tool|QV20 calibration tool")
+endif()
+set(zip_programs "")
+foreach(entry IN LISTS QV20_WINDOWS_PROGRAMS)
+  string(REPLACE "|" ";" fields "${entry}")
+  list(GET fields 0 NAME)
+  list(GET fields 1 DESCRIPTION)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows.manifest ${resources}/${NAME}.manifest
+                 @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows-resource.rc.in ${resources}/${NAME}.rc
+                 @ONLY)
+  target_sources(${NAME} PRIVATE ${resources}/${NAME}.rc)
+  set_property(SOURCE ${resources}/${NAME}.rc APPEND PROPERTY OBJECT_DEPENDS
+               ${resources}/${NAME}.manifest)
+  if(NOT NAME STREQUAL "qv20-calibration-tool")
+    list(APPEND zip_programs ${NAME})
+  endif()
+endforeach()
+
+if(NOT CMAKE_CROSSCOMPILING)
+  return()
+endif()
+
 get_filename_component(QV20_ZIP_NAME ${QV20_ZIP} NAME)
 set(stage ${CMAKE_BINARY_DIR}/zip-stage)
 set(wendrel_dir "${stage}/Tessaly Tools/Wendrel")
+find_program(QV20_STRIP NAMES ${QV20_MINGW_TRIPLE}-strip REQUIRED)
 
+# Text files with Windows line ends, so that every editor shows them as they are meant.
+function(qv20_windows_text source destination)
+  file(READ ${source} text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${destination} "${text}")
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+endfunction()
+
+# README.txt: the Windows README around the README's own "Windows" section, to which the
+# programs' messages point.
+file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+string(REGEX MATCH "\n## Windows\n.*" WINDOWS_SECTION "${readme}")
+string(REGEX REPLACE "^\n## Windows\n\n?" "" WINDOWS_SECTION "${WINDOWS_SECTION}")
+string(FIND "${WINDOWS_SECTION}" "\n## " end)
+string(SUBSTRING "${WINDOWS_SECTION}" 0 ${end} WINDOWS_SECTION)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/README.md)
 set(VERSION ${PROJECT_VERSION})
-configure_file(${PROJECT_SOURCE_DIR}/packaging/README-windows.txt ${CMAKE_BINARY_DIR}/README.txt
-               @ONLY NEWLINE_STYLE CRLF)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/README-windows.txt
+               ${CMAKE_BINARY_DIR}/README-lf.txt @ONLY)
+qv20_windows_text(${CMAKE_BINARY_DIR}/README-lf.txt ${CMAKE_BINARY_DIR}/README.txt)
+qv20_windows_text(${PROJECT_SOURCE_DIR}/cli/USAGE.md ${CMAKE_BINARY_DIR}/USAGE.txt)
+file(GLOB notices ${PROJECT_SOURCE_DIR}/packaging/windows-licenses/*.txt)
+set(licenses ${CMAKE_BINARY_DIR}/licenses)
+set(license_files "")
+foreach(notice IN LISTS notices)
+  get_filename_component(name ${notice} NAME)
+  qv20_windows_text(${notice} ${licenses}/${name})
+  list(APPEND license_files ${licenses}/${name})
+endforeach()
 
+set(copies "")
+set(strips "")
+foreach(program IN LISTS zip_programs)
+  list(APPEND copies $<TARGET_FILE:${program}>)
+  list(APPEND strips COMMAND ${QV20_STRIP} --strip-all "${wendrel_dir}/${program}.exe")
+endforeach()
 add_custom_command(OUTPUT ${QV20_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage} ${QV20_ZIP}
-  COMMAND ${CMAKE_COMMAND} -E make_directory "${wendrel_dir}/ddrimg"
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:wendrel> $<TARGET_FILE:wendrel-pack>
-          ${CMAKE_BINARY_DIR}/README.txt "${wendrel_dir}"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${wendrel_dir}/ddrimg" "${wendrel_dir}/licenses"
+  COMMAND ${CMAKE_COMMAND} -E copy ${copies} ${CMAKE_BINARY_DIR}/README.txt
+          ${CMAKE_BINARY_DIR}/USAGE.txt "${wendrel_dir}"
+  COMMAND ${CMAKE_COMMAND} -E copy ${license_files} "${wendrel_dir}/licenses"
+  ${strips}
   COMMAND ${CMAKE_COMMAND} -E chdir ${stage}
           ${CMAKE_COMMAND} -E tar cf ${QV20_ZIP} --format=zip "Tessaly Tools"
-  DEPENDS wendrel wendrel-pack ${CMAKE_BINARY_DIR}/README.txt
+  DEPENDS ${zip_programs} ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/USAGE.txt
+          ${license_files}
   COMMENT "Packing ${QV20_ZIP_NAME}"
   VERBATIM)
 add_custom_target(windows_zip ALL DEPENDS ${QV20_ZIP})

@@ -11,19 +11,45 @@
 #include "engine/chunks.h"
 #include "engine/error_text.h"
 #include "engine/files.h"
+#include "engine/firmware_name.h"
 #include "engine/locate.h"
 #include "engine/operations.h"
 
 namespace qv20 {
 
+namespace {
+
+struct FirmwareRow {
+    const char* init_blob;
+    FirmwareChoice choice;
+};
+
+constexpr FirmwareRow FIRMWARE_TABLE[] = {
+    {"enc_qv20_mirlo_init.bin", {"mirlo_ddr.bin", "load mirlo_ddr", 1}},
+    {"enc_qv20_wendrel.bin", {"wendrel.bin", "load wendrel", 1}},
+};
+constexpr FirmwareChoice ANY_OTHER = {"mirlo.bin", "load mirlo", 0};
+
+}  // namespace
+
 FirmwareChoice choose_firmware(const std::string& ini_file_name) {
-    if (ini_file_name == "enc_qv20_mirlo_init.bin") {
-        return {"mirlo_ddr.bin", "load mirlo_ddr", 1};
+    for (const auto& row : FIRMWARE_TABLE) {
+        if (is_table_name(ini_file_name, row.init_blob)) {
+            return row.choice;
+        }
     }
-    if (ini_file_name == "enc_qv20_wendrel.bin") {
-        return {"wendrel.bin", "load wendrel", 1};
+    return ANY_OTHER;
+}
+
+std::string folder_note(const std::string& ini_file_name) {
+    for (const auto& row : FIRMWARE_TABLE) {
+        if (is_table_name_in_folder(ini_file_name, row.init_blob)) {
+            return std::string("note: the init blob was given with a folder (") + ini_file_name +
+                   "), so it loads " + ANY_OTHER.file + ", the firmware of any other name; only " +
+                   row.init_blob + " given alone loads " + row.choice.file + "\n";
+        }
     }
-    return {"mirlo.bin", "load mirlo", 0};
+    return "";
 }
 
 Bytes boot_load_header(uint32_t length, uint32_t address) {
@@ -74,6 +100,10 @@ void do_attach(const std::string& ini_file_name, int /*option*/, const Station& 
                                         "Open " + ini_file_name + " failed", MAX_INIT_BLOB_SIZE);
 
     const FirmwareChoice firmware = choose_firmware(ini_file_name);
+    const std::string note = folder_note(ini_file_name);
+    if (!note.empty()) {
+        out::write_err(note);
+    }
     if (!entry_exists(firmware.file)) {
         end_after_line("Cannot find firmware", STATUS_NO_FILE);
     }

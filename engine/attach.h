@@ -14,13 +14,17 @@ inline constexpr uint32_t DDR_LOAD_ADDRESS = 0x87000000;
 inline constexpr uint64_t MAX_INIT_BLOB_SIZE = 0x7FFFFFFF;
 inline constexpr uint64_t MAX_FIRMWARE_SIZE = 0xFFFFFFFF;
 
-// The calibration firmware that goes with an init blob name, exactly as received.
+// The calibration firmware that goes with an init blob name as received (on Windows matched as
+// Windows matches file names, engine/firmware_name.h).
 struct FirmwareChoice {
     const char* file;
     const char* line;
     int in_sram;
 };
 FirmwareChoice choose_firmware(const std::string& ini_file_name);
+// When the init blob's name is a folder and then one of the table's names, the note that says
+// it selects the firmware of any other name, and why (a line); otherwise "".
+std::string folder_note(const std::string& ini_file_name);
 
 // The 8-byte boot-load header: payload length and load address.
 Bytes boot_load_header(uint32_t length, uint32_t address);

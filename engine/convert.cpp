@@ -9,6 +9,7 @@
 #include "base/output.h"
 #include "engine/numtext.h"
 #include "engine/operations.h"
+#include "engine/text_encoding.h"
 
 namespace qv20 {
 
@@ -53,6 +54,18 @@ std::vector<uint8_t> convert_lines(std::string_view text) {
     return words;
 }
 
+// A text in another encoding would fail on its first line with bytes that tell the user
+// nothing; the refusal names the encoding and what to do instead.
+void refuse_encoding(const std::string& cfg_file, std::string_view text) {
+    const std::string encoding = unreadable_encoding(text);
+    if (encoding.empty()) {
+        return;
+    }
+    const bool marked_utf8 = encoding.rfind("UTF-8", 0) == 0;
+    throw ConversionError(cfg_file + " is " + encoding + "; save it as ASCII or UTF-8" +
+                          (marked_utf8 ? " without one" : ""));
+}
+
 }  // namespace
 
 void do_txt_convert(const std::string& cfg_file, int /*option*/) {
@@ -63,6 +76,7 @@ void do_txt_convert(const std::string& cfg_file, int /*option*/) {
         out::print("Open " + cfg_file + " failed");
         throw ExitRequest(std::string(e.what()));
     }
+    refuse_encoding(cfg_file, text);
     const std::vector<uint8_t> words = convert_lines(text);
     try {
         replace_file(OUTPUT_NAME, words.data(), words.size());

@@ -19,9 +19,17 @@ int console_width() {
 
 }  // namespace
 
-ProgressMeter::ProgressMeter(int line_offset) : offset_(line_offset), width_(console_width()) {
-    enable_console_sequences();
-    draw(false);
+ProgressMeter::ProgressMeter(int line_offset)
+    : ProgressMeter(line_offset,
+                    enable_console_sequences() ? MeterStyle::redraw : MeterStyle::lines) {}
+
+ProgressMeter::ProgressMeter(int line_offset, MeterStyle style)
+    : offset_(line_offset), style_(style), width_(console_width()) {
+    if (style_ == MeterStyle::lines) {
+        draw_line();
+    } else {
+        draw(false);
+    }
 }
 
 std::string ProgressMeter::line(unsigned value, int width) {
@@ -54,12 +62,30 @@ void ProgressMeter::draw(bool end_line) {
     }
 }
 
+void ProgressMeter::draw_line() {
+    drawn_ = value_;
+    out::write_err(line(value_, width_));
+    out::write_err("\n");
+}
+
 void ProgressMeter::show(unsigned value) {
     if (value > 100 || value == value_) {
         return;
     }
     value_ = value;
-    draw(false);
+    if (style_ == MeterStyle::redraw) {
+        draw(false);
+    } else if (value_ / 10 != drawn_ / 10) {
+        draw_line();
+    }
+}
+
+void ProgressMeter::finish() {
+    if (style_ == MeterStyle::redraw) {
+        draw(true);
+    } else if (value_ != drawn_) {
+        draw_line();
+    }
 }
 
 ProgressMeter::~ProgressMeter() {
@@ -67,7 +93,7 @@ ProgressMeter::~ProgressMeter() {
         return;
     }
     try {
-        draw(true);
+        finish();
     } catch (...) {
         // Out of memory on the way out of another error: that error matters more.
     }
@@ -75,7 +101,7 @@ ProgressMeter::~ProgressMeter() {
 
 void ProgressMeter::close() {
     closed_ = true;
-    draw(true);
+    finish();
 }
 
 }  // namespace qv20

@@ -9,9 +9,17 @@ namespace qv20 {
 // characters, "%|", a ten-character bar, "|" and blank filler to the console's width. A meter
 // below the first line reaches its line with line feeds and comes back with ESC "[A", each
 // movement a piece of its own, so that the text before the first "%" is always the percentage.
+//
+// A console that cannot move the cursor (a Windows console before Windows 10) gets lines
+// instead: the percentage and bar as a line of its own at the start, at each new tenth and at
+// the end, with no cursor movement.
+enum class MeterStyle { redraw, lines };
+
 class ProgressMeter {
   public:
+    // In the style that standard error's console can show.
     explicit ProgressMeter(int line_offset);
+    ProgressMeter(int line_offset, MeterStyle style);
     // A meter cut off by an error ends its line, so that the error's text starts on a line of
     // its own.
     ~ProgressMeter();
@@ -27,10 +35,15 @@ class ProgressMeter {
 
   private:
     void draw(bool end_line);
+    void draw_line();
+    void finish();
 
     int offset_;
+    MeterStyle style_;
     int width_;
     unsigned value_ = 0;
+    // The value of the last line in the lines style.
+    unsigned drawn_ = 0;
     bool closed_ = false;
 };
 

@@ -26,12 +26,14 @@ namespace qv20 {
 // STATUS_FAILED). Where "Device not
 // found" is printed below, a station that names a path prints "No board at PATH" instead.
 
-// Loads the init blob and the calibration firmware chosen by its name into every board.
-// Prints the firmware line ("load mirlo", ...), then "Successfully attached N device(s)" and,
-// when some failed, "Failed to attach N device(s)"; after a success it waits a second for the
-// firmware to start. When any board failed it then raises ExitRequest(STATUS_FAILED), so that
-// nothing runs on a board that holds no firmware. Raises ExitRequest(STATUS_NO_FILE) after "Cannot
-// find {name}" or "Cannot find firmware", and after "{file} is empty" or "{file} is too long:
+// Loads the init blob and the calibration firmware chosen by its name into every board. A name
+// with a folder before one of the firmware table's names gets a note on standard error first
+// (folder_note, engine/attach.h). Prints the firmware line ("load mirlo", ...), then "Successfully
+// attached N device(s)" and, when some failed, "Failed to attach N device(s)"; after a success it
+// waits a second for the firmware to start. When any board failed it then raises
+// ExitRequest(STATUS_FAILED), so that nothing runs on a board that holds no firmware. Raises
+// ExitRequest(STATUS_NO_FILE) after "Cannot find {name}" or "Cannot find firmware", and after
+// "{file} is empty" or "{file} is too long:
 // ..." for an init blob or firmware that cannot be sent; ExitRequest(STATUS_NO_BOARD) after
 // "Device not found", and ExitRequest(text) after "Open {name} failed" or "Open firmware failed"
 // and for a USB error on any board.

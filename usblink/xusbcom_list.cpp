@@ -72,6 +72,36 @@ std::optional<std::string> serial_number(libusb_device_handle* handle) {
     return ascii_of(text, std::min<int>(length, text[0]));
 }
 
+// A board that cannot be opened. The usual first-day problems on a workstation say what to do,
+// not only what failed: on Linux the udev rule; on Windows the WinUSB driver, without which
+// libusb cannot open the board at all, or another program that holds it (WinUSB lets one
+// program at a time have a board).
+ExitRequest open_error(const std::string& name, int rc) {
+    const std::string step = "opening board " + name;
+#ifdef _WIN32
+    if (rc == LIBUSB_ERROR_NOT_SUPPORTED) {
+        return ExitRequest(step +
+                           " failed: LIBUSB_ERROR_NOT_SUPPORTED (the board has no WinUSB "
+                           "driver). Bind WinUSB to 0416:5963, for example with Zadig "
+                           "(see README, Windows), and plug the board in again.");
+    }
+    if (rc == LIBUSB_ERROR_ACCESS) {
+        return ExitRequest(step +
+                           " failed: LIBUSB_ERROR_ACCESS (another program may hold the "
+                           "board). Close the other program that uses it (another "
+                           "wendrel, the calibration tool) and try again.");
+    }
+#else
+    if (rc == LIBUSB_ERROR_ACCESS) {
+        return ExitRequest(usb_error(step, rc).text() +
+                           ". Install the udev rule for 0416:5963 (see \"Permissions\" in the "
+                           "README) and plug the board in again; on Windows, bind the WinUSB "
+                           "driver to the board.");
+    }
+#endif
+    return usb_error(step, rc);
+}
+
 // Every board gets a libusb context of its own. libusb 1.0.26 can free a synchronous transfer
 // while another thread that is handling the same context's events still touches it; with one
 // context per board, each device thread handles only its own board's events.
@@ -93,15 +123,8 @@ std::unique_ptr<XUsbCom> open_board(libusb_device* listed) {
     if (rc != 0) {
         libusb_exit(context);
     }
-    if (rc == LIBUSB_ERROR_ACCESS) {
-        // The usual first-day problem on a workstation: say what to do, not only what failed.
-        throw ExitRequest(usb_error("opening board " + name, rc).text() +
-                          ". Install the udev rule for 0416:5963 (see \"Permissions\" in the "
-                          "README) and plug the board in again; on Windows, bind the WinUSB "
-                          "driver to the board.");
-    }
     if (rc != 0) {
-        throw usb_error("opening board " + name, rc);
+        throw open_error(name, rc);
     }
     auto link = std::make_unique<XUsbCom>(handle, name, context);
     libusb_config_descriptor* config = nullptr;

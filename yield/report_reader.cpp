@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/file_name.h"
 #include "yield/report_line.h"
 
 namespace qv20::yield {
@@ -13,12 +14,12 @@ ReadCount read_report(const std::string& path, RunChooser& chooser, const Compla
     ReadCount count;
     // A directory opens as a stream that reads as empty; it would pass for an empty report.
     std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
+    if (std::filesystem::is_directory(path_from_utf8(path), ignored)) {
         complain(path + ": cannot read: is a directory");
         ++count.unread_files;
         return count;
     }
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path_from_utf8(path), std::ios::binary);
     if (!file) {
         complain(path + ": cannot open: " + std::strerror(errno));
         ++count.unread_files;

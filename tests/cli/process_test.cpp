@@ -196,6 +196,27 @@ TEST_F(WendrelProcess, ConvertsIntoWorkingDirectory) {
     }
 }
 
+// A parameter text as Windows PowerShell 5.1's "Get-Content a.txt > p.txt" writes it: UTF-16
+// with a byte-order mark. It is refused with its encoding named, as on every system.
+TEST_F(WendrelProcess, NamesTheEncodingOfATextItCannotRead) {
+    write_text(dir_ + "/p.txt", std::string("\xFF\xFE"
+                                            "1\0\r\0\n\0",
+                                            8));
+    write_text(dir_ + "/bom.txt",
+               "\xEF\xBB\xBF"
+               "1\n");
+    const ProcessResult utf16 = run({"-c", "p.txt"});
+    EXPECT_EQ(utf16.status, 1);
+    EXPECT_EQ(utf16.out, "");
+    EXPECT_EQ(utf16.err, "p.txt is UTF-16 text; save it as ASCII or UTF-8\n");
+    const ProcessResult bom = run({"-c", "bom.txt"});
+    EXPECT_EQ(bom.status, 1);
+    EXPECT_EQ(bom.err,
+              "bom.txt is UTF-8 text with a byte-order mark; save it as ASCII or UTF-8 without "
+              "one\n");
+    EXPECT_FALSE(fs::exists(dir_ + "/ddr.bin"));
+}
+
 // The same parameter text gives the same ddr.bin on every system: the Windows build's tests
 // convert this file too and compare with the same bytes.
 TEST_F(WendrelProcess, ConvertsTheSharedFixtureToItsBytes) {

@@ -13,10 +13,12 @@ namespace {
 
 using qv20::ProgressMeter;
 
-std::vector<std::string> meter_pieces(int offset, std::vector<unsigned> values) {
-    qv20test::CapturedOutput captured;
+std::vector<std::string> meter_pieces(int offset, std::vector<unsigned> values,
+                                      qv20::MeterStyle style = qv20::MeterStyle::redraw) {
+    std::vector<std::string> pieces;
+    qv20::out::set_stderr_sink([&](std::string_view p) { pieces.emplace_back(p); });
     {
-        ProgressMeter meter(offset);
+        ProgressMeter meter(offset, style);
         for (unsigned v : values) {
             meter.show(v);
         }
@@ -103,6 +105,39 @@ TEST(Meter, AMeterCutOffEndsItsLine) {
     }
     EXPECT_EQ(meter_pieces(0, {50}).back(), "\n");
     EXPECT_EQ(meter_pieces(0, {50}).size(), 4u) << "a closed meter ends its line only once";
+}
+
+// A console that cannot move the cursor gets whole lines, for every board alike: one at the
+// start, one at each new tenth, one at the end when the last value was not yet shown.
+TEST(Meter, WithoutCursorMovementWritesALinePerTenth) {
+    struct Run {
+        std::vector<unsigned> values;
+        std::vector<int> lines;
+    };
+    const Run runs[] = {
+        {{5, 12, 18, 40, 99, 100}, {0, 12, 40, 99, 100}},
+        {{50, 55}, {0, 50, 55}},
+        {{100}, {0, 100}},
+        {{}, {0}},
+    };
+    for (int offset : {0, 3}) {
+        for (const Run& run : runs) {
+            std::string text;
+            for (const auto& p : meter_pieces(offset, run.values, qv20::MeterStyle::lines)) {
+                text += p;
+            }
+            EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+            std::vector<int> shown;
+            for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+                 start = end + 1) {
+                const std::string line = text.substr(start, end - start);
+                EXPECT_EQ(line.rfind('\r'), 0u) << "one line, drawn from its start: " << line;
+                shown.push_back(percent_of(line));
+            }
+            EXPECT_EQ(shown, run.lines) << "offset " << offset;
+            EXPECT_EQ(text.back(), '\n');
+        }
+    }
 }
 
 }  // namespace

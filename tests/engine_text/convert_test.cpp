@@ -92,7 +92,36 @@ INSTANTIATE_TEST_SUITE_P(
                 "negative hexadecimal number '-1' on line 3 is not allowed"},
         Refused{"nul_byte", std::string("1\n2\0\n", 5),
                 "invalid hexadecimal number '2\\x00' on line 2"},
-        Refused{"not_utf8", "\xC3\x28\n", "invalid hexadecimal number '\\xc3(' on line 1"}),
+        Refused{"not_utf8", "\xC3\x28\n", "invalid hexadecimal number '\\xc3(' on line 1"},
+        // What Windows editors and Windows PowerShell 5.1's ">" write: named, not shown as bytes.
+        Refused{"utf8_with_mark",
+                "\xEF\xBB\xBF"
+                "1\r\n",
+                "params.txt is UTF-8 text with a byte-order mark; save it as ASCII or UTF-8 "
+                "without one"},
+        Refused{"utf16_little_endian",
+                std::string("\xFF\xFE"
+                            "1\0\r\0\n\0",
+                            8),
+                "params.txt is UTF-16 text; save it as ASCII or UTF-8"},
+        Refused{"utf16_big_endian",
+                std::string("\xFE\xFF\0"
+                            "1\0\n",
+                            6),
+                "params.txt is UTF-16 text; save it as ASCII or UTF-8"},
+        Refused{"utf16_without_mark",
+                std::string("1\0"
+                            "2\0\n\0",
+                            6),
+                "params.txt is UTF-16 text; save it as ASCII or UTF-8"},
+        Refused{"utf32",
+                std::string("\xFF\xFE\0\0"
+                            "1\0\0\0",
+                            8),
+                "params.txt is UTF-32 text; save it as ASCII or UTF-8"},
+        // A lone zero byte is no encoding: the line that holds it is named.
+        Refused{"zero_pair", std::string("1\n\0\0", 4),
+                "invalid hexadecimal number '\\x00\\x00' on line 2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using Convert = WorkDir;
