@@ -199,10 +199,10 @@ TEST_F(WendrelProcess, ConvertsIntoWorkingDirectory) {
 // A parameter text as Windows PowerShell 5.1's "Get-Content a.txt > p.txt" writes it: UTF-16
 // with a byte-order mark. It is refused with its encoding named, as on every system.
 TEST_F(WendrelProcess, NamesTheEncodingOfATextItCannotRead) {
-    write_text(dir_ + "/p.txt", std::string("\xFF\xFE"
+    write_file(dir_ + "/p.txt", std::string("\xFF\xFE"
                                             "1\0\r\0\n\0",
                                             8));
-    write_text(dir_ + "/bom.txt",
+    write_file(dir_ + "/bom.txt",
                "\xEF\xBB\xBF"
                "1\n");
     const ProcessResult utf16 = run({"-c", "p.txt"});

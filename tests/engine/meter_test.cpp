@@ -24,7 +24,8 @@ std::vector<std::string> meter_pieces(int offset, std::vector<unsigned> values,
         }
         meter.close();
     }
-    return captured.err_pieces;
+    qv20::out::set_stderr_sink({});
+    return pieces;
 }
 
 // The number before the first "%", or -1 when anything but white space stands around it.

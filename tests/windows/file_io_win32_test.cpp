@@ -136,7 +136,8 @@ TEST_F(HeldFiles, ConvertingOverAHeldDdrBinSaysSo) {
     std::ofstream("p.txt") << "1\n";
     Holder editor("ddr.bin");
     ASSERT_TRUE(editor.holds());
-    const qv20test::ProcessResult r = qv20test::run_process({WENDREL_PATH, "-c", "p.txt"}, work_.string());
+    const qv20test::ProcessResult r =
+        qv20test::run_process({WENDREL_PATH, "-c", "p.txt"}, work_.string());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Create convert ddr file failed\n");
     EXPECT_EQ(r.err, "cannot replace 'ddr.bin': used by another program\n");
@@ -157,7 +158,7 @@ TEST(SystemName, TakesTheLongFormFrom248Characters) {
     EXPECT_EQ(system_name("\\\\?\\C:\\x"), L"\\\\?\\C:\\x");
     // A relative name in a long working folder becomes the whole path.
     const fs::path old = fs::current_path();
-    const fs::path deep = qv20test::make_temp_dir("qv20-deep") / std::string(200, 'c');
+    const fs::path deep = fs::path(qv20test::make_temp_dir("qv20-deep")) / std::string(200, 'c');
     fs::create_directories(deep);
     fs::current_path(deep);
     EXPECT_EQ(system_name("ddr.bin.tmp1234567890"),
