@@ -39,7 +39,7 @@ std::error_code error_of(DWORD code) {
 
 [[noreturn]] void raise_file_error(std::error_code error, const char* what,
                                    const std::string& path) {
-    throw std::system_error(error, std::string(what) + " '" + path + "'");
+    throw FileError(error, what, path);
 }
 
 [[noreturn]] void raise_last_error(const char* what, const std::string& path) {
@@ -60,9 +60,10 @@ struct Handle {
     }
 };
 
+}  // namespace
+
 // Others may read and even replace the file while it is read, as on Linux.
-template <class Buffer>
-Buffer read_whole(const std::string& path) {
+void read_file_pieces(const std::string& path, const InputKind& kind, const PieceSink& take) {
     const std::wstring name = wide_from_utf8(path);
     Handle file{CreateFileW(name.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -75,11 +76,11 @@ Buffer read_whole(const std::string& path) {
         }
         raise_file_error(error_of(code), "cannot open", path);
     }
-    Buffer data;
     LARGE_INTEGER size{};
-    if (GetFileSizeEx(file.handle, &size) && size.QuadPart > 0) {
-        data.reserve(static_cast<std::size_t>(size.QuadPart));
+    if (GetFileSizeEx(file.handle, &size) && static_cast<uint64_t>(size.QuadPart) > kind.max_size) {
+        throw too_long(path, kind);
     }
+    uint64_t total = 0;
     char chunk[65536];
     for (;;) {
         DWORD got = 0;
@@ -87,11 +88,17 @@ Buffer read_whole(const std::string& path) {
             raise_last_error("cannot read", path);
         }
         if (got == 0) {
-            return data;
+            return;
         }
-        data.insert(data.end(), chunk, chunk + got);
+        total += got;
+        if (total > kind.max_size) {
+            throw too_long(path, kind);
+        }
+        take(chunk, got);
     }
 }
+
+namespace {
 
 // A new file beside `path` that no other writer can have opened. Errors name `path`, the file
 // the user knows, never the temporary name.
@@ -121,45 +128,45 @@ void write_all(HANDLE file, const char* data, std::size_t size, const std::strin
         data += put;
         size -= put;
     }
-    // A full disk may only show when the data goes to the device.
-    if (!FlushFileBuffers(file)) {
-        raise_last_error("cannot write", path);
-    }
 }
 
 }  // namespace
 
-std::string read_text_file(const std::string& path) {
-    return read_whole<std::string>(path);
+FileReplacement::FileReplacement(const std::string& path, LinkUse /*links*/)
+    : path_(path), target_(path), file_(0), guard_slot_(-1) {
+    file_ = reinterpret_cast<intptr_t>(create_temp(path, temp_path_));
 }
 
-std::vector<uint8_t> read_binary_file(const std::string& path) {
-    return read_whole<std::vector<uint8_t>>(path);
-}
-
-void replace_file(const std::string& path, const void* data, std::size_t size) {
-    std::string temp_path;
-    Handle temp{create_temp(path, temp_path)};
-    try {
-        write_all(temp.handle, static_cast<const char*>(data), size, path);
-        const HANDLE file = temp.handle;
-        temp.handle = INVALID_HANDLE_VALUE;
-        if (!CloseHandle(file)) {
-            raise_last_error("cannot write", path);
-        }
-        // Replaces an existing file in one step, and returns only when the new name is on disk.
-        if (!MoveFileExW(wide_from_utf8(temp_path).c_str(), wide_from_utf8(path).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            raise_last_error("cannot replace", path);
-        }
-    } catch (...) {
-        if (temp.handle != INVALID_HANDLE_VALUE) {
-            CloseHandle(temp.handle);
-            temp.handle = INVALID_HANDLE_VALUE;
-        }
-        DeleteFileW(wide_from_utf8(temp_path).c_str());
-        throw;
+FileReplacement::~FileReplacement() {
+    const auto file = reinterpret_cast<HANDLE>(file_);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
     }
+    if (!temp_path_.empty()) {
+        DeleteFileW(wide_from_utf8(temp_path_).c_str());
+    }
+}
+
+void FileReplacement::write(const void* data, std::size_t size) {
+    write_all(reinterpret_cast<HANDLE>(file_), static_cast<const char*>(data), size, path_);
+}
+
+void FileReplacement::commit() {
+    const auto file = reinterpret_cast<HANDLE>(file_);
+    // A full disk may only show when the data goes to the device.
+    if (!FlushFileBuffers(file)) {
+        raise_last_error("cannot write", path_);
+    }
+    file_ = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
+    if (!CloseHandle(file)) {
+        raise_last_error("cannot write", path_);
+    }
+    // Replaces an existing file in one step, and returns only when the new name is on disk.
+    if (!MoveFileExW(wide_from_utf8(temp_path_).c_str(), wide_from_utf8(path_).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        raise_last_error("cannot replace", path_);
+    }
+    temp_path_.clear();
 }
 
 }  // namespace qv20

@@ -1,5 +1,7 @@
 #include "base/output.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 
@@ -17,9 +19,22 @@ Streams& streams() {
     return s;
 }
 
+std::atomic<int> failures[2];
+
+std::atomic<int>& failure_of(Stream stream) {
+    return failures[stream == Stream::OUT ? 0 : 1];
+}
+
+// A failed write is remembered, not raised: the run goes on so that its files and its report
+// line are whole, and only the status tells.
 void write_file(std::FILE* file, std::string_view piece) {
-    std::fwrite(piece.data(), 1, piece.size(), file);
-    std::fflush(file);
+    errno = 0;
+    const bool written = std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
+    if (std::fflush(file) != 0 || !written) {
+        mark_failed(file == stdout ? Stream::OUT : Stream::ERR, errno != 0 ? errno : EIO);
+        // The stream keeps its error; a later piece is tried again.
+        std::clearerr(file);
+    }
 }
 
 std::shared_ptr<const Sink> current(std::shared_ptr<const Sink> Streams::*which) {
@@ -36,6 +51,15 @@ void install(std::shared_ptr<const Sink> Streams::*which, Sink sink) {
 }
 
 }  // namespace
+
+int failure(Stream stream) {
+    return failure_of(stream).load();
+}
+
+void mark_failed(Stream stream, int error) {
+    int none = 0;
+    failure_of(stream).compare_exchange_strong(none, error);
+}
 
 void set_stdout_sink(Sink sink) {
     install(&Streams::out, std::move(sink));

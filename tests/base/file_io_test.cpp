@@ -51,7 +51,7 @@ TEST_F(FileIo, ReplacesAnExistingFileWholeAndLeavesNothingBeside) {
     replace_with("ddr.bin", "");
     EXPECT_EQ(read_file("ddr.bin"), "");
     replace_with(".config", "{}");
-    EXPECT_EQ(read_text_file(".config"), "{}");
+    EXPECT_EQ(read_text_file(".config", input::DDR_TEXT), "{}");
     EXPECT_EQ(entries(), (std::vector<std::string>{".config", "ddr.bin"}));
 }
 
@@ -61,16 +61,17 @@ TEST_F(FileIo, ReadsBytesAsTheyAre) {
         "end\n",
         9);
     write_file("data.bin", bytes);
-    EXPECT_EQ(read_text_file("data.bin"), bytes);
-    const std::vector<uint8_t> binary = read_binary_file("data.bin");
+    EXPECT_EQ(read_text_file("data.bin", input::DDR_TEXT), bytes);
+    const std::vector<uint8_t> binary = read_binary_file("data.bin", input::BOARD_IMAGE);
     EXPECT_EQ(std::string(binary.begin(), binary.end()), bytes);
 }
 
 TEST_F(FileIo, ReadErrorsNameTheStepAndTheFile) {
     fs::create_directory("adir");
-    EXPECT_EQ(error_text([] { read_text_file("missing.bin"); }),
+    EXPECT_EQ(error_text([] { read_text_file("missing.bin", input::DDR_TEXT); }),
               "cannot open 'missing.bin': No such file or directory");
-    EXPECT_EQ(error_text([] { read_binary_file("adir"); }), "cannot read 'adir': Is a directory");
+    EXPECT_EQ(error_text([] { read_binary_file("adir", input::BOARD_IMAGE); }),
+              "cannot read 'adir': Is a directory");
 }
 
 // A directory in the file's place cannot be replaced: the error names the file, what was there
@@ -108,7 +109,7 @@ TEST_F(FileIo, AFileHeldOpenOnWindowsKeepsItsOldBytes) {
 TEST_F(FileIo, NonAsciiNamesAreWrittenAndReadAsSpelled) {
     replace_with(NON_ASCII, "first");
     replace_with(NON_ASCII, "second");
-    EXPECT_EQ(read_text_file(NON_ASCII), "second");
+    EXPECT_EQ(read_text_file(NON_ASCII, input::DDR_TEXT), "second");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(".")) {
         names.push_back(utf8_of(entry.path().filename()));
