@@ -20,6 +20,7 @@ Streams& streams() {
 }
 
 std::atomic<int> failures[2];
+std::atomic<bool> closed[2];
 
 std::atomic<int>& failure_of(Stream stream) {
     return failures[stream == Stream::OUT ? 0 : 1];
@@ -28,10 +29,14 @@ std::atomic<int>& failure_of(Stream stream) {
 // A failed write is remembered, not raised: the run goes on so that its files and its report
 // line are whole, and only the status tells.
 void write_file(std::FILE* file, std::string_view piece) {
+    const Stream stream = file == stdout ? Stream::OUT : Stream::ERR;
+    if (closed[stream == Stream::OUT ? 0 : 1].load()) {
+        mark_failed(stream, EBADF);
+    }
     errno = 0;
     const bool written = std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
     if (std::fflush(file) != 0 || !written) {
-        mark_failed(file == stdout ? Stream::OUT : Stream::ERR, errno != 0 ? errno : EIO);
+        mark_failed(stream, errno != 0 ? errno : EIO);
         // The stream keeps its error; a later piece is tried again.
         std::clearerr(file);
     }
@@ -59,6 +64,10 @@ int failure(Stream stream) {
 void mark_failed(Stream stream, int error) {
     int none = 0;
     failure_of(stream).compare_exchange_strong(none, error);
+}
+
+void mark_closed(Stream stream) {
+    closed[stream == Stream::OUT ? 0 : 1].store(true);
 }
 
 void set_stdout_sink(Sink sink) {

@@ -24,6 +24,9 @@ enum class Stream { OUT, ERR };
 // program's end turns it into its status (base/program.h).
 int failure(Stream stream);
 void mark_failed(Stream stream, int error);
+// The stream's descriptor was closed when the program started (it now leads to /dev/null): the
+// first piece written to it counts as a failed write.
+void mark_closed(Stream stream);
 
 // One piece to a stream.
 void write_out(std::string_view piece);

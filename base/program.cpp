@@ -26,7 +26,7 @@ void start_program() {
         // The lowest free descriptor is this one, as the ones below it are open by now.
         const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (opened == fd && fd > 0) {
-            out::mark_failed(fd == 1 ? out::Stream::OUT : out::Stream::ERR, EBADF);
+            out::mark_closed(fd == 1 ? out::Stream::OUT : out::Stream::ERR);
         }
     }
     ::signal(SIGPIPE, SIG_IGN);
