@@ -74,6 +74,20 @@ TEST_F(FileIo, ReadErrorsNameTheStepAndTheFile) {
               "cannot read 'adir': Is a directory");
 }
 
+// A file longer than its kind allows is refused with the bound named, on every system; one
+// just within it is read whole.
+TEST_F(FileIo, AFileBeyondItsKindsBoundIsRefused) {
+    constexpr InputKind SMALL{"a small test file", 4 * KIB};
+    write_file("big.bin", std::string(4 * KIB + 1, 'x'));
+    write_file("fits.bin", std::string(4 * KIB, 'x'));
+    EXPECT_EQ(error_text([&] { read_binary_file("big.bin", SMALL); }),
+              "cannot read 'big.bin': longer than 4 KiB, more than a small test file can be");
+    EXPECT_EQ(read_text_file("fits.bin", SMALL).size(), 4 * KIB);
+    EXPECT_EQ(
+        error_text([&] { replace_with("big.bin", "keeps"), read_text_file(NON_ASCII, SMALL); }),
+        "cannot open '" + NON_ASCII + "': No such file or directory");
+}
+
 // A directory in the file's place cannot be replaced: the error names the file, what was there
 // stays, and the new bytes are not left behind in a temporary file.
 TEST_F(FileIo, AFailedReplacementKeepsWhatWasThere) {

@@ -237,6 +237,21 @@ case_name=endless_ddr_text
 "$WENDREL" -c /dev/zero >out 2>&1
 expect_status 1 $?
 expect_in out "cannot read '/dev/zero': longer than 64 MiB, more than a DDR parameter text can be"
+mkdir "$W/c10" && cd "$W/c10"
+head -c 5000 /dev/zero >writer.bin && head -c 3000 /dev/zero >trovik.bin
+echo '{"boards":[{"mode":"firmware"}]}' >board.json
+case_name=config_fifo
+mkfifo .config
+timeout 60 "$SIM" --script board.json -- "$WENDREL" -w USBD writer.bin >out 2>&1
+expect_status 1 $?
+expect_in out "cannot replace '.config': a FIFO, not a regular file"
+[ -p .config ] || fail ".config is no longer a FIFO"
+case_name=endless_info_json
+ln -s /dev/zero info.json
+timeout 60 "$SIM" --script board.json -- "$WENDREL" -o SETINFO -w USBD writer.bin >out 2>&1
+expect_status 1 $?
+expect_in out "cannot read 'info.json': longer than 16 MiB, more than info.json can be"
+cd "$W/c3"
 case_name=endless_log
 timeout 60 "$YIELD" /dev/zero >out 2>&1
 expect_status 2 $?
