@@ -23,14 +23,14 @@ std::atomic<int> failures[2];
 std::atomic<bool> closed[2];
 
 std::atomic<int>& failure_of(Stream stream) {
-    return failures[stream == Stream::OUT ? 0 : 1];
+    return failures[stream == Stream::standard_output ? 0 : 1];
 }
 
 // A failed write is remembered, not raised: the run goes on so that its files and its report
 // line are whole, and only the status tells.
 void write_file(std::FILE* file, std::string_view piece) {
-    const Stream stream = file == stdout ? Stream::OUT : Stream::ERR;
-    if (closed[stream == Stream::OUT ? 0 : 1].load()) {
+    const Stream stream = file == stdout ? Stream::standard_output : Stream::standard_error;
+    if (closed[stream == Stream::standard_output ? 0 : 1].load()) {
         mark_failed(stream, EBADF);
     }
     errno = 0;
@@ -67,7 +67,7 @@ void mark_failed(Stream stream, int error) {
 }
 
 void mark_closed(Stream stream) {
-    closed[stream == Stream::OUT ? 0 : 1].store(true);
+    closed[stream == Stream::standard_output ? 0 : 1].store(true);
 }
 
 void set_stdout_sink(Sink sink) {

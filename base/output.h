@@ -19,7 +19,7 @@ using Sink = std::function<void(std::string_view)>;
 void set_stdout_sink(Sink sink);
 void set_stderr_sink(Sink sink);
 
-enum class Stream { OUT, ERR };
+enum class Stream { standard_output, standard_error };
 // The first error (an errno value) of a write to the real stream, 0 while none failed. The
 // program's end turns it into its status (base/program.h).
 int failure(Stream stream);

@@ -26,7 +26,7 @@ void start_program() {
         // The lowest free descriptor is this one, as the ones below it are open by now.
         const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (opened == fd && fd > 0) {
-            out::mark_closed(fd == 1 ? out::Stream::OUT : out::Stream::ERR);
+            out::mark_closed(fd == 1 ? out::Stream::standard_output : out::Stream::standard_error);
         }
     }
     ::signal(SIGPIPE, SIG_IGN);
@@ -37,15 +37,15 @@ int finish_program(int status) {
     // Help and usage texts go through the C++ streams.
     std::cout.flush();
     if (!std::cout) {
-        out::mark_failed(out::Stream::OUT, EIO);
+        out::mark_failed(out::Stream::standard_output, EIO);
     }
     std::fflush(stdout);
     if (std::ferror(stdout)) {
-        out::mark_failed(out::Stream::OUT, EIO);
+        out::mark_failed(out::Stream::standard_output, EIO);
     }
     std::fflush(stderr);
-    const int out_error = out::failure(out::Stream::OUT);
-    const int err_error = out::failure(out::Stream::ERR);
+    const int out_error = out::failure(out::Stream::standard_output);
+    const int err_error = out::failure(out::Stream::standard_error);
     if (out_error != 0 && err_error == 0) {
         std::fprintf(stderr, "cannot write standard output: %s\n", std::strerror(out_error));
         std::fflush(stderr);
