@@ -9,18 +9,14 @@
 #include "base/file_io.h"
 
 namespace qv20gui {
-namespace {
 
-// The tool's own file names: UTF-8 on Windows, the file system's bytes elsewhere.
-std::string file_name_of(const QString& path) {
+std::string tool_file_name(const QString& path) {
 #ifdef _WIN32
     return path.toUtf8().toStdString();
 #else
     return QFile::encodeName(path).toStdString();
 #endif
 }
-
-}  // namespace
 
 // Replaced as every file the tools write: links followed only where the kernel would follow
 // them, and nothing but a regular file replaced.
@@ -33,7 +29,7 @@ bool save_file(const QString& path, const std::function<bool(QIODevice&)>& write
         return false;
     }
     try {
-        qv20::replace_file(file_name_of(path), bytes.constData(),
+        qv20::replace_file(tool_file_name(path), bytes.constData(),
                            static_cast<std::size_t>(bytes.size()));
     } catch (const qv20::FileError& e) {
         error = e.is_sentence() ? QString::fromStdString(e.what())
