@@ -6,6 +6,7 @@
 
 #include "base/exit_request.h"
 #include "base/output.h"
+#include "base/program.h"
 
 namespace qv20 {
 namespace {
@@ -37,12 +38,14 @@ int exit_status_of(const std::function<void()>& action, int orderly_stop) {
 }
 
 int guarded_main(const std::function<int()>& run) {
+    start_program();
+    int status = STATUS_FAILED;
     try {
-        return run();
+        status = run();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
-        return STATUS_FAILED;
     }
+    return finish_program(status);
 }
 
 }  // namespace qv20

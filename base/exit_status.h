@@ -14,7 +14,8 @@ namespace qv20 {
 int exit_status_of(const std::function<void()>& action, int orderly_stop = STATUS_OK);
 
 // A program's whole main: answers `run`'s status, or 1 with the error's text on standard error
-// when anything escapes it, setting up the parser included, so that nothing ends as an abort.
+// when anything escapes it, setting up the parser included, so that nothing ends as an abort;
+// between start_program() and finish_program() (base/program.h).
 int guarded_main(const std::function<int()>& run);
 
 }  // namespace qv20

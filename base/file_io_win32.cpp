@@ -59,7 +59,7 @@ std::error_code error_of(DWORD code) {
 
 [[noreturn]] void raise_file_error(std::error_code error, const char* what,
                                    const std::string& path) {
-    throw std::system_error(error, std::string(what) + " '" + path + "'");
+    throw FileError(error, what, path);
 }
 
 [[noreturn]] void raise_last_error(const char* what, const std::string& path) {
@@ -80,9 +80,10 @@ struct Handle {
     }
 };
 
+}  // namespace
+
 // Others may read and even replace the file while it is read, as on Linux.
-template <class Buffer>
-Buffer read_whole(const std::string& path) {
+void read_file_pieces(const std::string& path, const InputKind& kind, const PieceSink& take) {
     const std::wstring name = system_name(path);
     Handle file{CreateFileW(name.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -95,11 +96,11 @@ Buffer read_whole(const std::string& path) {
         }
         raise_file_error(error_of(code), "cannot open", path);
     }
-    Buffer data;
     LARGE_INTEGER size{};
-    if (GetFileSizeEx(file.handle, &size) && size.QuadPart > 0) {
-        data.reserve(static_cast<std::size_t>(size.QuadPart));
+    if (GetFileSizeEx(file.handle, &size) && static_cast<uint64_t>(size.QuadPart) > kind.max_size) {
+        throw too_long(path, kind);
     }
+    uint64_t total = 0;
     char chunk[65536];
     for (;;) {
         DWORD got = 0;
@@ -107,11 +108,17 @@ Buffer read_whole(const std::string& path) {
             raise_last_error("cannot read", path);
         }
         if (got == 0) {
-            return data;
+            return;
         }
-        data.insert(data.end(), chunk, chunk + got);
+        total += got;
+        if (total > kind.max_size) {
+            throw too_long(path, kind);
+        }
+        take(chunk, got);
     }
 }
+
+namespace {
 
 // A new file beside `path` that no other writer can have opened. Errors name `path`, the file
 // the user knows, never the temporary name.
@@ -140,10 +147,6 @@ void write_all(HANDLE file, const char* data, std::size_t size, const std::strin
         }
         data += put;
         size -= put;
-    }
-    // A full disk may only show when the data goes to the device.
-    if (!FlushFileBuffers(file)) {
-        raise_last_error("cannot write", path);
     }
 }
 
@@ -209,33 +212,37 @@ void rename_over(const std::string& temp_path, const std::string& path) {
 
 }  // namespace
 
-std::string read_text_file(const std::string& path) {
-    return read_whole<std::string>(path);
+FileReplacement::FileReplacement(const std::string& path, LinkUse /*links*/)
+    : path_(path), target_(path), file_(0), guard_slot_(-1) {
+    file_ = reinterpret_cast<intptr_t>(create_temp(path, temp_path_));
 }
 
-std::vector<uint8_t> read_binary_file(const std::string& path) {
-    return read_whole<std::vector<uint8_t>>(path);
-}
-
-void replace_file(const std::string& path, const void* data, std::size_t size) {
-    std::string temp_path;
-    Handle temp{create_temp(path, temp_path)};
-    try {
-        write_all(temp.handle, static_cast<const char*>(data), size, path);
-        const HANDLE file = temp.handle;
-        temp.handle = INVALID_HANDLE_VALUE;
-        if (!CloseHandle(file)) {
-            raise_last_error("cannot write", path);
-        }
-        rename_over(temp_path, path);
-    } catch (...) {
-        if (temp.handle != INVALID_HANDLE_VALUE) {
-            CloseHandle(temp.handle);
-            temp.handle = INVALID_HANDLE_VALUE;
-        }
-        DeleteFileW(system_name(temp_path).c_str());
-        throw;
+FileReplacement::~FileReplacement() {
+    const auto file = reinterpret_cast<HANDLE>(file_);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
     }
+    if (!temp_path_.empty()) {
+        DeleteFileW(system_name(temp_path_).c_str());
+    }
+}
+
+void FileReplacement::write(const void* data, std::size_t size) {
+    write_all(reinterpret_cast<HANDLE>(file_), static_cast<const char*>(data), size, path_);
+}
+
+void FileReplacement::commit() {
+    const auto file = reinterpret_cast<HANDLE>(file_);
+    // A full disk may only show when the data goes to the device.
+    if (!FlushFileBuffers(file)) {
+        raise_last_error("cannot write", path_);
+    }
+    file_ = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
+    if (!CloseHandle(file)) {
+        raise_last_error("cannot write", path_);
+    }
+    rename_over(temp_path_, path_);
+    temp_path_.clear();
 }
 
 }  // namespace qv20

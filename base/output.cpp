@@ -1,5 +1,7 @@
 #include "base/output.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 
@@ -19,14 +21,32 @@ Streams& streams() {
     return s;
 }
 
+std::atomic<int> failures[2];
+std::atomic<bool> closed[2];
+
+std::atomic<int>& failure_of(Stream stream) {
+    return failures[stream == Stream::standard_output ? 0 : 1];
+}
+
+// A failed write is remembered, not raised: the run goes on so that its files and its report
+// line are whole, and only the status tells.
 // A Windows console takes the text as UTF-16, so that every name shows whatever its code page;
 // anywhere else the bytes go out as they are.
 void write_file(std::FILE* file, std::string_view piece) {
     if (write_to_console(file, piece)) {
         return;
     }
-    std::fwrite(piece.data(), 1, piece.size(), file);
-    std::fflush(file);
+    const Stream stream = file == stdout ? Stream::standard_output : Stream::standard_error;
+    if (closed[stream == Stream::standard_output ? 0 : 1].load()) {
+        mark_failed(stream, EBADF);
+    }
+    errno = 0;
+    const bool written = std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
+    if (std::fflush(file) != 0 || !written) {
+        mark_failed(stream, errno != 0 ? errno : EIO);
+        // The stream keeps its error; a later piece is tried again.
+        std::clearerr(file);
+    }
 }
 
 std::shared_ptr<const Sink> current(std::shared_ptr<const Sink> Streams::*which) {
@@ -43,6 +63,19 @@ void install(std::shared_ptr<const Sink> Streams::*which, Sink sink) {
 }
 
 }  // namespace
+
+int failure(Stream stream) {
+    return failure_of(stream).load();
+}
+
+void mark_failed(Stream stream, int error) {
+    int none = 0;
+    failure_of(stream).compare_exchange_strong(none, error);
+}
+
+void mark_closed(Stream stream) {
+    closed[stream == Stream::standard_output ? 0 : 1].store(true);
+}
 
 void set_stdout_sink(Sink sink) {
     install(&Streams::out, std::move(sink));

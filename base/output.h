@@ -19,6 +19,15 @@ using Sink = std::function<void(std::string_view)>;
 void set_stdout_sink(Sink sink);
 void set_stderr_sink(Sink sink);
 
+enum class Stream { standard_output, standard_error };
+// The first error (an errno value) of a write to the real stream, 0 while none failed. The
+// program's end turns it into its status (base/program.h).
+int failure(Stream stream);
+void mark_failed(Stream stream, int error);
+// The stream's descriptor was closed when the program started (it now leads to /dev/null): the
+// first piece written to it counts as a failed write.
+void mark_closed(Stream stream);
+
 // One piece to a stream.
 void write_out(std::string_view piece);
 void write_err(std::string_view piece);

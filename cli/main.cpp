@@ -3,12 +3,15 @@
 
 #include "base/exit_status.h"
 #include "base/output.h"
+#include "base/program.h"
 #include "base/utf8_args.h"
 #include "cli/command_line.h"
 #include "cli/dispatch.h"
 #include "cli/interrupt.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     using qv20::ParseResult;
     const ParseResult parsed = qv20::parse_command_line(qv20::utf8_arguments(argc, argv));
     switch (parsed.kind) {
@@ -28,4 +31,11 @@ int main(int argc, char** argv) {
         qv20::out::write_err("Interrupted\n");
     }
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qv20::start_program();
+    return qv20::finish_program(run(argc, argv));
 }

@@ -6,6 +6,7 @@
 #include "base/file_name.h"
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -73,31 +74,63 @@ std::string machine_name() {
 #else
 
 // O_APPEND: the kernel puts every write at the end of the file as one piece, also against
-// another station appending to the same file. Opening a FIFO waits for its reader; Ctrl+C
-// meanwhile ends the run as a stop, any other signal lets the open go on.
-intptr_t open_for_appending(const std::string& path) {
+// another station appending to the same file. 0666 as for any new file, so that the umask (a
+// group's 002) decides who may share the log. Read access lets an append see how the file ends;
+// a log that may only be written is still appended to. Opening a FIFO waits for its reader;
+// Ctrl+C meanwhile ends the run as a stop, any other signal lets the open go on.
+int open_report(const std::string& path, int access) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        fd = ::open(path.c_str(), access | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EINTR) {
             throw_if_cancelled();
         }
     } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+intptr_t open_for_appending(const std::string& path) {
+    int fd = open_report(path, O_RDWR);
+    if (fd < 0 && errno == EACCES) {
+        fd = open_report(path, O_WRONLY);
+    }
     if (fd < 0) {
         fail("cannot open the report", path, {errno, std::generic_category()});
     }
     return fd;
 }
 
-void append_whole(intptr_t fd, const std::string& text, const std::string& path) {
+// Whether the file ends inside a line: the rest of a line that an earlier append could not
+// write whole (another program's, or one whose cut could not be taken back).
+bool ends_inside_a_line(int fd) {
+    struct stat info {};
+    char last = '\n';
+    return ::fstat(fd, &info) == 0 && info.st_size > 0 &&
+           ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
+}
+
+// A write cut short (a full disk) is taken back while nothing was appended after it, so that
+// no part of a line is left for the next line to be glued to.
+void take_back(int fd, ssize_t written) {
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    struct stat info {};
+    if (written > 0 && end >= written && ::fstat(fd, &info) == 0 && info.st_size == end) {
+        static_cast<void>(::ftruncate(fd, end - written));
+    }
+}
+
+void append_whole(intptr_t handle, const std::string& text, const std::string& path) {
+    const int fd = static_cast<int>(handle);
+    const std::string piece = ends_inside_a_line(fd) ? "\n" + text : text;
     ssize_t written;
     do {
-        written = ::write(static_cast<int>(fd), text.data(), text.size());
+        written = ::write(fd, piece.data(), piece.size());
     } while (written < 0 && errno == EINTR);
     if (written < 0) {
         fail("cannot write the report", path, {errno, std::generic_category()});
     }
-    if (static_cast<std::size_t>(written) != text.size()) {
+    if (static_cast<std::size_t>(written) != piece.size()) {
+        take_back(fd, written);
         fail("cannot write the report", path, std::make_error_code(std::errc::no_space_on_device));
     }
 }

@@ -15,6 +15,7 @@
 #include "yield/report_reader.h"
 #include "yield/report_time.h"
 #include "yield/run_choice.h"
+#include "yield/shown_text.h"
 #include "yield/yield_text.h"
 #ifdef QV20_YIELD_PNG
 #include "picture/yield_png.h"
@@ -74,13 +75,13 @@ int summarise(const Arguments& args, RunChooser& chooser) {
     ReadCount total;
     for (const auto& report : args.reports) {
         const ReadCount count = read_report(report, chooser, [](const std::string& complaint) {
-            qv20::out::write_err(complaint + "\n");
+            qv20::out::write_err(shown_text(complaint) + "\n");
         });
         total.skipped_lines += count.skipped_lines;
         total.unread_files += count.unread_files;
     }
     const std::vector<YieldMap> maps = chooser.maps();
-    qv20::out::write_out(yield_text(maps));
+    qv20::out::write_out(shown_text(yield_text(maps)));
     bool usable = false;
     for (const auto& map : maps) {
         usable = usable || map.boards > 0;
@@ -126,6 +127,9 @@ int run(int argc, char** argv) {
         std::vector<std::string> arguments = qv20::utf8_arguments(argc, argv);
         std::reverse(arguments.begin(), arguments.end());
         app.parse(arguments);
+        if (app.count("--png") > 0 && args.png.empty()) {
+            throw CLI::ValidationError("--png", "needs a file name, not an empty one");
+        }
         filter = filter_of(args);
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error);

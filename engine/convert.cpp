@@ -71,7 +71,7 @@ void refuse_encoding(const std::string& cfg_file, std::string_view text) {
 void do_txt_convert(const std::string& cfg_file, int /*option*/) {
     std::string text;
     try {
-        text = read_text_file(cfg_file);
+        text = read_text_file(cfg_file, input::DDR_TEXT);
     } catch (const std::system_error& e) {
         out::print("Open " + cfg_file + " failed");
         throw ExitRequest(std::string(e.what()));

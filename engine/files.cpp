@@ -5,6 +5,7 @@
 
 #include "base/exit_request.h"
 #include "base/file_io.h"
+#include "base/file_name.h"
 #include "base/output.h"
 #include "engine/error_text.h"
 
@@ -30,7 +31,7 @@ Bytes read_payload(const std::string& path, const std::string& name, const std::
     // A size the file system cannot tell (a directory, a file that cannot be reached) is left
     // to the read to report.
     std::error_code unknown;
-    const auto size = std::filesystem::file_size(path, unknown);
+    const auto size = std::filesystem::file_size(path_from_utf8(path), unknown);
     if (!unknown) {
         require_payload_size(size, name, max_size);
     }
@@ -41,7 +42,7 @@ Bytes read_payload(const std::string& path, const std::string& name, const std::
 
 Bytes read_input(const std::string& path, const std::string& failed_line) {
     try {
-        return read_binary_file(path);
+        return read_binary_file(path, input::BOARD_IMAGE);
     } catch (const std::system_error& error) {
         out::print(failed_line);
         throw ExitRequest(error.what());

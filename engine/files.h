@@ -7,7 +7,8 @@
 
 namespace qv20 {
 
-// Reads an input file whole. On failure prints `failed_line` and raises ExitRequest carrying
+// Reads a board image (init blob, firmware, writer or DDR image) whole, up to the bound of its
+// kind (base/input_kinds.h). On failure prints `failed_line` and raises ExitRequest carrying
 // the error's text.
 Bytes read_input(const std::string& path, const std::string& failed_line);
 

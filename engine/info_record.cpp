@@ -133,7 +133,7 @@ void apply_section(std::vector<uint8_t>& record, const JsonSection& section,
 nlohmann::json load_info_json(const std::string& path) {
     std::string text;
     try {
-        text = read_text_file(path);
+        text = read_text_file(path, input::INFO_JSON);
     } catch (const std::system_error& e) {
         out::print("Open info.json failed");
         throw ExitRequest(std::string(e.what()));

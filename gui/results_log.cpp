@@ -1,7 +1,6 @@
 #include "gui/results_log.h"
 
-#include <QFile>
-
+#include "gui/save_file.h"
 #include "yield/report_reader.h"
 #include "yield/run_choice.h"
 
@@ -19,10 +18,9 @@ bool ResultsLog::usable() const {
 ResultsLog read_results_log(const QString& path) {
     ResultsLog log;
     qv20::yield::RunChooser chooser{qv20::yield::RunFilter{}};
-    qv20::yield::read_report(QFile::encodeName(path).toStdString(), chooser,
-                             [&log](const std::string& complaint) {
-                                 log.complaints << QString::fromStdString(complaint);
-                             });
+    qv20::yield::read_report(tool_file_name(path), chooser, [&log](const std::string& complaint) {
+        log.complaints << QString::fromStdString(complaint);
+    });
     log.maps = chooser.maps();
     return log;
 }

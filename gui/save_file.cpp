@@ -1,24 +1,40 @@
 #include "gui/save_file.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
-#include <QSaveFile>
+
+#include "base/file_io.h"
 
 namespace qv20gui {
 
+std::string tool_file_name(const QString& path) {
+#ifdef _WIN32
+    return path.toUtf8().toStdString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
+
+// Replaced as every file the tools write: links followed only where the kernel would follow
+// them, and nothing but a regular file replaced.
 bool save_file(const QString& path, const std::function<bool(QIODevice&)>& write, QString& error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!write(buffer)) {
+        error = QStringLiteral("Cannot write %1: %2").arg(path, buffer.errorString());
         return false;
     }
-    if (!write(file)) {
-        file.cancelWriting();
-        error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    if (!file.commit()) {
-        error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    try {
+        qv20::replace_file(tool_file_name(path), bytes.constData(),
+                           static_cast<std::size_t>(bytes.size()));
+    } catch (const qv20::FileError& e) {
+        error = e.is_sentence() ? QString::fromStdString(e.what())
+                                : QStringLiteral("Cannot write %1: %2")
+                                      .arg(path, QString::fromStdString(e.reason()));
         return false;
     }
     return true;

@@ -4,11 +4,16 @@
 
 #include <QString>
 #include <functional>
+#include <string>
 
 class QIODevice;
 class QWidget;
 
 namespace qv20gui {
+
+// A name chosen in a window as the tools name files (base/file_name.h): UTF-8 on Windows, the
+// file system's bytes elsewhere.
+std::string tool_file_name(const QString& path);
 
 // Writes through `write` into a new file that replaces `path` only once complete. False with
 // `error` set ("Cannot write /x/log.txt: Permission denied") when anything failed.

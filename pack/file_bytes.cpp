@@ -8,7 +8,9 @@
 #include <system_error>
 #include <vector>
 
+#include "base/file_io.h"
 #include "base/file_name.h"
+#include "base/input_kinds.h"
 #include "base/read_at.h"
 #include "pack/parallel_read.h"
 
@@ -24,6 +26,15 @@ constexpr std::size_t READ_STEP = std::size_t{1} << 20;
 
 [[noreturn]] void fail_with_errno(int error) {
     throw FileReadError(std::generic_category().message(error ? error : EIO));
+}
+
+// A pack file longer than any real one (or one without end, /dev/zero) is refused, a regular
+// file before it is read.
+void require_within_bound(uint64_t size) {
+    if (size > input::PACK.max_size) {
+        throw FileReadError("longer than " + size_text(input::PACK.max_size) + ", more than " +
+                            input::PACK.what + " can be");
+    }
 }
 
 // A regular file's size lets the buffer be sized once, so the bytes are never moved. Anything
@@ -51,6 +62,7 @@ bool fill(std::FILE* file, uint8_t* into, std::size_t want, std::size_t& got) {
 }
 
 Buffer read_in_sequence(std::FILE* file, std::size_t expected) {
+    require_within_bound(expected);
     Buffer bytes(expected);
     std::size_t got = 0;
     if (!fill(file, bytes.data(), bytes.size(), got)) {
@@ -63,6 +75,7 @@ Buffer read_in_sequence(std::FILE* file, std::size_t expected) {
     bool more = true;
     while (more) {
         more = fill(file, step.data(), step.size(), got);
+        require_within_bound(bytes.size() + got);
         bytes.append(step.data(), got);
     }
     return bytes;
@@ -81,6 +94,7 @@ std::optional<FileBytes> read_regular(std::FILE* file, bool want_crc, std::size_
     if (!file_size || *file_size == 0 || static_cast<std::size_t>(*file_size) != *file_size) {
         return std::nullopt;
     }
+    require_within_bound(*file_size);
     auto size = static_cast<std::size_t>(*file_size);
     Buffer bytes(size);
     auto parts = read_in_parts(fd, bytes.data(), size, want_crc, crc_from);

@@ -49,6 +49,9 @@ int run(int argc, char** argv) {
         std::vector<std::string> arguments = qv20::utf8_arguments(argc, argv);
         std::reverse(arguments.begin(), arguments.end());
         app.parse(arguments);
+        if (app.count("--extract") > 0 && args.extract_dir.empty()) {
+            throw CLI::ValidationError("--extract", "needs a directory name, not an empty one");
+        }
     } catch (const CLI::ParseError& error) {
         int status = app.exit(error);
         return status == 0 ? qv20::STATUS_OK : qv20::STATUS_USAGE;

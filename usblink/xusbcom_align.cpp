@@ -125,7 +125,7 @@ const nlohmann::json& top_object(const nlohmann::json& doc) {
 bool needs_rewrite(uint64_t nand, uint64_t spinand) {
     nlohmann::json doc;
     try {
-        doc = read_json(read_text_file(CONFIG_NAME));
+        doc = read_json(read_text_file(CONFIG_NAME, input::CONFIG));
     } catch (const std::system_error&) {
         return true;
     } catch (const JsonError&) {
@@ -175,7 +175,7 @@ std::pair<int64_t, int64_t> XUsbCom::get_align() {
     std::lock_guard<std::mutex> lock(store_mutex());
     nlohmann::json doc;
     try {
-        doc = read_json(read_text_file(CONFIG_NAME));
+        doc = read_json(read_text_file(CONFIG_NAME, input::CONFIG));
     } catch (const std::exception& e) {
         out::print(
             "Open/parsing .config failed. Please re-attach, or remove .config or correct it");

@@ -70,7 +70,7 @@ void bare_run(const qv20::Bytes& image) {
 }
 
 int child(const std::string& mode) {
-    const qv20::Bytes image = qv20::read_binary_file("image.bin");
+    const qv20::Bytes image = qv20::read_binary_file("image.bin", qv20::input::BOARD_IMAGE);
     const auto start = std::chrono::steady_clock::now();
     try {
         if (mode == "engine") {

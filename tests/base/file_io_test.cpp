@@ -51,7 +51,7 @@ TEST_F(FileIo, ReplacesAnExistingFileWholeAndLeavesNothingBeside) {
     replace_with("ddr.bin", "");
     EXPECT_EQ(read_file("ddr.bin"), "");
     replace_with(".config", "{}");
-    EXPECT_EQ(read_text_file(".config"), "{}");
+    EXPECT_EQ(read_text_file(".config", input::DDR_TEXT), "{}");
     EXPECT_EQ(entries(), (std::vector<std::string>{".config", "ddr.bin"}));
 }
 
@@ -61,16 +61,31 @@ TEST_F(FileIo, ReadsBytesAsTheyAre) {
         "end\n",
         9);
     write_file("data.bin", bytes);
-    EXPECT_EQ(read_text_file("data.bin"), bytes);
-    const std::vector<uint8_t> binary = read_binary_file("data.bin");
+    EXPECT_EQ(read_text_file("data.bin", input::DDR_TEXT), bytes);
+    const std::vector<uint8_t> binary = read_binary_file("data.bin", input::BOARD_IMAGE);
     EXPECT_EQ(std::string(binary.begin(), binary.end()), bytes);
 }
 
 TEST_F(FileIo, ReadErrorsNameTheStepAndTheFile) {
     fs::create_directory("adir");
-    EXPECT_EQ(error_text([] { read_text_file("missing.bin"); }),
+    EXPECT_EQ(error_text([] { read_text_file("missing.bin", input::DDR_TEXT); }),
               "cannot open 'missing.bin': No such file or directory");
-    EXPECT_EQ(error_text([] { read_binary_file("adir"); }), "cannot read 'adir': Is a directory");
+    EXPECT_EQ(error_text([] { read_binary_file("adir", input::BOARD_IMAGE); }),
+              "cannot read 'adir': Is a directory");
+}
+
+// A file longer than its kind allows is refused with the bound named, on every system; one
+// just within it is read whole.
+TEST_F(FileIo, AFileBeyondItsKindsBoundIsRefused) {
+    constexpr InputKind SMALL{"a small test file", 4 * KIB};
+    write_file("big.bin", std::string(4 * KIB + 1, 'x'));
+    write_file("fits.bin", std::string(4 * KIB, 'x'));
+    EXPECT_EQ(error_text([&] { read_binary_file("big.bin", SMALL); }),
+              "cannot read 'big.bin': longer than 4 KiB, more than a small test file can be");
+    EXPECT_EQ(read_text_file("fits.bin", SMALL).size(), 4 * KIB);
+    EXPECT_EQ(
+        error_text([&] { replace_with("big.bin", "keeps"), read_text_file(NON_ASCII, SMALL); }),
+        "cannot open '" + NON_ASCII + "': No such file or directory");
 }
 
 // A directory in the file's place cannot be replaced: the error names the file, what was there
@@ -108,7 +123,7 @@ TEST_F(FileIo, AFileHeldOpenOnWindowsKeepsItsOldBytes) {
 TEST_F(FileIo, NonAsciiNamesAreWrittenAndReadAsSpelled) {
     replace_with(NON_ASCII, "first");
     replace_with(NON_ASCII, "second");
-    EXPECT_EQ(read_text_file(NON_ASCII), "second");
+    EXPECT_EQ(read_text_file(NON_ASCII, input::DDR_TEXT), "second");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(".")) {
         names.push_back(utf8_of(entry.path().filename()));

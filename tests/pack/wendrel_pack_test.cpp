@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ class WendrelPackTest : public ::testing::Test {
         std::vector<std::string> argv = {WENDREL_PACK_PATH};
         argv.insert(argv.end(), args.begin(), args.end());
         return qv20test::run_process(argv, dir_.path().string());
+    }
+    Outcome run_shell(const std::string& command) {
+        return test::run_process({"/bin/sh", "-c", command}, dir_.path().string());
     }
     std::string write(const Bytes& bytes) {
         auto path = dir_ / "in.pak";
@@ -141,6 +145,63 @@ TEST_F(WendrelPackTest, ExtractRefusesWhatItCannotWriteSafely) {
     Outcome not_dir = run({pack, "--extract", file_in_the_way.string()});
     EXPECT_NE(not_dir.status, 0);
     EXPECT_NE(not_dir.err.find(file_in_the_way.string()), std::string::npos) << not_dir.err;
+}
+
+#ifndef _WIN32
+// Each image goes to a new file renamed into place: another name of the old file keeps the old
+// bytes, and a write that fails (a full disk; here a file size limit) leaves the old image
+// whole and nothing beside it.
+TEST_F(WendrelPackTest, ExtractReplacesEachImageWhole) {
+    const Bytes large = pattern(300000, 3);
+    const std::string pack =
+        write(PackBuilder(2).image(0x10, 0x20, pattern(5, 0xA0)).image(1, 2, large).crc_fixed());
+    auto out_dir = dir_ / "out";
+    std::filesystem::create_directories(out_dir);
+    const Bytes old_bytes = {'o', 'l', 'd'};
+    test::write_file(out_dir / "image-000.bin", old_bytes);
+    test::write_file(out_dir / "image-001.bin", old_bytes);
+    std::filesystem::create_hard_link(out_dir / "image-000.bin", dir_ / "elsewhere.bin");
+
+    const std::string extract = "'" + std::string(WENDREL_PACK_PATH) + "' '" + pack +
+                                "' --extract '" + out_dir.string() + "'";
+    Outcome cut = run_shell("trap '' XFSZ; ulimit -f 100; exec " + extract);
+    EXPECT_EQ(cut.status, 1) << cut.err;
+    EXPECT_EQ(cut.err,
+              "Write " + (out_dir / "image-001.bin").string() + " failed: File too large\n");
+    EXPECT_EQ(test::read_file(out_dir / "image-001.bin"), old_bytes);
+    EXPECT_EQ(test::read_file(dir_ / "elsewhere.bin"), old_bytes) << "the hard link is untouched";
+    EXPECT_EQ(test::read_file(out_dir / "image-000.bin"), pattern(5, 0xA0));
+    std::size_t names = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(out_dir)) {
+        static_cast<void>(entry);
+        ++names;
+    }
+    EXPECT_EQ(names, 2u) << "no temporary file left";
+
+    Outcome whole = run_shell("exec " + extract);
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(test::read_file(out_dir / "image-001.bin"), large);
+}
+
+// The printed listing is the result: when it cannot be written the status says so.
+TEST_F(WendrelPackTest, AListingThatCannotBeWrittenEndsWithStatusOne) {
+    const std::string pack = write(two_images());
+    const std::string program = "'" + std::string(WENDREL_PACK_PATH) + "' '" + pack + "'";
+    Outcome full = run_shell(program + " > /dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "cannot write standard output: No space left on device\n");
+    Outcome closed = run_shell(program + " >&-");
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_EQ(closed.err, "cannot write standard output: Bad file descriptor\n");
+    Outcome help = run_shell("'" + std::string(WENDREL_PACK_PATH) + "' --help > /dev/full");
+    EXPECT_EQ(help.status, 1);
+}
+#endif
+
+TEST_F(WendrelPackTest, AnEmptyExtractFolderIsAUsageError) {
+    Outcome r = run({write(two_images()), "--extract", ""});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--extract"), std::string::npos) << r.err;
 }
 
 }  // namespace

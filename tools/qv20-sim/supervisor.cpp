@@ -44,6 +44,39 @@ struct Session {
     std::atomic<bool> done{false};
 };
 
+// The signals qv20-sim itself was started with ignored, and its signal mask, taken before GLib
+// ignores SIGPIPE for its sockets: COMMAND gets them back, so that it runs as it would without
+// the sim (a tool that dies of SIGPIPE does so here too).
+struct StartSignals {
+    sigset_t ignored;
+    sigset_t mask;
+};
+StartSignals start_signals;
+
+void remember_start_signals() {
+    sigemptyset(&start_signals.ignored);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction action {};
+        if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {
+            sigaddset(&start_signals.ignored, signal);
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, nullptr, &start_signals.mask);
+}
+
+// In the child, between fork and exec: only async-signal-safe calls.
+void restore_start_signals() {
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction action {};
+        if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN &&
+            sigismember(&start_signals.ignored, signal) == 0) {
+            action.sa_handler = SIG_DFL;
+            sigaction(signal, &action, nullptr);
+        }
+    }
+    sigprocmask(SIG_SETMASK, &start_signals.mask, nullptr);
+}
+
 std::vector<std::string> child_environment() {
     std::vector<std::string> env;
     std::string preload = "libumockdev-preload.so.0";
@@ -81,6 +114,7 @@ pid_t spawn(const std::vector<std::string>& command) {
         return pid;
     }
     if (pid == 0) {
+        restore_start_signals();
         execvpe(argv[0], argv.data(), envp.data());
         std::fprintf(stderr, "qv20-sim: cannot run %s: %s\n", argv[0], std::strerror(errno));
         _exit(127);
@@ -192,6 +226,7 @@ bool run_loop(Session& s) {
 }  // namespace
 
 int run_session(const Options& options) {
+    remember_start_signals();
     Script script;
     try {
         if (!options.script_path.empty()) {
