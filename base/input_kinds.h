@@ -33,6 +33,8 @@ inline constexpr InputKind PACK{"a pack file", 4 * GIB};
 // Read line by line, never whole.
 inline constexpr InputKind RESULTS_LOG{"a results log", 64 * GIB};
 inline constexpr uint64_t RESULTS_LOG_LINE = 16 * MIB;
+// libusb-1.0.dll, read on Windows to tell a 32-bit DLL or a missing dependency by name.
+inline constexpr InputKind LIBRARY{"a DLL", 256 * MIB};
 }  // namespace input
 
 }  // namespace qv20

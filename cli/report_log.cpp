@@ -90,8 +90,11 @@ int open_report(const std::string& path, int access) {
 }
 
 intptr_t open_for_appending(const std::string& path) {
-    int fd = open_report(path, O_RDWR);
-    if (fd < 0 && errno == EACCES) {
+    // A FIFO opened for reading too would not wait for its reader.
+    struct stat info {};
+    const bool fifo = ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+    int fd = open_report(path, fifo ? O_WRONLY : O_RDWR);
+    if (fd < 0 && errno == EACCES && !fifo) {
         fd = open_report(path, O_WRONLY);
     }
     if (fd < 0) {

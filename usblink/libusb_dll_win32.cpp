@@ -192,7 +192,7 @@ std::string missing_import(const DllImage& image, const std::wstring& folder) {
 
 std::optional<DllImage> image_of(const std::wstring& path) {
     try {
-        return read_dll_image(read_binary_file(utf8_from_wide(path)));
+        return read_dll_image(read_binary_file(utf8_from_wide(path), input::LIBRARY));
     } catch (const std::exception&) {
         return std::nullopt;
     }

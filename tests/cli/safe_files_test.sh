@@ -176,7 +176,8 @@ for row in "stdout_closed >&- 1" \
     lines=$(wc -l <r.jsonl)
     [ "$lines" -eq 1 ] || fail "r.jsonl has $lines lines"
     [ "$(head -c 9 r.jsonl)" = '{"time":"' ] || fail "r.jsonl begins with $(head -c 40 r.jsonl)"
-    tr -d '\n' <r.jsonl | grep -q '"result":"pass","map":\[[01,]*\]}$' ||
+    { tr -d '\n' <r.jsonl | grep -q '"result":"pass","map":\[[01,]*\][,}].*}$' &&
+        ! grep -q 'Test Pass\|Successfully' r.jsonl; } ||
         fail "r.jsonl holds more than its line: $(head -c 200 r.jsonl)"
 done
 case_name=sim_hands_on_signal_dispositions

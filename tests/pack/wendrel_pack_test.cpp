@@ -26,7 +26,7 @@ class WendrelPackTest : public ::testing::Test {
         return qv20test::run_process(argv, dir_.path().string());
     }
     Outcome run_shell(const std::string& command) {
-        return test::run_process({"/bin/sh", "-c", command}, dir_.path().string());
+        return qv20test::run_process({"/bin/sh", "-c", command}, dir_.path().string());
     }
     std::string write(const Bytes& bytes) {
         auto path = dir_ / "in.pak";

@@ -104,7 +104,7 @@ TEST_F(HeldFiles, AFileOpenedWithoutSharingCannotBeReadAndSaysWhy) {
     Holder exclusive("ddr.bin", 0);
     ASSERT_TRUE(exclusive.holds());
     try {
-        read_text_file("ddr.bin");
+        read_text_file("ddr.bin", qv20::input::DDR_TEXT);
         FAIL() << "read a file opened without sharing";
     } catch (const std::system_error& e) {
         EXPECT_STREQ(e.what(), "cannot open 'ddr.bin': used by another program");

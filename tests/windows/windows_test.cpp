@@ -190,7 +190,8 @@ TEST_P(LibusbDll, BesideTheProgramSaysWhatIsWrongWithIt) {
         GTEST_SKIP() << "no 32-bit compiler in this build";
     }
 #endif
-    const qv20test::ProcessResult r = run(wendrel_beside(GetParam().stand_in), {"-w", "SPI", "100"});
+    const qv20test::ProcessResult r =
+        run(wendrel_beside(GetParam().stand_in), {"-w", "SPI", "100"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "SPI\n");
     EXPECT_EQ(r.err, GetParam().err);
