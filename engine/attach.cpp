@@ -11,6 +11,7 @@
 #include "engine/files.h"
 #include "engine/locate.h"
 #include "engine/operations.h"
+#include "engine/wire.h"
 
 namespace qv20 {
 
@@ -35,11 +36,11 @@ int attach_device(XUsbCom& dev, const Bytes& ini_data, const Bytes& xusb_data, i
     const auto ini_length = static_cast<uint32_t>(ini_data.size());
     dev.write(boot_load_header(ini_length, INIT_LOAD_ADDRESS));
     dev.write(ini_data);
-    if (word_value(dev.read(4)) != ini_length) {
+    if (word_value(dev.read(WORD_SIZE)) != ini_length) {
         print_failure("Length error");
         return -1;
     }
-    const uint32_t ack = word_value(dev.read(4));
+    const uint32_t ack = word_value(dev.read(WORD_SIZE));
     if (ack != ACK) {
         print_failure("Ack error", ack);
         return -1;
@@ -53,7 +54,7 @@ int attach_device(XUsbCom& dev, const Bytes& ini_data, const Bytes& xusb_data, i
         if (last) {
             return true;
         }
-        const uint32_t answer = word_value(dev.read(4));
+        const uint32_t answer = word_value(dev.read(WORD_SIZE));
         if (answer != size) {
             print_failure("Ack size error", answer, size);
             return false;

@@ -12,7 +12,8 @@ namespace qv20 {
 inline constexpr uint64_t TEST_LENGTH_MAX = MAX_U32;
 inline constexpr uint64_t SDH_SETTING_MAX = MAX_U64;
 
-// DDR speed code carried in param_d: 2 or 3 for the 800 and 667 options, else 0 (1066 mbps).
+// DDR speed code carried in param_d: DDR_SPEED_800 or DDR_SPEED_667 for those options, else
+// DDR_SPEED_1066.
 uint32_t ddr_speed_code(int option);
 
 // Per-board runs: 0 passed, 1 failed, -1 protocol error. Number texts are read before the first

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/cancel.h"
+#include "engine/board_link.h"
 #include "engine/board_run.h"
 #include "engine/run_events.h"
 
@@ -40,7 +41,7 @@ void require_chosen(const XUsbComList& list, const BoardChoice& choice) {
 
 std::unique_ptr<XUsbComList> find_devices(const Station& station) {
     const BoardChoice choice = chosen_boards(station);
-    auto list = std::make_unique<XUsbComList>(choice);
+    auto list = std::make_unique<XUsbComList>(board_wire(), choice);
     require_chosen(*list, choice);
     if (choice.kind == BoardChoice::Kind::first && list->found() > 1 && station.on_first_of_many) {
         station.on_first_of_many(list->found(), list->get_dev().front()->name());

@@ -9,6 +9,7 @@
 
 #include "base/cancel.h"
 
+#include "engine/board_link.h"
 #include "engine/board_run.h"
 #include "engine/calibration.h"
 #include "engine/files.h"
@@ -16,6 +17,7 @@
 #include "engine/locate.h"
 #include "engine/operations.h"
 #include "engine/protocol.h"
+#include "engine/wire.h"
 
 namespace qv20 {
 namespace {
@@ -34,7 +36,7 @@ std::unique_ptr<XUsbComList> find_writer_boards(const BoardChoice& choice, std::
     }
     const auto deadline = std::chrono::steady_clock::now() + WRITER_RETURN_LIMIT;
     for (;;) {
-        auto list = std::make_unique<XUsbComList>(choice);
+        auto list = std::make_unique<XUsbComList>(board_wire(), choice);
         if (list->get_dev().size() >= returning || std::chrono::steady_clock::now() >= deadline) {
             return list;
         }
