@@ -35,8 +35,7 @@ void check(int rc, const char* what) {
 void bare_run(const qv20::Bytes& image) {
     libusb_context* ctx = nullptr;
     check(libusb_init(&ctx), "init");
-    libusb_device_handle* h =
-        libusb_open_device_with_vid_pid(ctx, qv20::QV20_VENDOR_ID, qv20::QV20_PRODUCT_ID);
+    libusb_device_handle* h = libusb_open_device_with_vid_pid(ctx, 0x0416, 0x5963);
     if (h == nullptr) {
         throw std::runtime_error("no board");
     }
