@@ -8,7 +8,8 @@
 namespace qv20 {
 
 // The widest values the command block carries for the DDR test length and the two SDH
-// settings; a front end that checks a field first uses these, so the two cannot disagree.
+// settings; engine/arguments.h checks a front end's fields with these, so the two cannot
+// disagree.
 inline constexpr uint64_t TEST_LENGTH_MAX = MAX_U32;
 inline constexpr uint64_t SDH_SETTING_MAX = MAX_U64;
 
