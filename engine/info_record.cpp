@@ -121,10 +121,10 @@ void apply_section(std::vector<uint8_t>& record, const std::string& name,
             put_le_at(record, offset, 1, width_of(field));
         }
     });
-    for (const auto& [key, value] : body.items()) {
+    for (const auto& item : body.items()) {
         for_each_field([&](const InfoField& field, std::size_t offset) {
-            if (same(field.json_section, name) && same(field.json_key, key)) {
-                apply_value(record, field, offset, value);
+            if (same(field.json_section, name) && same(field.json_key, item.key())) {
+                apply_value(record, field, offset, item.value());
             }
         });
     }

@@ -112,9 +112,10 @@ inline constexpr int SDH_MAP_ROWS = 8;
 // Rows of the SPI map, one block.
 inline constexpr int SPI_MAP_ROWS = 12;
 // Bytes of the SDH map (512).
-inline constexpr std::size_t SDH_MAP_SIZE = SDH_MAP_CLOCKS * SDH_MAP_ROWS * MAP_COLUMNS;
+inline constexpr std::size_t SDH_MAP_SIZE =
+    std::size_t{SDH_MAP_CLOCKS} * SDH_MAP_ROWS * MAP_COLUMNS;
 // Bytes of the SPI map (96).
-inline constexpr std::size_t SPI_MAP_SIZE = SPI_MAP_ROWS * MAP_COLUMNS;
+inline constexpr std::size_t SPI_MAP_SIZE = std::size_t{SPI_MAP_ROWS} * MAP_COLUMNS;
 
 // ---- The info exchange with the writer: one record each way (layout in engine/info_record.h)
 

@@ -39,6 +39,14 @@ uint64_t index_key(const std::string& key, const std::string& where) {
 
 using Reader = std::function<void(const json&, const std::string&)>;
 
+// The place of `key` inside the object at `where`: "script.boards[0].map".
+std::string place_of(const std::string& where, const std::string& key) {
+    std::string place = where;
+    place += '.';
+    place += key;
+    return place;
+}
+
 // The key a reader reads: the last step of its place in the script.
 std::string key_of(const std::string& where) {
     return where.substr(where.rfind('.') + 1);
@@ -60,7 +68,7 @@ Reader word_table_into(BoardScript& b, OverrideTable<uint32_t>& table) {
         }
         for (const auto& [key, value] : v.items()) {
             const auto index = static_cast<uint32_t>(index_key(key, where));
-            b.script(table[index], word(value, where + "." + key),
+            b.script(table[index], word(value, place_of(where, key)),
                      key_of(where) + "." + std::to_string(index));
         }
     };
@@ -107,7 +115,7 @@ Mode mode_of(const json& v, const std::string& where) {
 // Bus 1, then one to seven port numbers from 1 to 127: "1-3", "1-1.2".
 std::string port_of(const json& v, const std::string& where) {
     static const std::regex form(R"(1-[1-9][0-9]{0,2}(\.[1-9][0-9]{0,2}){0,6})");
-    const std::string text = v.is_string() ? v.get<std::string>() : "";
+    std::string text = v.is_string() ? v.get<std::string>() : "";
     bool fits = std::regex_match(text, form);
     std::istringstream numbers(fits ? text.substr(2) : "");
     for (std::string number; fits && std::getline(numbers, number, '.');) {
@@ -142,7 +150,7 @@ void for_each_key(const json& object, const std::string& where,
         if (it == readers.end()) {
             fail(where, "unknown key \"" + key + "\"");
         }
-        it->second(value, where + "." + key);
+        it->second(value, place_of(where, key));
     }
 }
 
@@ -160,7 +168,7 @@ MapScript map_of(const json& v, const std::string& where) {
                        }
                        for (const auto& [key, value] : x.items()) {
                            map.cells[index_key(key, w)] =
-                               static_cast<uint8_t>(unsigned_value(value, w + "." + key, 255));
+                               static_cast<uint8_t>(unsigned_value(value, place_of(w, key), 255));
                        }
                    }},
                   {"length", [&](const json& x, const std::string& w) {
