@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv20sim {
@@ -40,7 +41,6 @@ using Reached = std::set<std::string>;
 template <class T>
 class Override {
   public:
-    bool scripted() const { return value_.has_value(); }
     // The scripted value, recorded in `reached`; `fallback` when none is scripted.
     T take(T fallback, Reached& reached) const {
         if (!value_) {
