@@ -14,6 +14,7 @@
 #include "engine/firmware_name.h"
 #include "engine/locate.h"
 #include "engine/operations.h"
+#include "engine/wire.h"
 
 namespace qv20 {
 
@@ -63,11 +64,11 @@ int attach_device(XUsbCom& dev, const Bytes& ini_data, const Bytes& xusb_data, i
     const auto ini_length = static_cast<uint32_t>(ini_data.size());
     dev.write(boot_load_header(ini_length, INIT_LOAD_ADDRESS));
     dev.write(ini_data);
-    if (word_value(dev.read(4)) != ini_length) {
+    if (word_value(dev.read(WORD_SIZE)) != ini_length) {
         print_failure("Length error");
         return -1;
     }
-    const uint32_t ack = word_value(dev.read(4));
+    const uint32_t ack = word_value(dev.read(WORD_SIZE));
     if (ack != ACK) {
         print_failure("Ack error", ack);
         return -1;
@@ -81,7 +82,7 @@ int attach_device(XUsbCom& dev, const Bytes& ini_data, const Bytes& xusb_data, i
         if (last) {
             return true;
         }
-        const uint32_t answer = word_value(dev.read(4));
+        const uint32_t answer = word_value(dev.read(WORD_SIZE));
         if (answer != size) {
             print_failure("Ack size error", answer, size);
             return false;

@@ -6,14 +6,6 @@
 
 namespace qv20 {
 
-inline constexpr uint32_t INIT_LOAD_ADDRESS = 0x28030000;
-inline constexpr uint32_t SRAM_LOAD_ADDRESS = 0x28000000;
-inline constexpr uint32_t DDR_LOAD_ADDRESS = 0x87000000;
-// The init blob goes in one bulk transfer, whose length libusb takes as an int; the firmware's
-// length must fit the boot-load header's 32 bits.
-inline constexpr uint64_t MAX_INIT_BLOB_SIZE = 0x7FFFFFFF;
-inline constexpr uint64_t MAX_FIRMWARE_SIZE = 0xFFFFFFFF;
-
 // The calibration firmware that goes with an init blob name as received (on Windows matched as
 // Windows matches file names, engine/firmware_name.h).
 struct FirmwareChoice {

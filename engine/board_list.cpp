@@ -4,13 +4,14 @@
 
 #include "base/exit_request.h"
 #include "base/output.h"
+#include "engine/board_link.h"
 #include "engine/operations.h"
 #include "usblink/board_choice.h"
 
 namespace qv20 {
 
 void do_list() {
-    const std::vector<BoardListing> boards = list_boards();
+    const std::vector<BoardListing> boards = list_boards(board_wire());
     if (boards.empty()) {
         out::print("Device not found");
         throw ExitRequest(STATUS_NO_BOARD);

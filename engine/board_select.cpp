@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/exit_request.h"
+#include "engine/board_link.h"
 #include "engine/error_text.h"
 
 namespace qv20 {
@@ -34,7 +35,7 @@ std::unique_ptr<XUsbComList> find_devices(const Station& station) {
     // Serving every board, one that cannot be opened is that board's error; otherwise it ends
     // the operation.
     auto list = std::make_unique<XUsbComList>(
-        choice, station.errors_per_board && choice.kind == BoardChoice::Kind::all);
+        board_wire(), choice, station.errors_per_board && choice.kind == BoardChoice::Kind::all);
     require_chosen(*list, choice);
     if (choice.kind == BoardChoice::Kind::first && list->found() > 1 && !list->get_dev().empty()) {
         station.first_of_many(list->found(), list->get_dev().front()->name());

@@ -10,31 +10,30 @@
 #include "engine/numtext.h"
 #include "engine/operations.h"
 #include "engine/protocol.h"
+#include "engine/wire.h"
 
 namespace qv20 {
 namespace {
 
-constexpr std::size_t SDH_MAP_SIZE = 512;
-constexpr std::size_t SPI_MAP_SIZE = 96;
-constexpr int CELLS_PER_ROW = 8;
-
-// Prints `rows` rows of cells from byte `first` on. The device sends one byte per cell, 1 for a
-// pass; a map cut short is printed up to its first missing byte, then reported.
+// Reports a result map that ended before its `full_size` bytes.
 [[noreturn]] void short_map(const Bytes& map, const XUsbCom& dev, std::size_t full_size) {
     throw std::runtime_error("result map of board " + dev.name() +
                              " is short: " + std::to_string(map.size()) + " of " +
                              std::to_string(full_size) + " bytes");
 }
 
+// Prints `rows` rows of cells from byte `first` on. The device sends one byte per cell,
+// MAP_CELL_PASS for a pass; a map cut short is printed up to its first missing byte, then
+// reported.
 void print_rows(const Bytes& map, std::size_t first, int rows, const XUsbCom& dev,
                 std::size_t full_size) {
     for (int row = 0; row < rows; ++row) {
-        for (int cell = 0; cell < CELLS_PER_ROW; ++cell) {
-            const std::size_t index = first + static_cast<std::size_t>(row * CELLS_PER_ROW + cell);
+        for (int cell = 0; cell < MAP_COLUMNS; ++cell) {
+            const std::size_t index = first + static_cast<std::size_t>(row * MAP_COLUMNS + cell);
             if (index >= map.size()) {
                 short_map(map, dev, full_size);
             }
-            out::write_out(map[index] == 1 ? "  o" : "  x");
+            out::write_out(map[index] == MAP_CELL_PASS ? "  o" : "  x");
             out::write_out(" ");
         }
         out::write_out("\n");
@@ -69,11 +68,17 @@ void run_and_summarise(const DeviceJob& job, const Station& station, const char*
 }  // namespace
 
 uint32_t ddr_speed_code(int option) {
-    return option == OPT_DDR_800 || option == OPT_DDR_667 ? static_cast<uint32_t>(option) : 0;
+    if (option == OPT_DDR_800) {
+        return DDR_SPEED_800;
+    }
+    if (option == OPT_DDR_667) {
+        return DDR_SPEED_667;
+    }
+    return DDR_SPEED_1066;
 }
 
 unsigned ddr_speed_mbits(int option) {
-    switch (ddr_speed_code(option)) {
+    switch (option) {
         case OPT_DDR_800:
             return 800;
         case OPT_DDR_667:
@@ -101,7 +106,8 @@ int sdh_test_device(XUsbCom& dev, int media, const std::string& speed, const std
     const uint64_t pj_dsh = parse_hex(gpio_set2, SDH_SETTING_MAX, "for the PJ_DSH setting");
     const uint64_t clock = read_speed(speed);
     const bool wide = option == OPT_SDH_8BIT;
-    const Bytes block = make_command_block(pj_dsl, pj_dsh, clock, wide ? 1 : 0);
+    const Bytes block =
+        make_command_block(pj_dsl, pj_dsh, clock, wide ? SDH_BUS_8BIT : SDH_BUS_4BIT);
     keep_setting("speed", clock);
     keep_setting("pj_dsl", pj_dsl);
     keep_setting("pj_dsh", pj_dsh);
@@ -114,15 +120,13 @@ int sdh_test_device(XUsbCom& dev, int media, const std::string& speed, const std
     keep_map(map);
     out::print();
     if (verdict == VERDICT_PASS) {
-        constexpr int CLOCKS = 8;
-        constexpr int ROWS = 8;
-        for (int clock = 0; clock < CLOCKS; ++clock) {
-            const std::size_t first = static_cast<std::size_t>(clock) * ROWS * CELLS_PER_ROW;
+        for (int clock = 0; clock < SDH_MAP_CLOCKS; ++clock) {
+            const std::size_t first = static_cast<std::size_t>(clock) * SDH_MAP_ROWS * MAP_COLUMNS;
             if (first >= map.size()) {
                 short_map(map, dev, SDH_MAP_SIZE);
             }
             out::print("CLK", clock);
-            print_rows(map, first, ROWS, dev, SDH_MAP_SIZE);
+            print_rows(map, first, SDH_MAP_ROWS, dev, SDH_MAP_SIZE);
         }
         out::print();
     }
@@ -140,7 +144,7 @@ int spi_test_device(XUsbCom& dev, int media, const std::string& speed, int /*opt
     const Bytes map = dev.read(SPI_MAP_SIZE);
     keep_map(map);
     if (verdict == VERDICT_PASS) {
-        print_rows(map, 0, 12, dev, SPI_MAP_SIZE);
+        print_rows(map, 0, SPI_MAP_ROWS, dev, SPI_MAP_SIZE);
         out::print();
     }
     return verdict_result(verdict);

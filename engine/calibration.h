@@ -8,11 +8,13 @@
 namespace qv20 {
 
 // The widest values the command block carries for the DDR test length and the two SDH
-// settings; a front end that checks a field first uses these, so the two cannot disagree.
+// settings; engine/arguments.h checks a front end's fields with these, so the two cannot
+// disagree.
 inline constexpr uint64_t TEST_LENGTH_MAX = MAX_U32;
 inline constexpr uint64_t SDH_SETTING_MAX = MAX_U64;
 
-// DDR speed code carried in param_d: 2 or 3 for the 800 and 667 options, else 0 (1066 mbps).
+// DDR speed code carried in param_d: DDR_SPEED_800 or DDR_SPEED_667 for those options, else
+// DDR_SPEED_1066.
 uint32_t ddr_speed_code(int option);
 // The DDR speed that code stands for, in Mbit/s: 800, 667 or the default 1066.
 unsigned ddr_speed_mbits(int option);

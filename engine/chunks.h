@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "engine/constants.h"
+#include "engine/wire.h"
 #include "usblink/xusbcom.h"
 
 namespace qv20 {

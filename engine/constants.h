@@ -1,20 +1,17 @@
 #pragma once
 
+// The tool's own codes and texts, as the front ends pass and print them. The media codes and
+// the start address that a front end hands to an operation are the board's own numbers: they
+// come with engine/wire.h.
+
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/wire.h"
+
 namespace qv20 {
 
-// Acknowledge word; on the wire AA 55 AA 55.
-inline constexpr uint32_t ACK = 0x55AA55AA;
-// Size of one chunk of a streamed payload; the last chunk may be shorter.
-inline constexpr std::size_t TRANSFER_SIZE = 4096;
-
-// Media codes: the value of the media selection request.
-inline constexpr int DEV_DDR = 0;
-inline constexpr int DEV_SPI = 1;
-inline constexpr int DEV_SDH = 2;
-inline constexpr int DEV_USBD = 3;
+// A media word that names no media.
 inline constexpr int DEV_UNKNOWN = 255;
 
 // Option codes.
@@ -32,8 +29,5 @@ inline constexpr const char* OWNERSHIP = "Copyright (C) 2026 Tessaly Tools. All 
 // Install directories searched for init blobs and the writer firmware.
 inline constexpr const char* WINDOWS_PATH = "C:\\Program Files (x86)\\Tessaly Tools\\Wendrel\\";
 inline constexpr const char* LINUX_PATH = "/usr/share/wendrel/";
-
-// Start address of the DDR calibration image and of the writer image.
-inline constexpr uint64_t DDR_START_ADDRESS = 0x2803C000;
 
 }  // namespace qv20

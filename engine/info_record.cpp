@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
+#include <variant>
 
 #include "base/exit_request.h"
 #include "base/file_io.h"
@@ -20,114 +22,121 @@ namespace qv20 {
 
 namespace {
 
-// Every field once, in record order, with its section header (on a section's first field) and
-// its printed label (none for the LED fields). Encoding, decoding and the printout all walk
-// this one list, so the three cannot disagree about the layout.
-template <class Info, class Visit>
-void for_each_field(Info& i, Visit&& f) {
-    f("==== NAND ====", "Page per block: ", i.page_per_blk);
-    f(nullptr, "Page size: ", i.page_size);
-    f(nullptr, "Block per flash: ", i.blk_cnt);
-    f(nullptr, "Bad block count: ", i.bad_clk_cnt);
-    f(nullptr, "Spare size: ", i.oob_size);
-    f(nullptr, "Is uer config: ", i.usr_cfg0);
-    f("==== SPI NOR ====", "ID: ", i.spi_id);
-    f(nullptr, "Is uer config: ", i.usr_cfg1);
-    f(nullptr, "Quad read cmd: ", i.quad_cmd);
-    f(nullptr, "Read sts cmd: ", i.read_sts_cmd);
-    f(nullptr, "Write sts cmd: ", i.write_sts_cmd);
-    f(nullptr, "Sts value: ", i.sts_val);
-    f(nullptr, "Dummy byte: ", i.dummy_byte);
-    f("==== eMMC ====", "Block: ", i.blk);
-    f(nullptr, "Reserved: ", i.rsv);
-    f("==== SPI NAND ====", "Is uer config: ", i.use_cfg2);
-    f(nullptr, "ID: ", i.snand_id);
-    f(nullptr, "Page size: ", i.snand_page_size);
-    f(nullptr, "Spare size: ", i.snand_oob);
-    f(nullptr, "Quad read cmd: ", i.snand_quad_cmd);
-    f(nullptr, "Read sts cmd: ", i.snand_read_sts_cmd);
-    f(nullptr, "Write sts cmd: ", i.snand_write_sts_cmd);
-    f(nullptr, "Sts value: ", i.snand_sts_val);
-    f(nullptr, "Dummy byte: ", i.snand_dummy_byte);
-    f(nullptr, "Block per flash: ", i.snand_blk_cnt);
-    f(nullptr, "Page per block: ", i.snand_page_per_blk);
-    f(nullptr, nullptr, i.led_port);
-    f(nullptr, nullptr, i.led_pin);
-    f(nullptr, nullptr, i.led_on);
-    f(nullptr, nullptr, i.led_off);
-}
+template <class T>
+using Member = T DeviceInfo::*;
 
-// One key of info.json and the bytes it fills.
-struct JsonField {
-    const char* key;
-    std::size_t offset;
-    std::size_t width;
+// One field of the record: its section's header on a section's first field ("NAND"), its
+// printed label (none for the LED fields), the info.json section and key that set it, and the
+// member that holds it, whose type is the field's width. A field with a section but no key is
+// the section's flag, set to 1 when info.json gives the section.
+struct InfoField {
+    const char* header;
+    const char* label;
+    const char* json_section;
+    const char* json_key;
+    std::variant<Member<uint8_t>, Member<uint16_t>, Member<uint32_t>> member;
 };
 
-struct JsonSection {
-    const char* name;
-    long flag_offset;  // u32 set to 1 when the section is present; -1 for none
-    std::vector<JsonField> fields;
+// Every field once, in record order. Encoding, decoding, the printout and info.json all walk
+// this one table, so they cannot disagree about the layout.
+const InfoField FIELDS[] = {
+    {"NAND", "Page per block", "nand", "pageperblk", &DeviceInfo::page_per_blk},
+    {nullptr, "Page size", nullptr, nullptr, &DeviceInfo::page_size},
+    {nullptr, "Block per flash", "nand", "blkcnt", &DeviceInfo::blk_cnt},
+    {nullptr, "Bad block count", nullptr, nullptr, &DeviceInfo::bad_clk_cnt},
+    {nullptr, "Spare size", nullptr, nullptr, &DeviceInfo::oob_size},
+    {nullptr, "Is uer config", "nand", nullptr, &DeviceInfo::usr_cfg0},
+    {"SPI NOR", "ID", nullptr, nullptr, &DeviceInfo::spi_id},
+    {nullptr, "Is uer config", "spinor", nullptr, &DeviceInfo::usr_cfg1},
+    {nullptr, "Quad read cmd", "spinor", "quadread", &DeviceInfo::quad_cmd},
+    {nullptr, "Read sts cmd", "spinor", "readsts", &DeviceInfo::read_sts_cmd},
+    {nullptr, "Write sts cmd", "spinor", "writests", &DeviceInfo::write_sts_cmd},
+    {nullptr, "Sts value", "spinor", "stsvalue", &DeviceInfo::sts_val},
+    {nullptr, "Dummy byte", "spinor", "dummy", &DeviceInfo::dummy_byte},
+    {"eMMC", "Block", nullptr, nullptr, &DeviceInfo::blk},
+    {nullptr, "Reserved", nullptr, nullptr, &DeviceInfo::rsv},
+    {"SPI NAND", "Is uer config", "spinand", nullptr, &DeviceInfo::use_cfg2},
+    {nullptr, "ID", nullptr, nullptr, &DeviceInfo::snand_id},
+    {nullptr, "Page size", "spinand", "pagesize", &DeviceInfo::snand_page_size},
+    {nullptr, "Spare size", "spinand", "sparearea", &DeviceInfo::snand_oob},
+    {nullptr, "Quad read cmd", "spinand", "quadread", &DeviceInfo::snand_quad_cmd},
+    {nullptr, "Read sts cmd", "spinand", "readsts", &DeviceInfo::snand_read_sts_cmd},
+    {nullptr, "Write sts cmd", "spinand", "writests", &DeviceInfo::snand_write_sts_cmd},
+    {nullptr, "Sts value", "spinand", "stsvalue", &DeviceInfo::snand_sts_val},
+    {nullptr, "Dummy byte", "spinand", "dummy", &DeviceInfo::snand_dummy_byte},
+    {nullptr, "Block per flash", "spinand", "blkcnt", &DeviceInfo::snand_blk_cnt},
+    {nullptr, "Page per block", "spinand", "pageperblk", &DeviceInfo::snand_page_per_blk},
+    {nullptr, nullptr, "led", "port", &DeviceInfo::led_port},
+    {nullptr, nullptr, "led", "bit", &DeviceInfo::led_pin},
+    {nullptr, nullptr, "led", "on", &DeviceInfo::led_on},
+    {nullptr, nullptr, "led", "off", &DeviceInfo::led_off},
 };
 
-const std::vector<JsonSection>& json_sections() {
-    static const std::vector<JsonSection> sections = {
-        {"led", -1, {{"port", 76, 1}, {"bit", 77, 1}, {"on", 78, 1}, {"off", 79, 1}}},
-        {"spinand",
-         48,
-         {{"pagesize", 56, 2},
-          {"sparearea", 58, 2},
-          {"quadread", 60, 1},
-          {"readsts", 61, 1},
-          {"writests", 62, 1},
-          {"stsvalue", 63, 1},
-          {"dummy", 64, 4},
-          {"blkcnt", 68, 4},
-          {"pageperblk", 72, 4}}},
-        {"spinor",
-         28,
-         {{"quadread", 32, 1},
-          {"readsts", 33, 1},
-          {"writests", 34, 1},
-          {"stsvalue", 35, 1},
-          {"dummy", 36, 4}}},
-        {"nand", 20, {{"blkcnt", 8, 4}, {"pageperblk", 0, 4}}},
-    };
-    return sections;
+std::size_t width_of(const InfoField& field) {
+    return std::visit([](auto member) { return sizeof(DeviceInfo{}.*member); }, field.member);
 }
 
-std::string key_text(const JsonSection& section, const JsonField& field) {
-    return std::string("info.json key \"") + section.name + "\" / \"" + field.key + "\"";
+uint64_t value_of(const DeviceInfo& info, const InfoField& field) {
+    return std::visit([&](auto member) { return uint64_t{info.*member}; }, field.member);
 }
 
-void apply_value(std::vector<uint8_t>& record, const JsonSection& section, const JsonField& field,
+// Calls `visit(field, offset)` for every field in record order.
+template <class Visit>
+void for_each_field(Visit&& visit) {
+    std::size_t offset = 0;
+    for (const InfoField& field : FIELDS) {
+        visit(field, offset);
+        offset += width_of(field);
+    }
+}
+
+bool same(const char* a, const std::string& b) {
+    return a != nullptr && b == a;
+}
+
+std::string key_text(const InfoField& field) {
+    return std::string("info.json key \"") + field.json_section + "\" / \"" + field.json_key + "\"";
+}
+
+void apply_value(std::vector<uint8_t>& record, const InfoField& field, std::size_t offset,
                  const nlohmann::json& value) {
     if (!value.is_string()) {
-        throw std::runtime_error(key_text(section, field) +
-                                 " must be a string holding a number, not " + json_brief(value));
+        throw std::runtime_error(key_text(field) + " must be a string holding a number, not " +
+                                 json_brief(value));
     }
-    const uint64_t max = field.width == 4 ? MAX_U32 : field.width == 2 ? MAX_U16 : MAX_U8;
+    const std::size_t width = width_of(field);
+    const uint64_t max = width == 4 ? MAX_U32 : width == 2 ? MAX_U16 : MAX_U8;
     const auto& text = value.get_ref<const std::string&>();
-    put_le_at(record, field.offset, parse_prefixed(text, max, "for " + key_text(section, field)),
-              field.width);
+    put_le_at(record, offset, parse_prefixed(text, max, "for " + key_text(field)), width);
 }
 
-void apply_section(std::vector<uint8_t>& record, const JsonSection& section,
+void apply_section(std::vector<uint8_t>& record, const std::string& name,
                    const nlohmann::json& body) {
     if (!body.is_object()) {
-        throw std::runtime_error(std::string("info.json section \"") + section.name +
-                                 "\" must be an object, not " + json_brief(body));
+        throw std::runtime_error("info.json section \"" + name + "\" must be an object, not " +
+                                 json_brief(body));
     }
-    if (section.flag_offset >= 0) {
-        put_le_at(record, static_cast<std::size_t>(section.flag_offset), 1, 4);
-    }
-    for (const auto& [key, value] : body.items()) {
-        for (const auto& field : section.fields) {
-            if (key == field.key) {
-                apply_value(record, section, field, value);
+    for_each_field([&](const InfoField& field, std::size_t offset) {
+        if (same(field.json_section, name) && field.json_key == nullptr) {
+            put_le_at(record, offset, 1, width_of(field));
+        }
+    });
+    for (const auto& item : body.items()) {
+        for_each_field([&](const InfoField& field, std::size_t offset) {
+            if (same(field.json_section, name) && same(field.json_key, item.key())) {
+                apply_value(record, field, offset, item.value());
             }
+        });
+    }
+}
+
+bool is_section(const std::string& name) {
+    for (const InfoField& field : FIELDS) {
+        if (same(field.json_section, name)) {
+            return true;
         }
     }
+    return false;
 }
 
 nlohmann::json load_info_json(const std::string& path) {
@@ -151,10 +160,8 @@ nlohmann::json load_info_json(const std::string& path) {
 
 std::vector<uint8_t> encode_info(const DeviceInfo& info) {
     std::vector<uint8_t> record(INFO_RECORD_SIZE);
-    std::size_t offset = 0;
-    for_each_field(info, [&](const char*, const char*, const auto& value) {
-        put_le_at(record, offset, value, sizeof value);
-        offset += sizeof value;
+    for_each_field([&](const InfoField& field, std::size_t offset) {
+        put_le_at(record, offset, value_of(info, field), width_of(field));
     });
     return record;
 }
@@ -165,37 +172,34 @@ DeviceInfo decode_info(const std::vector<uint8_t>& record) {
                                  " bytes, expected " + std::to_string(INFO_RECORD_SIZE));
     }
     DeviceInfo info;
-    std::size_t offset = 0;
-    for_each_field(info, [&](const char*, const char*, auto& value) {
-        const uint64_t v = get_le(record.data() + offset, sizeof value, sizeof value);
-        value = static_cast<std::remove_reference_t<decltype(value)>>(v);
-        offset += sizeof value;
+    for_each_field([&](const InfoField& field, std::size_t offset) {
+        std::visit(
+            [&](auto member) {
+                using Field = std::remove_reference_t<decltype(info.*member)>;
+                info.*member = static_cast<Field>(
+                    get_le(record.data() + offset, sizeof(Field), sizeof(Field)));
+            },
+            field.member);
     });
     return info;
 }
 
 std::vector<uint8_t> default_info_request() {
-    std::vector<uint8_t> record(INFO_RECORD_SIZE, 0);
-    put_le_at(record, 76, 9, 1);
-    put_le_at(record, 77, 15, 1);
-    put_le_at(record, 78, 0, 1);
-    put_le_at(record, 79, 1, 1);
-    return record;
+    return encode_info(DeviceInfo{});
 }
 
 void apply_info_json(std::vector<uint8_t>& record, const std::string& path) {
     if (record.size() != INFO_RECORD_SIZE) {
-        throw std::invalid_argument("device info request must have 80 bytes");
+        throw std::invalid_argument("device info request must have " +
+                                    std::to_string(INFO_RECORD_SIZE) + " bytes");
     }
     const auto doc = load_info_json(path);
     if (!doc.is_object()) {
         throw std::runtime_error("info.json must hold a JSON object, not " + json_brief(doc));
     }
     for (const auto& [key, body] : doc.items()) {
-        for (const auto& section : json_sections()) {
-            if (key == section.name) {
-                apply_section(record, section, body);
-            }
+        if (is_section(key)) {
+            apply_section(record, key, body);
         }
     }
 }
@@ -205,32 +209,26 @@ void for_each_info_line(
     const std::function<void(const std::string& section, const std::string& label, uint64_t value)>&
         visit) {
     std::string section;
-    for_each_field(info, [&](const char* header, const char* label, const auto& value) {
-        if (header != nullptr) {
-            // "==== SPI NOR ====" names the section "SPI NOR".
-            const std::string text = header;
-            section = text.substr(5, text.size() - 10);
+    for (const InfoField& field : FIELDS) {
+        if (field.header != nullptr) {
+            section = field.header;
         }
-        if (label != nullptr) {
-            const std::string text = label;
-            visit(section, text.substr(0, text.size() - 2), uint64_t{value});
+        if (field.label != nullptr) {
+            visit(section, field.label, value_of(info, field));
         }
-    });
+    }
 }
 
 std::string format_info(const DeviceInfo& info) {
     std::string text = "\n";
-    for_each_field(info, [&](const char* header, const char* label, const auto& value) {
-        if (header != nullptr) {
-            text += header;
-            text += "\n";
+    for (const InfoField& field : FIELDS) {
+        if (field.header != nullptr) {
+            text += std::string("==== ") + field.header + " ====\n";
         }
-        if (label != nullptr) {
-            text += label;
-            text += std::to_string(uint64_t{value});
-            text += "\n";
+        if (field.label != nullptr) {
+            text += std::string(field.label) + ": " + std::to_string(value_of(info, field)) + "\n";
         }
-    });
+    }
     text += "\n";
     return text;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The 80-byte device info record: the request the host sends with get_info and the board's
-// reply, in one layout. All fields are unsigned little-endian, packed in this order.
+// The device info record of INFO_RECORD_SIZE bytes: the request the host sends with get_info
+// and the board's reply, in one layout. All fields are unsigned little-endian, packed in this
+// order; info_record.cpp gives each its printed label and its info.json key in one table.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,9 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace qv20 {
+#include "engine/wire.h"
 
-inline constexpr std::size_t INFO_RECORD_SIZE = 80;
+namespace qv20 {
 
 struct DeviceInfo {
     // NAND
@@ -45,17 +46,18 @@ struct DeviceInfo {
     uint32_t snand_blk_cnt = 0;
     uint32_t snand_page_per_blk = 0;
     // Status LED of the writer firmware; never printed.
-    uint8_t led_port = 9;
-    uint8_t led_pin = 15;
-    uint8_t led_on = 0;
-    uint8_t led_off = 1;
+    uint8_t led_port = INFO_LED_PORT;
+    uint8_t led_pin = INFO_LED_PIN;
+    uint8_t led_on = INFO_LED_ON;
+    uint8_t led_off = INFO_LED_OFF;
 };
 
 std::vector<uint8_t> encode_info(const DeviceInfo& info);
 // Raises std::runtime_error when `record` is not exactly INFO_RECORD_SIZE bytes.
 DeviceInfo decode_info(const std::vector<uint8_t>& record);
 
-// The request sent without info.json: 80 zero bytes but the LED defaults 9, 15, 0, 1 at 76..79.
+// The request sent without info.json: a DeviceInfo as constructed, all zero but the LED
+// defaults.
 std::vector<uint8_t> default_info_request();
 
 // Fills `record` (INFO_RECORD_SIZE bytes) from the info.json at `path`. A file that cannot be

@@ -6,17 +6,18 @@
 #include "engine/chunks.h"
 #include "engine/files.h"
 #include "engine/meter.h"
+#include "engine/wire.h"
 
 namespace qv20 {
 
 Bytes make_command_block(uint64_t param_a, uint64_t param_b, uint64_t param_c, uint64_t param_d) {
-    if (param_c > 0xFFFFFFFFu || param_d > 0xFFFFFFFFu) {
+    if (param_c > UINT32_MAX || param_d > UINT32_MAX) {
         throw ConversionError("command block value " +
-                              std::to_string(param_c > 0xFFFFFFFFu ? param_c : param_d) +
+                              std::to_string(param_c > UINT32_MAX ? param_c : param_d) +
                               " does not fit in 32 bits");
     }
     Bytes block;
-    block.reserve(24);
+    block.reserve(COMMAND_BLOCK_SIZE);
     put_le(block, param_a, 8);
     put_le(block, param_b, 8);
     put_le(block, param_c, 4);
@@ -27,7 +28,7 @@ Bytes make_command_block(uint64_t param_a, uint64_t param_b, uint64_t param_c, u
 bool send_command(XUsbCom& dev, int media, const Bytes& block) {
     dev.set_media(media);
     dev.write(block);
-    if (word_value(dev.read(4)) != ACK) {
+    if (word_value(dev.read(WORD_SIZE)) != ACK) {
         print_failure("Receive ACK error");
         // A firmware that answers with another word is mostly one still running a run that
         // the host stopped (Ctrl+C, a time bound, Stop): nothing on the wire can end it.
@@ -40,7 +41,7 @@ bool send_command(XUsbCom& dev, int media, const Bytes& block) {
 bool send_payload(XUsbCom& dev, const Bytes& data) {
     // Unlike the boot loader, a loaded firmware answers every chunk, the last one included.
     const bool sent = send_chunks(dev, data, [&](std::size_t size, bool) {
-        if (word_value(dev.read(4)) != size) {
+        if (word_value(dev.read(WORD_SIZE)) != size) {
             print_failure("Ack size error");
             return false;
         }
@@ -49,7 +50,7 @@ bool send_payload(XUsbCom& dev, const Bytes& data) {
     if (!sent) {
         return false;
     }
-    dev.read(4);  // the status word carries nothing the host uses
+    dev.read(WORD_SIZE);  // the status word carries nothing the host uses
     return true;
 }
 
@@ -58,8 +59,8 @@ uint32_t poll_progress(XUsbCom& dev) {
     uint32_t value = 0;
     for (;;) {
         check_board_deadline();
-        value = word_value(dev.read(4));
-        if (value <= 100) {
+        value = word_value(dev.read(WORD_SIZE));
+        if (value <= VERDICT_PASS) {
             meter.show(value);
         }
         if (value == VERDICT_PASS || value == VERDICT_FAIL) {

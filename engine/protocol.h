@@ -7,11 +7,9 @@
 #include <cstdint>
 
 #include "engine/collect.h"
+#include "engine/wire.h"
 
 namespace qv20 {
-
-inline constexpr uint32_t VERDICT_PASS = 100;
-inline constexpr uint32_t VERDICT_FAIL = 255;
 
 // param_a and param_b as 8 bytes each, param_c and param_d as 4; a value too wide for its field
 // raises ConversionError.
@@ -28,7 +26,8 @@ bool send_command(XUsbCom& dev, int media, const Bytes& block);
 // Streams `data` in chunks of TRANSFER_SIZE, each answered with its size ("Ack size error"
 // otherwise, and nothing more is sent), then reads the status word.
 bool send_payload(XUsbCom& dev, const Bytes& data);
-// Reads progress words into the board's meter until 100 or 255 and answers that word.
+// Reads progress words into the board's meter until VERDICT_PASS or VERDICT_FAIL and answers
+// that word.
 uint32_t poll_progress(XUsbCom& dev);
 
 }  // namespace qv20

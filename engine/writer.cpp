@@ -12,6 +12,7 @@
 
 #include "base/cancel.h"
 
+#include "engine/board_link.h"
 #include "engine/board_run.h"
 #include "engine/board_select.h"
 #include "engine/calibration.h"
@@ -21,6 +22,7 @@
 #include "engine/locate.h"
 #include "engine/operations.h"
 #include "engine/protocol.h"
+#include "engine/wire.h"
 
 namespace qv20 {
 namespace {
@@ -34,7 +36,7 @@ constexpr auto LOOK_INTERVAL = std::chrono::milliseconds(100);
 // The device number of each board on the bus, by path.
 std::map<std::string, int> device_numbers() {
     std::map<std::string, int> numbers;
-    for (const BoardListing& board : list_boards()) {
+    for (const BoardListing& board : list_boards(board_wire())) {
         numbers[board.path] = board.device;
     }
     return numbers;
@@ -205,7 +207,8 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
         if (back.empty() && loaded.size() == loads.size() && !station.errors_per_board) {
             end_after_line("Device not found", STATUS_NO_BOARD);
         }
-        const XUsbComList second_list(BoardChoice::among(back), station.errors_per_board);
+        const XUsbComList second_list(board_wire(), BoardChoice::among(back),
+                                      station.errors_per_board);
         infos = with_refused(
             serve_boards(
                 second_list.get_dev(), [&](XUsbCom& dev) { return get_info_device(dev, request); },

@@ -4,8 +4,6 @@
 
 namespace qv20 {
 
-inline constexpr uint64_t WRITER_FIRMWARE_ADDRESS = 0x87000000;
-
 // Loads the writer image, then trovik.bin, into one board over the command exchange.
 // 0 when both went through; -1 after "Receive ACK error" or "Ack size error".
 int wendrel_device(XUsbCom& dev, int media, uint64_t start, const Bytes& image, const Bytes& trovik,

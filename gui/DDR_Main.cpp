@@ -1,8 +1,7 @@
 #include "gui/DDR_Main.h"
 
-#include "engine/calibration.h"
+#include "engine/arguments.h"
 #include "engine/constants.h"
-#include "engine/numtext.h"
 #include "gui/browse.h"
 
 namespace DDR_Main {
@@ -11,7 +10,7 @@ namespace {
 // The same reading and the same limit the engine gives the test length, so a length the
 // window accepts is never refused by the engine.
 bool is_hex_length(const QString& text) {
-    return qv20::try_parse_hex(text.toStdString(), qv20::TEST_LENGTH_MAX).has_value();
+    return qv20::is_test_length(text.toStdString());
 }
 
 const qv20gui::JobName CONVERSION{QStringLiteral("Conversion"), QStringLiteral("A conversion"),

@@ -7,9 +7,8 @@
 #include <QMessageBox>
 #include <algorithm>
 
-#include "engine/calibration.h"
+#include "engine/arguments.h"
 #include "engine/constants.h"
-#include "engine/numtext.h"
 #include "gui/browse.h"
 #include "gui/results_log.h"
 #include "gui/save_file.h"
@@ -27,7 +26,7 @@ const qv20gui::JobName SPI{QStringLiteral("SPI calibration"), QStringLiteral("A 
 const QString RESULT_MAP = QStringLiteral("Result map");
 
 bool is_setting(const QLineEdit* field) {
-    return qv20::try_parse_hex(field->text().toStdString(), qv20::SDH_SETTING_MAX).has_value();
+    return qv20::is_sdh_setting(field->text().toStdString());
 }
 
 }  // namespace

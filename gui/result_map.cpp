@@ -1,31 +1,31 @@
 #include "gui/result_map.h"
 
-#include "engine/constants.h"
+#include "engine/wire.h"
 
 namespace qv20gui {
 namespace {
 
-constexpr int COLUMNS = 8;
-constexpr int SDH_CLOCKS = 8;
-constexpr int SDH_ROWS = 8;
-constexpr int SPI_ROWS = 12;
+using qv20::MAP_COLUMNS;
+using qv20::SDH_MAP_CLOCKS;
+using qv20::SDH_MAP_ROWS;
+using qv20::SPI_MAP_ROWS;
 
 bool passed(const QByteArray& bytes, int index) {
-    return index < bytes.size() && static_cast<unsigned char>(bytes[index]) == 1;
+    return index < bytes.size() && static_cast<unsigned char>(bytes[index]) == qv20::MAP_CELL_PASS;
 }
 
 MapBlock block_of(const QByteArray& bytes, int first, int rows, const QString& heading) {
     MapBlock block;
     block.heading = heading;
     block.rows = rows;
-    block.columns = COLUMNS;
+    block.columns = MAP_COLUMNS;
     int count = 0;
-    for (int i = 0; i < rows * COLUMNS; ++i) {
+    for (int i = 0; i < rows * MAP_COLUMNS; ++i) {
         const bool pass = passed(bytes, first + i);
         count += pass ? 1 : 0;
         block.fractions.push_back(pass ? 1.0 : 0.0);
     }
-    block.count = QStringLiteral("%1 / %2").arg(count).arg(rows * COLUMNS);
+    block.count = QStringLiteral("%1 / %2").arg(count).arg(rows * MAP_COLUMNS);
     return block;
 }
 
@@ -34,13 +34,13 @@ MapBlock block_of(const QByteArray& bytes, int first, int rows, const QString& h
 ResultMap::ResultMap(int media, QByteArray bytes) : media_(media), bytes_(std::move(bytes)) {
     std::vector<MapBlock> blocks;
     if (media_ == qv20::DEV_SDH) {
-        for (int clock = 0; clock < SDH_CLOCKS; ++clock) {
-            blocks.push_back(block_of(bytes_, clock * SDH_ROWS * COLUMNS, SDH_ROWS,
+        for (int clock = 0; clock < SDH_MAP_CLOCKS; ++clock) {
+            blocks.push_back(block_of(bytes_, clock * SDH_MAP_ROWS * MAP_COLUMNS, SDH_MAP_ROWS,
                                       QStringLiteral("CLK %1").arg(clock)));
         }
         picture_ = MapPicture(std::move(blocks), 2);
     } else {
-        blocks.push_back(block_of(bytes_, 0, SPI_ROWS, QStringLiteral("SPI")));
+        blocks.push_back(block_of(bytes_, 0, SPI_MAP_ROWS, QStringLiteral("SPI")));
         picture_ = MapPicture(std::move(blocks), 1);
     }
 }

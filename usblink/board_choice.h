@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "usblink/link_wire.h"
+
 namespace qv20 {
 
 struct BoardChoice {
@@ -36,8 +38,8 @@ struct BoardListing {
     std::string speed;
 };
 
-// The boards with id 0416:5963 in the USB library's order; no board is opened. Raises
+// The boards that `wire` names, in the USB library's order; no board is opened. Raises
 // ExitRequest when the USB library cannot start.
-std::vector<BoardListing> list_boards();
+std::vector<BoardListing> list_boards(const LinkWire& wire);
 
 }  // namespace qv20

@@ -1,9 +1,9 @@
 #pragma once
 
 // Every transfer of every link, told to an observer as it ends, for a person diagnosing a
-// board that misbehaves:
-// "+12.345 ms 1-2 OUT control request 0xA0 value 0x0012 index 0x0008 length 8: ok"
-// "+13.102 ms 1-2 IN bulk endpoint 0x81 length 4: LIBUSB_ERROR_TIMEOUT"
+// board that misbehaves, one line each, with the numbers the transfer carried in hexadecimal:
+// "+12.345 ms 1-2 OUT control request 0xRR value 0xVVVV index 0xIIII length 8: ok"
+// "+13.102 ms 1-2 IN bulk endpoint 0xEE length 4: LIBUSB_ERROR_TIMEOUT"
 
 #include <functional>
 #include <string>

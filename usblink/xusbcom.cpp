@@ -11,13 +11,6 @@
 namespace qv20 {
 namespace {
 
-// libusb spells the three fields of a request type as three enums of its own.
-constexpr uint8_t VENDOR_OUT = uint8_t{LIBUSB_REQUEST_TYPE_VENDOR} |
-                               uint8_t{LIBUSB_RECIPIENT_DEVICE} | uint8_t{LIBUSB_ENDPOINT_OUT};
-static_assert(VENDOR_OUT == 0x40, "a vendor request to the device, host to device");
-constexpr uint8_t REQUEST_LENGTH = 0xA0;
-constexpr uint8_t REQUEST_MEDIA = 0xB0;
-
 std::string hex8(unsigned value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", value & 0xFFu);
@@ -52,8 +45,9 @@ int find_bulk_interface(libusb_device* device, uint8_t out_ep, uint8_t in_ep) {
 
 }  // namespace
 
-XUsbCom::XUsbCom(libusb_device_handle* handle, std::string name, libusb_context* context)
-    : handle_(handle), context_(context), name_(std::move(name)) {}
+XUsbCom::XUsbCom(libusb_device_handle* handle, std::string name, libusb_context* context,
+                 const LinkWire& wire)
+    : handle_(handle), context_(context), wire_(wire), name_(std::move(name)) {}
 
 XUsbCom::~XUsbCom() {
     release();
@@ -83,10 +77,11 @@ void XUsbCom::claim() {
     if (handle_ == nullptr) {
         throw ExitRequest("board " + name_ + " was already released");
     }
-    int number = find_bulk_interface(libusb_get_device(handle_), write_addr_, read_addr_);
+    int number =
+        find_bulk_interface(libusb_get_device(handle_), wire_.out_endpoint, wire_.in_endpoint);
     if (number < 0) {
         throw ExitRequest("board " + name_ + " has no interface with bulk endpoints " +
-                          hex8(write_addr_) + " and " + hex8(read_addr_));
+                          hex8(wire_.out_endpoint) + " and " + hex8(wire_.in_endpoint));
     }
     int rc = libusb_claim_interface(handle_, number);
     if (rc != 0) {
@@ -103,10 +98,10 @@ void XUsbCom::control(uint8_t request, uint16_t value, uint16_t index, const cha
     if (handle_ == nullptr) {
         throw ExitRequest("board " + name_ + " was already released");
     }
-    int rc = libusb_control_transfer(handle_, /* bmRequestType */ VENDOR_OUT,
+    int rc = libusb_control_transfer(handle_, /* bmRequestType */ wire_.request_type,
                                      /* bRequest */ request, /* wValue */ value,
                                      /* wIndex */ index, /* data */ nullptr, /* wLength */ 0,
-                                     CONTROL_TIMEOUT_MS);
+                                     wire_.control_timeout_ms);
     if (tracing()) {
         trace_transfer({name_, /* in */ false, /* control */ true, request, value, index,
                         /* endpoint */ 0, /* length */ 0, rc, 0});
@@ -114,7 +109,7 @@ void XUsbCom::control(uint8_t request, uint16_t value, uint16_t index, const cha
     if (rc < 0) {
         throw usb_error(
             std::string("request ") + hex8(request) + " (" + step + ") to board " + name_, rc,
-            CONTROL_TIMEOUT_MS);
+            wire_.control_timeout_ms);
     }
 }
 
@@ -141,47 +136,47 @@ int XUsbCom::bulk(unsigned char endpoint, unsigned char* data, int length, unsig
 // A board that took only part of a payload waits for the rest, which never comes: whatever the
 // host sent next would be read as that rest.
 void XUsbCom::bulk_out(const Bytes& data, const char* step) {
-    const int sent = bulk(write_addr_, const_cast<unsigned char*>(data.data()),
-                          static_cast<int>(data.size()), BULK_TIMEOUT_MS, step);
+    const int sent = bulk(wire_.out_endpoint, const_cast<unsigned char*>(data.data()),
+                          static_cast<int>(data.size()), wire_.bulk_timeout_ms, step);
     if (static_cast<std::size_t>(sent) != data.size()) {
-        throw ExitRequest(std::string(step) + " on endpoint " + hex8(write_addr_) + " of board " +
-                          name_ + " failed: the board took " + std::to_string(sent) + " of " +
-                          std::to_string(data.size()) + " bytes");
+        throw ExitRequest(std::string(step) + " on endpoint " + hex8(wire_.out_endpoint) +
+                          " of board " + name_ + " failed: the board took " + std::to_string(sent) +
+                          " of " + std::to_string(data.size()) + " bytes");
     }
 }
 
 void XUsbCom::write(const Bytes& data) {
     // wIndex is 16 bits wide: only the init blob can be longer, and the boot loader takes its
     // real length from the boot-load header.
-    control(REQUEST_LENGTH, XFER_LEN_CMD, static_cast<uint16_t>(data.size()),
+    control(wire_.length_request, wire_.length_value, static_cast<uint16_t>(data.size()),
             "length announcement");
     bulk_out(data, "bulk write");
 }
 
 Bytes XUsbCom::read(std::size_t size) {
     Bytes buffer(size);
-    int got = bulk(read_addr_, buffer.data(), static_cast<int>(size), BULK_TIMEOUT_MS, "bulk read");
+    int got = bulk(wire_.in_endpoint, buffer.data(), static_cast<int>(size), wire_.bulk_timeout_ms,
+                   "bulk read");
     buffer.resize(static_cast<std::size_t>(got));
     return buffer;
 }
 
 void XUsbCom::set_media(int media) {
-    control(REQUEST_MEDIA, static_cast<uint16_t>(media), 0, "media selection");
+    control(wire_.media_request, static_cast<uint16_t>(media), 0, "media selection");
 }
 
 Bytes XUsbCom::get_info(const Bytes& data) {
-    constexpr uint16_t INFO_LENGTH = 80;
-    control(REQUEST_MEDIA, GET_INFO_CMD, 0, "info exchange start");
-    control(REQUEST_LENGTH, XFER_LEN_CMD, INFO_LENGTH, "length announcement");
+    control(wire_.media_request, wire_.info_media, 0, "info exchange start");
+    control(wire_.length_request, wire_.length_value, wire_.info_length, "length announcement");
     bulk_out(data, "bulk write of the info request");
-    Bytes reply(INFO_LENGTH);
-    int got =
-        bulk(read_addr_, reply.data(), INFO_LENGTH, BULK_TIMEOUT_MS, "bulk read of the info reply");
+    Bytes reply(wire_.info_length);
+    int got = bulk(wire_.in_endpoint, reply.data(), wire_.info_length, wire_.bulk_timeout_ms,
+                   "bulk read of the info reply");
     reply.resize(static_cast<std::size_t>(got));
     // The closing word carries nothing the host uses, but it must arrive.
-    unsigned char closing[4];
-    bulk(read_addr_, closing, sizeof closing, INFO_CLOSE_TIMEOUT_MS,
-         "bulk read of the info closing word");
+    Bytes closing(wire_.closing_length);
+    bulk(wire_.in_endpoint, closing.data(), static_cast<int>(closing.size()),
+         wire_.closing_timeout_ms, "bulk read of the info closing word");
     return reply;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The board link: the only code that touches USB. XUsbComList finds and configures the boards;
-// an XUsbCom carries the two vendor requests and the bulk transfers of one board.
+// an XUsbCom carries the two vendor requests and the bulk transfers of one board. Which devices
+// are boards and every number of the requests come from the caller's LinkWire.
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "usblink/board_choice.h"
+#include "usblink/link_wire.h"
 
 struct libusb_context;
 struct libusb_device_handle;
@@ -20,36 +22,26 @@ namespace qv20 {
 
 using Bytes = std::vector<uint8_t>;
 
-inline constexpr uint16_t QV20_VENDOR_ID = 0x0416;
-inline constexpr uint16_t QV20_PRODUCT_ID = 0x5963;
-// wValue of the length announcement request.
-inline constexpr uint16_t XFER_LEN_CMD = 0x12;
-// wValue of the media selection request that starts a device info exchange.
-inline constexpr uint16_t GET_INFO_CMD = 5;
-inline constexpr unsigned BULK_TIMEOUT_MS = 1000;
-inline constexpr unsigned INFO_CLOSE_TIMEOUT_MS = 5000;
-// The board answers vendor requests at once; a board that does not is treated like a silent
-// bulk endpoint rather than waited for without end.
-inline constexpr unsigned CONTROL_TIMEOUT_MS = 1000;
-
 class XUsbCom {
   public:
     // Takes ownership of an opened, configured device handle and of the libusb context it was
-    // opened in, if given. `name` is the board's place on the bus ("1-2"), used in error texts.
-    XUsbCom(libusb_device_handle* handle, std::string name, libusb_context* context = nullptr);
+    // opened in, if given. `name` is the board's place on the bus ("1-2"), used in error texts;
+    // `wire` gives the endpoints, requests and time-outs of every transfer.
+    XUsbCom(libusb_device_handle* handle, std::string name, libusb_context* context = nullptr,
+            const LinkWire& wire = {});
     ~XUsbCom();
     XUsbCom(const XUsbCom&) = delete;
     XUsbCom& operator=(const XUsbCom&) = delete;
 
-    // Announces the length with request 0xA0, then sends `data` in one bulk transfer.
+    // Announces the length with the length request, then sends `data` in one bulk transfer.
     // Raises ExitRequest with the USB error's text, also when the board took only part of it.
     void write(const Bytes& data);
     // One bulk IN transfer of at most `size` bytes; may return fewer. Raises ExitRequest.
     Bytes read(std::size_t size);
-    // Request 0xB0 with the media code. Raises ExitRequest.
+    // The media selection request with the media code. Raises ExitRequest.
     void set_media(int media);
-    // The device info exchange: sends the 80-byte record, returns the board's reply (up to 80
-    // bytes) after reading the closing word. Raises ExitRequest.
+    // The device info exchange: sends the info record, returns the board's reply (up to the
+    // record's length) after reading the closing word. Raises ExitRequest.
     Bytes get_info(const Bytes& data);
 
     void set_id(int id) { id_ = id; }
@@ -78,8 +70,7 @@ class XUsbCom {
 
     libusb_device_handle* handle_;
     libusb_context* context_;
-    uint8_t write_addr_ = 0x01;
-    uint8_t read_addr_ = 0x81;
+    LinkWire wire_;
     int id_ = 0;
     std::string name_;
     std::optional<std::string> serial_;
@@ -98,15 +89,14 @@ struct RefusedBoard {
 
 class XUsbComList {
   public:
-    // Enumerates the boards: the first one only, or all with `attach_all`. Raises ExitRequest
-    // when libusb has no back end or a configuration cannot be selected.
-    explicit XUsbComList(bool attach_all = false);
+    // Enumerates the boards that `wire` names: the first one only, or all with `attach_all`.
+    // Raises ExitRequest when libusb has no back end or a configuration cannot be selected.
+    explicit XUsbComList(const LinkWire& wire, bool attach_all = false);
     // Opens and configures only the chosen boards; the others on the bus are counted, never
     // opened. An empty list when none matched the choice.
-    explicit XUsbComList(const BoardChoice& choice);
-    // The same; with `keep_refused`, a chosen board that cannot be opened or configured is
-    // kept in refused() instead of raising, and the others are opened all the same.
-    XUsbComList(const BoardChoice& choice, bool keep_refused);
+    // With `keep_refused`, a chosen board that cannot be opened or configured is kept in
+    // refused() instead of raising, and the others are opened all the same.
+    XUsbComList(const LinkWire& wire, const BoardChoice& choice, bool keep_refused = false);
     ~XUsbComList();
     XUsbComList(const XUsbComList&) = delete;
     XUsbComList& operator=(const XUsbComList&) = delete;

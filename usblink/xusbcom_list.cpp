@@ -1,6 +1,7 @@
 #include <libusb.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #include "usblink/libusb_dll.h"
@@ -24,16 +25,26 @@ std::string bus_path(libusb_device* device) {
     return name;
 }
 
-bool is_board(libusb_device* device) {
+bool is_board(libusb_device* device, const LinkWire& wire) {
     libusb_device_descriptor desc{};
-    return libusb_get_device_descriptor(device, &desc) == 0 && desc.idVendor == QV20_VENDOR_ID &&
-           desc.idProduct == QV20_PRODUCT_ID;
+    return libusb_get_device_descriptor(device, &desc) == 0 && desc.idVendor == wire.vendor_id &&
+           desc.idProduct == wire.product_id;
+}
+
+// The boards' USB id as lsusb and udev write it: "vvvv:pppp", four lowercase hexadecimal digits
+// each.
+std::string usb_id(const LinkWire& wire) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04x:%04x", unsigned{wire.vendor_id},
+                  unsigned{wire.product_id});
+    return text;
 }
 
 // The same board as listed in another context: same bus, same ports.
-libusb_device* same_board(libusb_device** list, ssize_t count, libusb_device* wanted) {
+libusb_device* same_board(libusb_device** list, ssize_t count, libusb_device* wanted,
+                          const LinkWire& wire) {
     for (ssize_t i = 0; i < count; ++i) {
-        if (is_board(list[i]) && bus_path(list[i]) == bus_path(wanted)) {
+        if (is_board(list[i], wire) && bus_path(list[i]) == bus_path(wanted)) {
             return list[i];
         }
     }
@@ -76,14 +87,16 @@ std::optional<std::string> serial_number(libusb_device_handle* handle) {
 // not only what failed: on Linux the udev rule; on Windows the WinUSB driver, without which
 // libusb cannot open the board at all, or another program that holds it (WinUSB lets one
 // program at a time have a board).
-ExitRequest open_error(const std::string& name, int rc) {
+ExitRequest open_error(const std::string& name, int rc, const LinkWire& wire) {
     const std::string step = "opening board " + name;
 #ifdef _WIN32
     if (rc == LIBUSB_ERROR_NOT_SUPPORTED) {
         return ExitRequest(step +
                            " failed: LIBUSB_ERROR_NOT_SUPPORTED (the board has no WinUSB "
-                           "driver). Bind WinUSB to 0416:5963, for example with Zadig "
-                           "(see README, Windows), and plug the board in again.");
+                           "driver). Bind WinUSB to " +
+                           usb_id(wire) +
+                           ", for example with Zadig (see README, Windows), and plug the "
+                           "board in again.");
     }
     if (rc == LIBUSB_ERROR_ACCESS) {
         return ExitRequest(step +
@@ -93,10 +106,10 @@ ExitRequest open_error(const std::string& name, int rc) {
     }
 #else
     if (rc == LIBUSB_ERROR_ACCESS) {
-        return ExitRequest(usb_error(step, rc).text() +
-                           ". Install the udev rule for 0416:5963 (see \"Permissions\" in the "
-                           "README) and plug the board in again; on Windows, bind the WinUSB "
-                           "driver to the board.");
+        return ExitRequest(usb_error(step, rc).text() + ". Install the udev rule for " +
+                           usb_id(wire) +
+                           " (see \"Permissions\" in the README) and plug the board in again; "
+                           "on Windows, bind the WinUSB driver to the board.");
     }
 #endif
     return usb_error(step, rc);
@@ -105,7 +118,7 @@ ExitRequest open_error(const std::string& name, int rc) {
 // Every board gets a libusb context of its own. libusb 1.0.26 can free a synchronous transfer
 // while another thread that is handling the same context's events still touches it; with one
 // context per board, each device thread handles only its own board's events.
-std::unique_ptr<XUsbCom> open_board(libusb_device* listed) {
+std::unique_ptr<XUsbCom> open_board(libusb_device* listed, const LinkWire& wire) {
     const std::string name = bus_path(listed);
     libusb_context* context = nullptr;
     int rc = libusb_init(&context);
@@ -114,7 +127,7 @@ std::unique_ptr<XUsbCom> open_board(libusb_device* listed) {
     }
     libusb_device** list = nullptr;
     const ssize_t count = libusb_get_device_list(context, &list);
-    libusb_device* device = count < 0 ? nullptr : same_board(list, count, listed);
+    libusb_device* device = count < 0 ? nullptr : same_board(list, count, listed, wire);
     libusb_device_handle* handle = nullptr;
     rc = device == nullptr ? LIBUSB_ERROR_NO_DEVICE : libusb_open(device, &handle);
     if (count >= 0) {
@@ -124,9 +137,9 @@ std::unique_ptr<XUsbCom> open_board(libusb_device* listed) {
         libusb_exit(context);
     }
     if (rc != 0) {
-        throw open_error(name, rc);
+        throw open_error(name, rc, wire);
     }
-    auto link = std::make_unique<XUsbCom>(handle, name, context);
+    auto link = std::make_unique<XUsbCom>(handle, name, context, wire);
     libusb_config_descriptor* config = nullptr;
     rc = libusb_get_config_descriptor(libusb_get_device(handle), 0, &config);
     if (rc != 0) {
@@ -167,10 +180,10 @@ class DeviceList {
     DeviceList& operator=(const DeviceList&) = delete;
 
     // The boards among them, in the library's order.
-    std::vector<libusb_device*> boards() const {
+    std::vector<libusb_device*> boards(const LinkWire& wire) const {
         std::vector<libusb_device*> found;
         for (ssize_t i = 0; i < count_; ++i) {
-            if (is_board(list_[i])) {
+            if (is_board(list_[i], wire)) {
                 found.push_back(list_[i]);
             }
         }
@@ -205,18 +218,16 @@ void XUsbComList::ContextDeleter::operator()(libusb_context* context) const noex
     libusb_exit(context);
 }
 
-XUsbComList::XUsbComList(bool attach_all)
-    : XUsbComList(attach_all ? BoardChoice::every_board() : BoardChoice::first_board()) {}
+XUsbComList::XUsbComList(const LinkWire& wire, bool attach_all)
+    : XUsbComList(wire, attach_all ? BoardChoice::every_board() : BoardChoice::first_board()) {}
 
-XUsbComList::XUsbComList(const BoardChoice& choice) : XUsbComList(choice, false) {}
-
-XUsbComList::XUsbComList(const BoardChoice& choice, bool keep_refused) {
+XUsbComList::XUsbComList(const LinkWire& wire, const BoardChoice& choice, bool keep_refused) {
     // Each list has a context of its own: a fresh context sees boards that came back to the bus
     // under a new address, which a long-lived one may miss.
     context_.reset(start_library("starting the USB library"));
     const DeviceList list(context_.get());
     // Only the chosen boards are opened and configured; the others are only counted.
-    for (libusb_device* device : list.boards()) {
+    for (libusb_device* device : list.boards(wire)) {
         ++found_;
         const std::string path = bus_path(device);
         const bool chosen =
@@ -229,7 +240,7 @@ XUsbComList::XUsbComList(const BoardChoice& choice, bool keep_refused) {
             continue;
         }
         try {
-            devices.push_back(open_board(device));
+            devices.push_back(open_board(device, wire));
         } catch (const ExitRequest& refusal) {
             if (!keep_refused) {
                 throw;
@@ -241,12 +252,12 @@ XUsbComList::XUsbComList(const BoardChoice& choice, bool keep_refused) {
     }
 }
 
-std::vector<BoardListing> list_boards() {
+std::vector<BoardListing> list_boards(const LinkWire& wire) {
     std::unique_ptr<libusb_context, void (*)(libusb_context*)> context(
         start_library("starting the USB library"), libusb_exit);
     const DeviceList list(context.get());
     std::vector<BoardListing> listings;
-    for (libusb_device* device : list.boards()) {
+    for (libusb_device* device : list.boards(wire)) {
         listings.push_back({bus_path(device), libusb_get_bus_number(device),
                             libusb_get_device_address(device),
                             speed_text(libusb_get_device_speed(device))});

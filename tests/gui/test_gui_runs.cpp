@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "base/exit_request.h"
+#include "engine/board_link.h"
 #include "gui/DDR_Main.h"
 #include "gui/SD_Main.h"
 #include "tests/gui/window_test_support.h"
@@ -141,7 +142,7 @@ void GuiRunsTest::stopReleasesTheBoard() {
     QVERIFY(!pane.contains("100%") && !pane.contains("Test "));
     QVERIFY(window->findChild<QPushButton*>("pushButton_w")->isEnabled());
     try {
-        qv20::XUsbComList boards;
+        qv20::XUsbComList boards(qv20::board_wire());
         QCOMPARE(boards.get_dev().size(), std::size_t(1));
     } catch (const qv20::ExitRequest& e) {
         QFAIL(e.what());

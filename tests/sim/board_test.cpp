@@ -179,6 +179,28 @@ TEST(Board, UnreachedScriptLinesFailTheRun) {
                   "scripted status_word never reached"}));
 }
 
+// Every kind of override counts under the name its key gives it; those that the conversation
+// took are not reported.
+TEST(Board, EveryScriptedOverrideNotTakenIsReported) {
+    Conversation talk(R"({"boards":[{"mode":"firmware","progress":[100],"progress_interval_ms":0,
+                          "map":{"fill":0},"init_length_word":1,"init_ack_word":2,
+                          "chunk_words":{"3":0},"command_ack_words":{"1":5},"status_word":3,
+                          "info_reply":"00","info_close_word":4}]})");
+    EXPECT_EQ(
+        talk.run({"c B0 1 0", "w " + block(0, 0, 100), "i 4", "i 4", "i 96"}),
+        (std::vector<std::string>{"in " + words({ACK}), "in 64000000", "in " + filled(96, 0)}));
+    talk.board().report_unreached();
+    EXPECT_EQ(talk.violations(), (std::vector<std::string>{
+                                     "scripted chunk_words.3 never reached",
+                                     "scripted command_ack_words.1 never reached",
+                                     "scripted info_close_word never reached",
+                                     "scripted info_reply never reached",
+                                     "scripted init_ack_word never reached",
+                                     "scripted init_length_word never reached",
+                                     "scripted status_word never reached",
+                                 }));
+}
+
 TEST(Board, LogNamesEveryTransferWithItsSeqAndData) {
     Conversation talk(FIRMWARE);
     talk.run({"c B0 2 0", "w " + block(0, 0), "i 4"});

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/exit_request.h"
+#include "engine/board_link.h"
 #include "usblink/xusbcom.h"
 
 namespace {
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
             const std::string arg =
                 op.find(':') == std::string::npos ? "" : op.substr(op.find(':') + 1);
             if (op == "open" || op == "open-all") {
-                lists.push_back(std::make_unique<qv20::XUsbComList>(op == "open-all"));
+                lists.push_back(
+                    std::make_unique<qv20::XUsbComList>(qv20::board_wire(), op == "open-all"));
                 std::printf("links %zu\n", lists.back()->get_dev().size());
                 for (auto* dev : lists.back()->get_dev()) {
                     std::printf("link %d %s\n", dev->get_id(), dev->name().c_str());

@@ -1,6 +1,8 @@
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -18,9 +20,7 @@ class Usage : public CLI::Formatter {
     }
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     qv20sim::Options options;
     int split = 1;
     while (split < argc && std::strcmp(argv[split], "--") != 0) {
@@ -55,4 +55,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     return qv20sim::run_session(options);
+}
+
+}  // namespace
+
+// qv20-sim's own failures end with status 2, also one that nothing below expected.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qv20-sim: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "qv20-sim: unexpected error\n");
+    }
+    return 2;
 }

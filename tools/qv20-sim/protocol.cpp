@@ -182,10 +182,9 @@ void Protocol::boot_blob(const std::vector<uint8_t>& data, Outcome& out) {
                         std::to_string(expected_length_);
     }
     const auto size = static_cast<uint32_t>(data.size());
-    out.replies.push_back(word_reply(scripted(script_.init_length_word, "init_length_word", size),
-                                     script_.reply_delay_ms));
     out.replies.push_back(
-        word_reply(scripted(script_.init_ack_word, "init_ack_word", BOARD_ACK), 0));
+        word_reply(script_.init_length_word.take(size, reached_), script_.reply_delay_ms));
+    out.replies.push_back(word_reply(script_.init_ack_word.take(BOARD_ACK, reached_), 0));
     state_ = State::boot_fw_header;
 }
 
@@ -245,12 +244,7 @@ void Protocol::command_block(const std::vector<uint8_t>& data, Outcome& out) {
                           {"param_b", param_b},
                           {"param_c", get_le(data, 16, 4)},
                           {"param_d", get_le(data, 20, 4)}});
-    const auto it = script_.command_ack_words.find(command_index_);
-    uint32_t ack = BOARD_ACK;
-    if (it != script_.command_ack_words.end()) {
-        used_.insert("command_ack_words." + std::to_string(command_index_));
-        ack = it->second;
-    }
+    const uint32_t ack = take_at(script_.command_ack_words, command_index_, BOARD_ACK, reached_);
     ++command_index_;
     out.replies.push_back(word_reply(ack, script_.reply_delay_ms));
     state_ = State::fw_idle;
@@ -295,7 +289,7 @@ void Protocol::payload_chunk(const std::vector<uint8_t>& data, Outcome& out) {
 
 void Protocol::payload_done(Outcome& out) {
     out.replies.push_back(
-        word_reply(scripted(script_.status_word, "status_word", 0), script_.reply_delay_ms));
+        word_reply(script_.status_word.take(0, reached_), script_.reply_delay_ms));
     state_ = State::fw_idle;
     run_after_payload(out);
 }
@@ -315,36 +309,23 @@ void Protocol::info_record(const std::vector<uint8_t>& data, Outcome& out) {
         return;
     }
     out.replies.push_back({info_reply(data), script_.reply_delay_ms, false});
-    out.replies.push_back(word_reply(scripted(script_.info_close_word, "info_close_word", 0),
-                                     script_.info_close_delay_ms));
+    out.replies.push_back(
+        word_reply(script_.info_close_word.take(0, reached_), script_.info_close_delay_ms));
     state_ = State::fw_idle;
 }
 
 std::vector<uint8_t> Protocol::info_reply(const std::vector<uint8_t>& request) {
-    if (script_.info_reply) {
-        used_.insert("info_reply");
-        return *script_.info_reply;
-    }
-    return default_info(request);
+    return script_.info_reply.take(default_info(request), reached_);
 }
 
 void Protocol::push_progress(Outcome& out) {
-    std::vector<uint32_t> words = {0, 50, 100};
-    if (script_.progress) {
-        used_.insert("progress");
-        words = *script_.progress;
-    }
-    for (uint32_t w : words) {
+    for (uint32_t w : script_.progress.take({0, 50, 100}, reached_)) {
         out.replies.push_back(word_reply(w, script_.progress_interval_ms));
     }
 }
 
 void Protocol::push_map(std::size_t full_size, Outcome& out) {
-    MapScript map;
-    if (script_.map) {
-        used_.insert("map");
-        map = *script_.map;
-    }
+    const MapScript map = script_.map.take(MapScript{}, reached_);
     std::vector<uint8_t> bytes(map.length.value_or(full_size), map.fill);
     for (const auto& [cell, value] : map.cells) {
         if (cell < bytes.size()) {
@@ -358,22 +339,8 @@ Reply Protocol::word_reply(uint32_t word, uint32_t delay_ms) const {
     return {le_word(word), delay_ms, false};
 }
 
-uint32_t Protocol::scripted(const std::optional<uint32_t>& slot, const char* name,
-                            uint32_t fallback) {
-    if (!slot) {
-        return fallback;
-    }
-    used_.insert(name);
-    return *slot;
-}
-
 uint32_t Protocol::chunk_word(uint32_t size) {
-    const auto it = script_.chunk_words.find(chunk_index_);
-    uint32_t word = size;
-    if (it != script_.chunk_words.end()) {
-        used_.insert("chunk_words." + std::to_string(chunk_index_));
-        word = it->second;
-    }
+    const uint32_t word = take_at(script_.chunk_words, chunk_index_, size, reached_);
     ++chunk_index_;
     return word;
 }
@@ -393,23 +360,10 @@ void Protocol::arrive_as_writer() {
 
 std::vector<std::string> Protocol::unused_overrides() const {
     std::vector<std::string> names;
-    auto check = [&](bool present, const std::string& name) {
-        if (present && used_.count(name) == 0) {
+    for (const auto& name : script_.overrides) {
+        if (reached_.count(name) == 0) {
             names.push_back(name);
         }
-    };
-    check(script_.init_length_word.has_value(), "init_length_word");
-    check(script_.init_ack_word.has_value(), "init_ack_word");
-    check(script_.status_word.has_value(), "status_word");
-    check(script_.progress.has_value(), "progress");
-    check(script_.map.has_value(), "map");
-    check(script_.info_reply.has_value(), "info_reply");
-    check(script_.info_close_word.has_value(), "info_close_word");
-    for (const auto& entry : script_.chunk_words) {
-        check(true, "chunk_words." + std::to_string(entry.first));
-    }
-    for (const auto& entry : script_.command_ack_words) {
-        check(true, "command_ack_words." + std::to_string(entry.first));
     }
     return names;
 }

@@ -83,7 +83,6 @@ class Protocol {
     void start_firmware(Outcome& out);
 
     Reply word_reply(uint32_t word, uint32_t delay_ms) const;
-    uint32_t scripted(const std::optional<uint32_t>& slot, const char* name, uint32_t fallback);
     uint32_t chunk_word(uint32_t size);
     void push_progress(Outcome& out);
     void push_map(std::size_t full_size, Outcome& out);
@@ -99,7 +98,7 @@ class Protocol {
     uint32_t command_index_ = 0;
     int media_ = 0;
     uint64_t param_a_ = 0;
-    std::set<std::string> used_;
+    Reached reached_;
 };
 
 }  // namespace qv20sim

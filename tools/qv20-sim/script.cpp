@@ -39,15 +39,52 @@ uint64_t index_key(const std::string& key, const std::string& where) {
     return std::stoull(key);
 }
 
-std::map<uint32_t, uint32_t> word_table(const json& v, const std::string& where) {
-    if (!v.is_object()) {
-        fail(where, "expected an object of index -> word");
+using Reader = std::function<void(const json&, const std::string&)>;
+
+// The place of `key` inside the object at `where`: "script.boards[0].map".
+std::string place_of(const std::string& where, const std::string& key) {
+    std::string place = where;
+    place += '.';
+    place += key;
+    return place;
+}
+
+// The key a reader reads: the last step of its place in the script.
+std::string key_of(const std::string& where) {
+    return where.substr(where.rfind('.') + 1);
+}
+
+// Reads an override of `b` with `read`, named by its key.
+template <class T, class Read>
+Reader override_into(BoardScript& b, Override<T>& slot, Read read) {
+    return [&b, &slot, read](const json& x, const std::string& w) {
+        b.script(slot, read(x, w), key_of(w));
+    };
+}
+
+// Reads `{"index": word}` into overrides of `b` named "KEY.INDEX".
+Reader word_table_into(BoardScript& b, OverrideTable<uint32_t>& table) {
+    return [&b, &table](const json& v, const std::string& where) {
+        if (!v.is_object()) {
+            fail(where, "expected an object of index -> word");
+        }
+        for (const auto& [key, value] : v.items()) {
+            const auto index = static_cast<uint32_t>(index_key(key, where));
+            b.script(table[index], word(value, place_of(where, key)),
+                     key_of(where) + "." + std::to_string(index));
+        }
+    };
+}
+
+std::vector<uint32_t> word_list(const json& v, const std::string& where) {
+    if (!v.is_array() || v.empty()) {
+        fail(where, "expected a non-empty array of words");
     }
-    std::map<uint32_t, uint32_t> table;
-    for (const auto& [key, value] : v.items()) {
-        table[static_cast<uint32_t>(index_key(key, where))] = word(value, where + "." + key);
+    std::vector<uint32_t> words;
+    for (const auto& item : v) {
+        words.push_back(word(item, where));
     }
-    return table;
+    return words;
 }
 
 std::vector<uint8_t> hex_bytes(const json& v, const std::string& where) {
@@ -80,7 +117,7 @@ Mode mode_of(const json& v, const std::string& where) {
 // Bus 1, then one to seven port numbers from 1 to 127: "1-3", "1-1.2".
 std::string port_of(const json& v, const std::string& where) {
     static const std::regex form(R"(1-[1-9][0-9]{0,2}(\.[1-9][0-9]{0,2}){0,6})");
-    const std::string text = v.is_string() ? v.get<std::string>() : "";
+    std::string text = v.is_string() ? v.get<std::string>() : "";
     bool fits = std::regex_match(text, form);
     std::istringstream numbers(fits ? text.substr(2) : "");
     for (std::string number; fits && std::getline(numbers, number, '.');) {
@@ -105,9 +142,8 @@ FaultKind fault_kind_of(const json& v, const std::string& where) {
 }
 
 // Every object of the script is read through this, so that an unknown key is an error.
-void for_each_key(
-    const json& object, const std::string& where,
-    const std::map<std::string, std::function<void(const json&, const std::string&)>>& readers) {
+void for_each_key(const json& object, const std::string& where,
+                  const std::map<std::string, Reader>& readers) {
     if (!object.is_object()) {
         fail(where, "expected an object");
     }
@@ -116,7 +152,7 @@ void for_each_key(
         if (it == readers.end()) {
             fail(where, "unknown key \"" + key + "\"");
         }
-        it->second(value, where + "." + key);
+        it->second(value, place_of(where, key));
     }
 }
 
@@ -134,7 +170,7 @@ MapScript map_of(const json& v, const std::string& where) {
                        }
                        for (const auto& [key, value] : x.items()) {
                            map.cells[index_key(key, w)] =
-                               static_cast<uint8_t>(unsigned_value(value, w + "." + key, 255));
+                               static_cast<uint8_t>(unsigned_value(value, place_of(w, key), 255));
                        }
                    }},
                   {"length", [&](const json& x, const std::string& w) {
@@ -183,9 +219,7 @@ std::string serial_of(const json& v, const std::string& where) {
 
 BoardScript board_of(const json& v, const std::string& where) {
     BoardScript b;
-    auto word_into = [](std::optional<uint32_t>& slot) {
-        return [&slot](const json& x, const std::string& w) { slot = word(x, w); };
-    };
+    auto word_into = [&b](Override<uint32_t>& slot) { return override_into(b, slot, word); };
     auto ms_into = [](uint32_t& slot) {
         return [&slot](const json& x, const std::string& w) {
             slot = static_cast<uint32_t>(unsigned_value(x, w, 600000));
@@ -198,26 +232,13 @@ BoardScript board_of(const json& v, const std::string& where) {
          {"reply_delay_ms", ms_into(b.reply_delay_ms)},
          {"init_length_word", word_into(b.init_length_word)},
          {"init_ack_word", word_into(b.init_ack_word)},
-         {"chunk_words",
-          [&](const json& x, const std::string& w) { b.chunk_words = word_table(x, w); }},
-         {"command_ack_words",
-          [&](const json& x, const std::string& w) { b.command_ack_words = word_table(x, w); }},
+         {"chunk_words", word_table_into(b, b.chunk_words)},
+         {"command_ack_words", word_table_into(b, b.command_ack_words)},
          {"status_word", word_into(b.status_word)},
-         {"progress",
-          [&](const json& x, const std::string& w) {
-              if (!x.is_array() || x.empty()) {
-                  fail(w, "expected a non-empty array of words");
-              }
-              std::vector<uint32_t> words;
-              for (const auto& item : x) {
-                  words.push_back(word(item, w));
-              }
-              b.progress = words;
-          }},
+         {"progress", override_into(b, b.progress, word_list)},
          {"progress_interval_ms", ms_into(b.progress_interval_ms)},
-         {"map", [&](const json& x, const std::string& w) { b.map = map_of(x, w); }},
-         {"info_reply",
-          [&](const json& x, const std::string& w) { b.info_reply = hex_bytes(x, w); }},
+         {"map", override_into(b, b.map, map_of)},
+         {"info_reply", override_into(b, b.info_reply, hex_bytes)},
          {"info_close_word", word_into(b.info_close_word)},
          {"info_close_delay_ms", ms_into(b.info_close_delay_ms)},
          {"reenumerate_delay_ms",

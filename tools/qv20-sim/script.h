@@ -1,10 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv20sim {
@@ -29,6 +32,41 @@ struct Fault {
     FaultKind kind = FaultKind::silence;
 };
 
+// The names of the overrides that a board's conversations reached.
+using Reached = std::set<std::string>;
+
+// A scripted answer in place of the board's own. Only BoardScript::script() sets one, and it
+// names it among the overrides the run must reach; the board reads it only through take(),
+// which records that it was reached. A scripted override never taken makes the run exit 125.
+template <class T>
+class Override {
+  public:
+    // The scripted value, recorded in `reached`; `fallback` when none is scripted.
+    T take(T fallback, Reached& reached) const {
+        if (!value_) {
+            return fallback;
+        }
+        reached.insert(name_);
+        return *value_;
+    }
+
+  private:
+    friend struct BoardScript;
+    std::optional<T> value_;
+    std::string name_;
+};
+
+// Overrides by index: of a chunk, of a command.
+template <class T>
+using OverrideTable = std::map<uint32_t, Override<T>>;
+
+// The override at `index`, taken; `fallback` when the table has none there.
+template <class T>
+T take_at(const OverrideTable<T>& table, uint32_t index, T fallback, Reached& reached) {
+    const auto it = table.find(index);
+    return it == table.end() ? fallback : it->second.take(std::move(fallback), reached);
+}
+
 struct MapScript {
     uint8_t fill = 1;
     std::map<std::size_t, uint8_t> cells;
@@ -41,16 +79,16 @@ struct BoardScript {
     // absent: 1-(k+1) for board k.
     std::optional<std::string> port;
     uint32_t reply_delay_ms = 0;
-    std::optional<uint32_t> init_length_word;
-    std::optional<uint32_t> init_ack_word;
-    std::map<uint32_t, uint32_t> chunk_words;
-    std::map<uint32_t, uint32_t> command_ack_words;
-    std::optional<uint32_t> status_word;
-    std::optional<std::vector<uint32_t>> progress;
+    Override<uint32_t> init_length_word;
+    Override<uint32_t> init_ack_word;
+    OverrideTable<uint32_t> chunk_words;
+    OverrideTable<uint32_t> command_ack_words;
+    Override<uint32_t> status_word;
+    Override<std::vector<uint32_t>> progress;
     uint32_t progress_interval_ms = 5;
-    std::optional<MapScript> map;
-    std::optional<std::vector<uint8_t>> info_reply;
-    std::optional<uint32_t> info_close_word;
+    Override<MapScript> map;
+    Override<std::vector<uint8_t>> info_reply;
+    Override<uint32_t> info_close_word;
     uint32_t info_close_delay_ms = 0;
     // Absent: the writer comes back after 700 ms, well inside the one second a host waits
     // after the writer load before it lists the boards again; null: it never comes back.
@@ -61,6 +99,19 @@ struct BoardScript {
     // Another program holds the board's interface: selecting a configuration and claiming the
     // interface get EBUSY.
     bool busy = false;
+
+    // Every scripted override's name ("status_word", "chunk_words.3"), in the script's order.
+    std::vector<std::string> overrides;
+
+    // Scripts `slot` with `value` under `name` and counts it among `overrides`.
+    template <class T>
+    void script(Override<T>& slot, T value, const std::string& name) {
+        slot.value_ = std::move(value);
+        slot.name_ = name;
+        if (std::find(overrides.begin(), overrides.end(), name) == overrides.end()) {
+            overrides.push_back(name);
+        }
+    }
 };
 
 struct Script {

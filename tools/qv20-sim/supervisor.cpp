@@ -18,8 +18,6 @@
 #include "tools/qv20-sim/event_log.h"
 #include "tools/qv20-sim/script.h"
 
-extern char** environ;
-
 namespace qv20sim {
 
 namespace {
@@ -86,7 +84,7 @@ std::vector<std::string> child_environment() {
         if (entry.rfind("LD_PRELOAD=", 0) == 0 && entry.size() > 11) {
             preload += ":" + entry.substr(11);
         } else if (entry.rfind("ASAN_OPTIONS=", 0) == 0 && entry.size() > 13) {
-            asan = entry.substr(13) + ":" + asan;
+            asan = entry.substr(13).append(":").append(asan);
         } else if (entry.rfind("LD_PRELOAD=", 0) != 0 && entry.rfind("ASAN_OPTIONS=", 0) != 0) {
             env.push_back(entry);
         }
@@ -99,11 +97,13 @@ std::vector<std::string> child_environment() {
 pid_t spawn(const std::vector<std::string>& command) {
     std::vector<std::string> env = child_environment();
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (const auto& a : command) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }
     argv.push_back(nullptr);
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (auto& e : env) {
         envp.push_back(e.data());
     }
