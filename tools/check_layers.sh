@@ -22,7 +22,6 @@ tools    base tools
 '
 # Includes that cross the layers for now, "file include" each.
 KNOWN='
-cli/station_run.cpp usblink/transfer_trace.h
 '
 # Where a system header may be included (an extended regex over the file's path).
 SYSTEM_HEADERS='
