@@ -1,10 +1,11 @@
 #pragma once
 
 // The yield maps of many boards as one picture: per operation and settings a title line (as
-// wendrel-yield prints it) over the map picture, the maps one under another. Each cell is
-// shaded from red (no board passed it) to green (every board did) and shows its count ("2/3",
-// or "all"); SDH has a block per clock setting ("CLK 0".."CLK 7"), SPI one block of 12 rows.
-// A map of settings that only failed has its title and no cells.
+// wendrel-yield prints it) over the map picture, the maps in a grid as near to square as they
+// go. Each cell is shaded from vermilion (no board passed it) towards yellow, blue where every
+// board did (yield/yield_palette.h), and shows its count ("2/3", or "all"); each block's best
+// window is framed. SDH has a block per clock setting ("CLK 0".."CLK 7"), SPI one block of 12
+// rows. A map of settings that only failed has its title and no cells.
 
 #include <QImage>
 #include <QPoint>
@@ -52,8 +53,10 @@ class YieldPicture {
     struct Section {
         QString title;
         MapPicture picture;
-        int top = 0;  // of the title line
+        QPoint origin;  // top left corner of the section, over its title line
+        int width = 0;
     };
+    QPoint pictureOrigin(int map) const;
 
     std::vector<qv20::yield::YieldMap> maps_;
     std::vector<Section> sections_;

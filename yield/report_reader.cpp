@@ -1,42 +1,58 @@
 #include "yield/report_reader.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 
+#include "yield/line_source.h"
 #include "yield/report_line.h"
 
 namespace qv20::yield {
 
-ReadCount read_report(const std::string& path, RunChooser& chooser, const Complaint& complain) {
+ReadCount read_report(const std::string& path, RunChooser& chooser, const Complaint& complain,
+                      LineSet* seen) {
     ReadCount count;
+    const std::string name = report_name(path);
     // A directory opens as a stream that reads as empty; it would pass for an empty report.
     std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
-        complain(path + ": cannot read: is a directory");
+    if (path != LineSource::STANDARD_INPUT && std::filesystem::is_directory(path, ignored)) {
+        complain(name + ": cannot read: is a directory");
         ++count.unread_files;
         return count;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        complain(path + ": cannot open: " + std::strerror(errno));
+    std::string error;
+    const auto source = LineSource::open(path, error);
+    if (!source) {
+        complain(name + ": cannot open: " + error);
         ++count.unread_files;
         return count;
     }
+    LineSet own;
+    LineSet& lines = seen != nullptr ? *seen : own;
     std::string line;
-    for (long number = 1; std::getline(file, line); ++number) {
+    long number = 0;
+    for (LineSource::Next next; (next = source->next(line)) != LineSource::Next::END;) {
+        ++number;
+        if (next == LineSource::Next::FAILED) {
+            complain(name + ": cannot read: " + source->error());
+            ++count.unread_files;
+            break;
+        }
+        if (next == LineSource::Next::TOO_LONG) {
+            complain(name + ":" + std::to_string(number) + ": longer than " +
+                     std::to_string(LineSource::MAX_LINE >> 20) + " MiB");
+            ++count.skipped_lines;
+            continue;
+        }
         LineReading reading = read_report_line(line);
+        if (reading.kind != LineReading::Kind::OTHER && !lines.insert(line)) {
+            ++count.repeated_lines;
+            continue;
+        }
         if (reading.kind == LineReading::Kind::RUN) {
             chooser.offer(std::move(reading.run));
         } else if (reading.kind == LineReading::Kind::BROKEN) {
-            complain(path + ":" + std::to_string(number) + ": " + reading.problem);
+            complain(name + ":" + std::to_string(number) + ": " + reading.problem);
             ++count.skipped_lines;
         }
-    }
-    if (file.bad()) {
-        complain(path + ": cannot read: " + std::strerror(errno));
-        ++count.unread_files;
     }
     return count;
 }
