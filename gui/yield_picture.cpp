@@ -21,6 +21,22 @@ constexpr int TITLE_PIXELS = 13;
 // A cell holds "all" or "7/8" at least; wider counts widen every cell of the picture alike.
 constexpr int LEAST_CELL = 26;
 
+constexpr int NOTE = 15;
+constexpr int NOTE_PIXELS = 11;
+
+QFont note_font() {
+    QFont font;
+    font.setPixelSize(NOTE_PIXELS);
+    return font;
+}
+
+// The lines under the heading that name the boards with no passed run and the like.
+QStringList notes_of(const YieldMap& map) {
+    QStringList notes = QString::fromStdString(qv20::yield::yield_board_notes(map)).split('\n');
+    notes.removeAll(QString());
+    return notes;
+}
+
 QFont title_font() {
     QFont font;
     font.setPixelSize(TITLE_PIXELS);
@@ -79,12 +95,19 @@ YieldPicture::YieldPicture(std::vector<YieldMap> maps) : maps_(std::move(maps)) 
     // Measured as an image draws the text: a screen's resolution may differ from an image's.
     const QImage probe(1, 1, QImage::Format_ARGB32);
     const QFontMetrics metrics(title_font(), &probe);
+    const QFontMetrics note_metrics(note_font(), &probe);
     std::vector<qv20::yield::Extent> extents;
     for (const YieldMap& map : maps_) {
-        Section section{text_of(qv20::yield::yield_heading(map)), picture_of(map), {}, 0};
+        Section section{
+            text_of(qv20::yield::yield_heading(map)), notes_of(map), picture_of(map), {}, 0};
         section.width = std::max(section.picture.size().width(),
                                  2 * MARGIN + metrics.horizontalAdvance(section.title));
-        extents.push_back({section.width, MARGIN + TITLE + section.picture.size().height()});
+        for (const QString& note : section.notes) {
+            section.width =
+                std::max(section.width, 2 * MARGIN + note_metrics.horizontalAdvance(note));
+        }
+        extents.push_back({section.width, MARGIN + TITLE + NOTE * int(section.notes.size()) +
+                                              section.picture.size().height()});
         sections_.push_back(std::move(section));
     }
     const qv20::yield::GridLayout layout = qv20::yield::grid_layout(extents, 0, 0);
@@ -104,7 +127,7 @@ QRect YieldPicture::titleRect(int map) const {
 
 QPoint YieldPicture::pictureOrigin(int map) const {
     const Section& section = sections_.at(map);
-    return section.origin + QPoint(0, MARGIN + TITLE);
+    return section.origin + QPoint(0, MARGIN + TITLE + NOTE * int(section.notes.size()));
 }
 
 void YieldPicture::paint(QPainter& painter) const {
@@ -114,6 +137,13 @@ void YieldPicture::paint(QPainter& painter) const {
         painter.setPen(Qt::black);
         painter.setFont(title_font());
         painter.drawText(titleRect(m), Qt::AlignLeft | Qt::AlignVCenter, section.title);
+        painter.setFont(note_font());
+        const QRect title = titleRect(m);
+        for (int n = 0; n < int(section.notes.size()); ++n) {
+            painter.drawText(
+                QRect(title.left(), title.bottom() + 1 + n * NOTE, title.width(), NOTE),
+                Qt::AlignLeft | Qt::AlignVCenter, section.notes[n]);
+        }
         painter.save();
         painter.translate(pictureOrigin(m));
         section.picture.paint(painter);

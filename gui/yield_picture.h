@@ -4,14 +4,16 @@
 // wendrel-yield prints it) over the map picture, the maps in a grid as near to square as they
 // go. Each cell is shaded from vermilion (no board passed it) towards yellow, blue where every
 // board did (yield/yield_palette.h), and shows its count ("2/3", or "all"); each block's best
-// window is framed. SDH has a block per clock setting ("CLK 0".."CLK 7"), SPI one block of 12
-// rows. A map of settings that only failed has its title and no cells.
+// window is framed; the boards with no passed run are named under the title. SDH has a block
+// per clock setting ("CLK 0".."CLK 7"), SPI one block of 12 rows. A map of settings that only
+// failed has its title and no cells.
 
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -52,6 +54,7 @@ class YieldPicture {
   private:
     struct Section {
         QString title;
+        QStringList notes;  // under the title: boards with no passed run, and the like
         MapPicture picture;
         QPoint origin;  // top left corner of the section, over its title line
         int width = 0;

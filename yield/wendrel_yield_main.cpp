@@ -209,8 +209,9 @@ int run(int argc, char** argv) {
         "each counted with its latest passed run; a board with no passed run passes nothing. "
         "Boards are told apart by serial number, else by label and port, else by port within "
         "one session of wendrel (--by-port: by port alone). Identical lines count once. The "
-        "best window is the combination passed on every board farthest from any other (its "
-        "margin, in cells; the map's edge counts as not passed), per clock setting for SDH.\n"
+        "best window is the combination passed on every board farthest from any combination "
+        "that was not (its margin, in cells; the map's edge counts as not passed), per clock "
+        "setting for SDH.\n"
         "Status 0; 1 when a line or file was skipped, a --board matched nothing or the picture "
         "was not written; 2 when no run was usable (or a usage error).",
         "wendrel-yield");
