@@ -70,8 +70,14 @@ std::vector<std::string> numbered_files(const std::string& path, std::size_t cou
     const std::string stem = suffix ? path.substr(0, dot) : path;
     const std::string extension = suffix ? path.substr(dot) : "";
     std::vector<std::string> files;
+    files.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        files.push_back(i == 0 ? path : stem + "-" + std::to_string(i + 1) + extension);
+        std::string name = i == 0 ? path : stem;
+        if (i > 0) {
+            name += "-" + std::to_string(i + 1);
+            name += extension;
+        }
+        files.push_back(std::move(name));
     }
     return files;
 }

@@ -6,6 +6,7 @@
 // for readers with any of the common colour-vision deficiencies, and in grey the blue is darker
 // than every step of the ramp but its first. The counts stay in the cells all the same.
 
+#include <cmath>
 #include <cstdint>
 
 namespace qv20::yield {
@@ -25,7 +26,7 @@ inline uint32_t yield_fill(int passed, int boards) {
     for (int shift = 16; shift >= 0; shift -= 8) {
         const double from = (NO_BOARD_FILL >> shift) & 0xFF;
         const double to = (MOST_BOARDS_FILL >> shift) & 0xFF;
-        colour |= static_cast<uint32_t>(from + (to - from) * share + 0.5) << shift;
+        colour |= static_cast<uint32_t>(std::lround(from + (to - from) * share)) << shift;
     }
     return colour;
 }

@@ -31,6 +31,7 @@ std::string ranked_line(const Ranked& r) {
 
 std::string rank_text(const std::vector<YieldMap>& maps) {
     std::vector<Ranked> ranked;
+    ranked.reserve(maps.size());
     for (const auto& map : maps) {
         ranked.push_back({&map, every_board_count(map), best_in_map(map)});
     }
