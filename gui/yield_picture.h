@@ -48,6 +48,8 @@ class YieldPicture {
     const std::vector<qv20::yield::YieldMap>& maps() const { return maps_; }
     const MapPicture& picture(int map) const { return sections_.at(map).picture; }
     QString title(int map) const { return sections_.at(map).title; }
+    // The lines under a map's title, drawn just under titleRect.
+    QStringList notes(int map) const { return sections_.at(map).notes; }
     // Where a map's title line is drawn.
     QRect titleRect(int map) const;
 

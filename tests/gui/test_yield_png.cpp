@@ -195,6 +195,15 @@ void YieldPngTest::cellsAreShadedByTheBoardsThatPassed() {
             shade.rgb() == fill_of(spi_passed(row, col), 4).rgb(),
             qPrintable(QString("SPI row %1 column %2: %3").arg(row).arg(col).arg(shade.name())));
     }
+    // The board whose run failed is named under the SPI map's title.
+    QCOMPARE(picture.notes(1), QStringList({"No passed run, so failing every cell: 1-4"}));
+    QCOMPARE(picture.notes(0), QStringList());
+    const QRect title = picture.titleRect(1);
+    int dark = 0;
+    for (int x = title.left(); x < title.right(); ++x) {
+        dark += image.pixelColor(x, title.bottom() + 8).lightness() < 128 ? 1 : 0;
+    }
+    QVERIFY2(dark > 20, qPrintable(QString::number(dark)));
     // Two boards of three are between, and far from every board's blue.
     const QColor two = shade_at(image, picture.cellRect({0, {6, 1, 3}}));
     QVERIFY2(!is_vermilion(two) && !is_blue(two), qPrintable(two.name()));
