@@ -16,6 +16,9 @@
 #include "yield/report_time.h"
 #include "yield/run_choice.h"
 #include "yield/shown_text.h"
+#include "yield/yield_fails.h"
+#include "yield/yield_rank.h"
+#include "yield/yield_table.h"
 #include "yield/yield_text.h"
 #ifdef QV20_YIELD_PNG
 #include "picture/yield_png.h"
@@ -31,13 +34,26 @@ struct Arguments {
     std::string since;
     std::vector<std::string> boards;
     std::string png;
+    bool by_port = false;
+    bool rank = false;
+    std::string format = "text";
+    std::string fails;
 };
 
 // The picture, or false with the reason told.
 bool write_png(const std::vector<YieldMap>& maps, const std::string& path) {
 #ifdef QV20_YIELD_PNG
     std::string error;
-    if (qv20gui::write_yield_png(maps, path, error)) {
+    std::vector<std::string> files;
+    const bool written = qv20gui::write_yield_png(maps, path, error, &files);
+    if (files.size() > 1) {
+        std::string text = "The maps do not fit in one picture; a file for each:\n";
+        for (const auto& file : files) {
+            text += "  " + file + "\n";
+        }
+        qv20::out::write_out(shown_text(text));
+    }
+    if (written) {
         return true;
     }
     qv20::out::write_err(error + "\n");
@@ -57,7 +73,7 @@ RunFilter filter_of(const Arguments& args) {
         filter.operation = args.operation;
     }
     if (!args.since.empty()) {
-        filter.since = parse_report_time(args.since);
+        filter.since = parse_local_time(args.since);
         if (!filter.since) {
             throw CLI::ValidationError("--since", "'" + args.since + "' is not an ISO 8601 time");
         }
@@ -67,56 +83,143 @@ RunFilter filter_of(const Arguments& args) {
         throw CLI::ValidationError("--png", "this wendrel-yield was built without pictures");
     }
 #endif
+    if (!args.fails.empty() && !parse_cell_choice(args.fails)) {
+        throw CLI::ValidationError("--fails", "'" + args.fails +
+                                                  "' is not ROW,COLUMN (SPI) or "
+                                                  "CLK,ROW,COLUMN (SDH)");
+    }
     filter.boards.insert(args.boards.begin(), args.boards.end());
+    filter.by_port = args.by_port;
     return filter;
+}
+
+// "1 run has", "3 runs have".
+std::string runs(long count) {
+    return std::to_string(count) + (count == 1 ? " run has" : " runs have");
+}
+
+// What was asked for but found nowhere, and how boards without a name were told apart; true
+// when something asked for was not found.
+bool warn(const RunChooser& chooser) {
+    bool missing = false;
+    for (const auto& board : chooser.unmatched_boards()) {
+        qv20::out::write_err(shown_text("--board " + board + ": no SDH or SPI run of this board\n"));
+        missing = true;
+    }
+    const long unnamed = chooser.runs_without_serial_or_label();
+    const long sessionless = chooser.runs_without_session();
+    if (unnamed > sessionless) {
+        qv20::out::write_err("warning: " + runs(unnamed - sessionless) +
+                             " neither serial number nor label: their boards are told apart by "
+                             "port within each session of wendrel\n");
+    }
+    if (sessionless > 0) {
+        qv20::out::write_err("warning: " + runs(sessionless) +
+                             " no serial number, label or session: their boards are told apart "
+                             "by port alone, so boards tested one after another at one port "
+                             "count as one\n");
+    }
+    return missing;
+}
+
+// The output the options ask for; false when --fails names a cell of no map.
+bool print(const Arguments& args, const std::vector<YieldMap>& maps) {
+    if (!args.fails.empty()) {
+        const std::string text = fails_text(maps, *parse_cell_choice(args.fails));
+        if (text.empty()) {
+            qv20::out::write_err("--fails " + args.fails + ": no map has this cell\n");
+            return false;
+        }
+        qv20::out::write_out(shown_text(text));
+    } else if (args.format == "csv") {
+        qv20::out::write_out(shown_text(yield_csv(maps)));
+    } else if (args.format == "json") {
+        qv20::out::write_out(yield_json_lines(maps));
+    } else {
+        qv20::out::write_out(shown_text(args.rank ? rank_text(maps) : yield_text(maps)));
+    }
+    return true;
 }
 
 int summarise(const Arguments& args, RunChooser& chooser) {
     ReadCount total;
+    LineSet seen;
     for (const auto& report : args.reports) {
-        const ReadCount count = read_report(report, chooser, [](const std::string& complaint) {
-            qv20::out::write_err(shown_text(complaint) + "\n");
-        });
+        const ReadCount count = read_report(
+            report, chooser,
+            [](const std::string& complaint) {
+                qv20::out::write_err(shown_text(complaint) + "\n");
+            },
+            &seen);
         total.skipped_lines += count.skipped_lines;
         total.unread_files += count.unread_files;
     }
+    const bool missing = warn(chooser);
     const std::vector<YieldMap> maps = chooser.maps();
-    qv20::out::write_out(shown_text(yield_text(maps)));
+    const bool printed = print(args, maps);
     bool usable = false;
     for (const auto& map : maps) {
-        usable = usable || map.boards > 0;
+        usable = usable || map.passed_runs > 0;
     }
     if (!usable) {
         qv20::out::write_err("no passed SDH or SPI run to summarise\n");
         return qv20::STATUS_USAGE;
     }
+    if (!printed) {
+        return qv20::STATUS_USAGE;
+    }
     const bool drawn = args.png.empty() || write_png(maps, args.png);
-    return !drawn || total.skipped_lines > 0 || total.unread_files > 0 ? qv20::STATUS_FAILED
-                                                                       : qv20::STATUS_OK;
+    return !drawn || missing || total.skipped_lines > 0 || total.unread_files > 0
+               ? qv20::STATUS_FAILED
+               : qv20::STATUS_OK;
 }
 
 void add_options(CLI::App& app, Arguments& args) {
-    app.add_option("REPORT", args.reports, "results log of wendrel --report (JSON Lines)")
+    app.add_option("REPORT", args.reports,
+                   "results log of wendrel --report (JSON Lines), compressed with gzip or not; "
+                   "- for standard input")
         ->required();
     app.add_option("--operation", args.operation, "only this operation")
         ->transform(CLI::IsMember({"SDH", "SPI"}, CLI::ignore_case));
     app.add_option("--since", args.since,
-                   "only runs at or after this ISO 8601 time (2025-03-01 or 2025-03-01T14:00Z)");
+                   "only runs at or after this ISO 8601 time; without a zone it is local time "
+                   "(2025-03-01, 2025-03-01T14:00 or 2025-03-01T14:00Z)");
     app.add_option("--png", args.png,
-                   "also write the maps as a picture, one under another with a title each: "
-                   "cells from red (no board) to green (every board) with their counts");
+                   "also write the maps as a picture with a title each, side by side: cells "
+                   "shaded from vermilion (no board) to yellow, blue where every board passed, "
+                   "with their counts, each best window framed; when they do not fit one "
+                   "picture, FILE, FILE-2, ... one per map, named on standard output");
     // The list takes every word up to the next option: reports go before it, or after "--".
     app.add_option("--board", args.boards,
-                   "only these boards (USB paths such as 1-2); give the REPORTs first or end "
-                   "the list with --");
+                   "only these boards (USB paths such as 1-2, serial numbers or labels); give "
+                   "the REPORTs first or end the list with --");
+    app.add_flag("--by-port", args.by_port,
+                 "tell boards apart by their USB path alone, not by serial number, label or "
+                 "session");
+    app.add_flag("--rank", args.rank,
+                 "one line per operation and settings instead of the maps, most combinations "
+                 "passed on every board first, with each one's best window");
+    app.add_option("--format", args.format,
+                   "text (the default), csv or json (JSON Lines): "
+                   "a row per operation, settings and combination")
+        ->transform(CLI::IsMember({"text", "csv", "json"}, CLI::ignore_case));
+    app.add_option("--fails", args.fails,
+                   "the boards that failed this combination instead of the maps: ROW,COLUMN "
+                   "for SPI, CLK,ROW,COLUMN for SDH");
 }
 
 int run(int argc, char** argv) {
     CLI::App app(
         "Shows which combinations of the SDH and SPI calibrations passed on every board: from "
-        "the results logs, each board's latest passed run per operation and settings.\n"
-        "Status 0; 1 when a line or file was skipped or the picture not written; 2 when no run "
-        "was usable (or a usage error).",
+        "the results logs, per operation, bus width and settings, every board with a run there, "
+        "each counted with its latest passed run; a board with no passed run passes nothing. "
+        "Boards are told apart by serial number, else by label and port, else by port within "
+        "one session of wendrel (--by-port: by port alone). Identical lines count once. The "
+        "best window is the combination passed on every board farthest from any combination "
+        "that was not (its margin, in cells; the map's edge counts as not passed), per clock "
+        "setting for SDH.\n"
+        "Status 0; 1 when a line or file was skipped, a --board matched nothing or the picture "
+        "was not written; 2 when no run was usable (or a usage error).",
         "wendrel-yield");
     Arguments args;
     add_options(app, args);

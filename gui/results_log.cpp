@@ -8,7 +8,7 @@ namespace qv20gui {
 
 bool ResultsLog::usable() const {
     for (const auto& map : maps) {
-        if (map.boards > 0) {
+        if (map.passed_runs > 0) {
             return true;
         }
     }

@@ -15,7 +15,7 @@ struct ResultsLog {
     std::vector<qv20::yield::YieldMap> maps;
     // "station.jsonl:7: no "board" text" per line skipped, or why the file was not read.
     QStringList complaints;
-    // True when some map has a board in it.
+    // True when some map has a passed run in it.
     bool usable() const;
 };
 

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPen>
 #include <algorithm>
 
 namespace qv20gui {
@@ -111,18 +112,35 @@ void MapPicture::paintBlock(QPainter& painter, int b) const {
             const std::size_t index = static_cast<std::size_t>(row) * block.columns + column;
             const QRect rect = cellRect({b, row, column});
             const double fraction = index < block.fractions.size() ? block.fractions[index] : 0;
-            painter.fillRect(rect, shade(fraction));
+            painter.fillRect(
+                rect, index < block.fills.size() ? QColor(block.fills[index]) : shade(fraction));
             painter.setPen(QColor(255, 255, 255));
             painter.drawRect(rect.adjusted(0, 0, -1, -1));
             if (index < block.labels.size() && !block.labels[index].isEmpty()) {
-                painter.setPen(Qt::black);
+                painter.setPen(index < block.inks.size() ? QColor(block.inks[index])
+                                                         : QColor(Qt::black));
                 painter.drawText(rect, Qt::AlignCenter, block.labels[index]);
             }
         }
     }
+    if (block.framed && *block.framed < block.rows * block.columns) {
+        paintFrame(painter,
+                   cellRect({b, *block.framed / block.columns, *block.framed % block.columns}));
+    }
     painter.setPen(Qt::black);
     painter.drawText(QRect(gridLeft, gridTop + block.rows * cell_, block.columns * cell_, COUNT),
                      Qt::AlignCenter, block.count);
+}
+
+// Black with a white line inside: it shows on every fill and over the cells' white frames.
+void MapPicture::paintFrame(QPainter& painter, const QRect& cell) {
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::black, 3));
+    painter.drawRect(cell.adjusted(1, 1, -2, -2));
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawRect(cell.adjusted(3, 3, -4, -4));
+    painter.restore();
 }
 
 void MapPicture::paint(QPainter& painter) const {

@@ -27,6 +27,11 @@ struct MapBlock {
     std::vector<QString> labels;
     // Under the block; empty for none.
     QString count;
+    // Empty, or one per cell: the cell's fill and its label's colour, in place of the shade.
+    std::vector<QRgb> fills;
+    std::vector<QRgb> inks;
+    // A cell to frame (a yield map's best window), if any: row * columns + column.
+    std::optional<int> framed;
 };
 
 struct MapCell {
@@ -61,6 +66,7 @@ class MapPicture {
     QPoint blockOrigin(int block) const;
     QSize blockSize() const;
     void paintBlock(QPainter& painter, int block) const;
+    static void paintFrame(QPainter& painter, const QRect& cell);
 
     std::vector<MapBlock> blocks_;
     int perRow_;

@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "yield/best_window.h"
+#include "yield/picture_layout.h"
+#include "yield/yield_palette.h"
 #include "yield/yield_text.h"
 
 namespace qv20gui {
@@ -17,6 +20,22 @@ constexpr int TITLE = 20;
 constexpr int TITLE_PIXELS = 13;
 // A cell holds "all" or "7/8" at least; wider counts widen every cell of the picture alike.
 constexpr int LEAST_CELL = 26;
+
+constexpr int NOTE = 15;
+constexpr int NOTE_PIXELS = 11;
+
+QFont note_font() {
+    QFont font;
+    font.setPixelSize(NOTE_PIXELS);
+    return font;
+}
+
+// The lines under the heading that name the boards with no passed run and the like.
+QStringList notes_of(const YieldMap& map) {
+    QStringList notes = QString::fromStdString(qv20::yield::yield_board_notes(map)).split('\n');
+    notes.removeAll(QString());
+    return notes;
+}
 
 QFont title_font() {
     QFont font;
@@ -39,27 +58,32 @@ MapBlock block_of(const YieldMap& map, int b, const QString& heading) {
         for (int column = 0; column < map.shape.columns; ++column) {
             const std::size_t cell = map.shape.index(b, row, column);
             block.fractions.push_back(static_cast<double>(map.passed[cell]) / map.boards);
+            block.fills.push_back(qv20::yield::yield_fill(map.passed[cell], map.boards));
+            block.inks.push_back(qv20::yield::yield_ink(map.passed[cell], map.boards));
             block.labels.push_back(text_of(qv20::yield::yield_cell_text(map, cell)));
             every += map.every_board(cell) ? 1 : 0;
         }
     }
     block.count =
         QStringLiteral("%1 / %2 on every board").arg(every).arg(block.rows * block.columns);
+    if (const auto best = qv20::yield::best_in_block(map, b)) {
+        block.framed = best->row * block.columns + best->column;
+        block.count += QStringLiteral(", margin %1").arg(best->margin);
+    }
     return block;
 }
 
 // SDH as the window shows a board's map, two clock settings side by side; SPI one block.
 MapPicture picture_of(const YieldMap& map) {
-    if (map.boards <= 0) {
+    if (map.passed_runs <= 0) {
         return MapPicture();
     }
     std::vector<MapBlock> blocks;
     std::vector<QString> labels;
     const bool clocks = map.shape.blocks > 1;
     for (int b = 0; b < map.shape.blocks; ++b) {
-        blocks.push_back(block_of(
-            map, b,
-            clocks ? QStringLiteral("CLK %1").arg(b) : QString::fromStdString(map.operation)));
+        blocks.push_back(
+            block_of(map, b, clocks ? QStringLiteral("CLK %1").arg(b) : text_of(map.operation)));
         labels.insert(labels.end(), blocks.back().labels.begin(), blocks.back().labels.end());
     }
     return MapPicture(std::move(blocks), clocks ? 2 : 1, MapPicture::cellToFit(labels, LEAST_CELL));
@@ -68,23 +92,42 @@ MapPicture picture_of(const YieldMap& map) {
 }  // namespace
 
 YieldPicture::YieldPicture(std::vector<YieldMap> maps) : maps_(std::move(maps)) {
-    const QFontMetrics metrics(title_font());
-    int top = MARGIN;
-    int width = 0;
+    // Measured as an image draws the text: a screen's resolution may differ from an image's.
+    const QImage probe(1, 1, QImage::Format_ARGB32);
+    const QFontMetrics metrics(title_font(), &probe);
+    const QFontMetrics note_metrics(note_font(), &probe);
+    std::vector<qv20::yield::Extent> extents;
     for (const YieldMap& map : maps_) {
-        Section section{text_of(qv20::yield::yield_heading(map)), picture_of(map), top};
-        width = std::max({width, section.picture.size().width(),
-                          2 * MARGIN + metrics.horizontalAdvance(section.title)});
-        top += TITLE + section.picture.size().height() + MARGIN;
+        Section section{
+            text_of(qv20::yield::yield_heading(map)), notes_of(map), picture_of(map), {}, 0};
+        section.width = std::max(section.picture.size().width(),
+                                 2 * MARGIN + metrics.horizontalAdvance(section.title));
+        for (const QString& note : section.notes) {
+            section.width =
+                std::max(section.width, 2 * MARGIN + note_metrics.horizontalAdvance(note));
+        }
+        extents.push_back({section.width, MARGIN + TITLE + NOTE * int(section.notes.size()) +
+                                              section.picture.size().height()});
         sections_.push_back(std::move(section));
     }
+    const qv20::yield::GridLayout layout = qv20::yield::grid_layout(extents, 0, 0);
+    for (std::size_t m = 0; m < sections_.size(); ++m) {
+        sections_[m].origin = QPoint(layout.origins[m].width, layout.origins[m].height);
+    }
     if (!sections_.empty()) {
-        size_ = QSize(width, top);
+        size_ = QSize(layout.size.width, layout.size.height + MARGIN);
     }
 }
 
 QRect YieldPicture::titleRect(int map) const {
-    return {MARGIN, sections_.at(map).top, size_.width() - 2 * MARGIN, TITLE};
+    const Section& section = sections_.at(map);
+    return {section.origin.x() + MARGIN, section.origin.y() + MARGIN, section.width - 2 * MARGIN,
+            TITLE};
+}
+
+QPoint YieldPicture::pictureOrigin(int map) const {
+    const Section& section = sections_.at(map);
+    return section.origin + QPoint(0, MARGIN + TITLE + NOTE * int(section.notes.size()));
 }
 
 void YieldPicture::paint(QPainter& painter) const {
@@ -94,8 +137,15 @@ void YieldPicture::paint(QPainter& painter) const {
         painter.setPen(Qt::black);
         painter.setFont(title_font());
         painter.drawText(titleRect(m), Qt::AlignLeft | Qt::AlignVCenter, section.title);
+        painter.setFont(note_font());
+        const QRect title = titleRect(m);
+        for (int n = 0; n < int(section.notes.size()); ++n) {
+            painter.drawText(
+                QRect(title.left(), title.bottom() + 1 + n * NOTE, title.width(), NOTE),
+                Qt::AlignLeft | Qt::AlignVCenter, section.notes[n]);
+        }
         painter.save();
-        painter.translate(0, section.top + TITLE);
+        painter.translate(pictureOrigin(m));
         section.picture.paint(painter);
         painter.restore();
     }
@@ -113,7 +163,7 @@ QImage YieldPicture::image() const {
 std::optional<YieldCell> YieldPicture::cellAt(QPoint point) const {
     for (int m = 0; m < static_cast<int>(sections_.size()); ++m) {
         const Section& section = sections_[m];
-        if (const auto cell = section.picture.cellAt(point - QPoint(0, section.top + TITLE))) {
+        if (const auto cell = section.picture.cellAt(point - pictureOrigin(m))) {
             return YieldCell{m, *cell};
         }
     }
@@ -121,16 +171,12 @@ std::optional<YieldCell> YieldPicture::cellAt(QPoint point) const {
 }
 
 QRect YieldPicture::cellRect(const YieldCell& cell) const {
-    const Section& section = sections_.at(cell.map);
-    return section.picture.cellRect(cell.cell).translated(0, section.top + TITLE);
+    return sections_.at(cell.map).picture.cellRect(cell.cell).translated(pictureOrigin(cell.map));
 }
 
 QString YieldPicture::describe(const YieldCell& cell) const {
     const YieldMap& map = maps_.at(cell.map);
-    QString where = QString::fromStdString(map.operation);
-    for (const auto& word : map.arguments) {
-        where += QStringLiteral(" ") + text_of(word);
-    }
+    QString where = text_of(qv20::yield::settings_text(map.settings));
     if (map.shape.blocks > 1) {
         where += QStringLiteral(", CLK %1").arg(cell.cell.block);
     }

@@ -1,16 +1,19 @@
 #pragma once
 
 // The yield maps of many boards as one picture: per operation and settings a title line (as
-// wendrel-yield prints it) over the map picture, the maps one under another. Each cell is
-// shaded from red (no board passed it) to green (every board did) and shows its count ("2/3",
-// or "all"); SDH has a block per clock setting ("CLK 0".."CLK 7"), SPI one block of 12 rows.
-// A map of settings that only failed has its title and no cells.
+// wendrel-yield prints it) over the map picture, the maps in a grid as near to square as they
+// go. Each cell is shaded from vermilion (no board passed it) towards yellow, blue where every
+// board did (yield/yield_palette.h), and shows its count ("2/3", or "all"); each block's best
+// window is framed; the boards with no passed run are named under the title. SDH has a block
+// per clock setting ("CLK 0".."CLK 7"), SPI one block of 12 rows. A map of settings that only
+// failed has its title and no cells.
 
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -45,15 +48,20 @@ class YieldPicture {
     const std::vector<qv20::yield::YieldMap>& maps() const { return maps_; }
     const MapPicture& picture(int map) const { return sections_.at(map).picture; }
     QString title(int map) const { return sections_.at(map).title; }
+    // The lines under a map's title, drawn just under titleRect.
+    QStringList notes(int map) const { return sections_.at(map).notes; }
     // Where a map's title line is drawn.
     QRect titleRect(int map) const;
 
   private:
     struct Section {
         QString title;
+        QStringList notes;  // under the title: boards with no passed run, and the like
         MapPicture picture;
-        int top = 0;  // of the title line
+        QPoint origin;  // top left corner of the section, over its title line
+        int width = 0;
     };
+    QPoint pictureOrigin(int map) const;
 
     std::vector<qv20::yield::YieldMap> maps_;
     std::vector<Section> sections_;

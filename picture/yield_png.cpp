@@ -10,20 +10,22 @@
 
 #include "base/file_io.h"
 #include "picture/yield_picture.h"
+#include "yield/picture_layout.h"
+#include "yield/run_settings.h"
 
 namespace qv20gui {
 namespace {
 
-QtMessageHandler qt_handler = nullptr;
+constexpr int PNG_QUALITY = 80;
+
 std::string picture_path;
 
-// Qt aborts the program when the platform it was told to use cannot start (QT_QPA_PLATFORM=xcb
-// without a display); the text is out by then, so the program ends with status 1 and the cause.
-void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+// Qt's notices (a missing XDG_RUNTIME_DIR, the offscreen platform's remarks) are not the
+// program's to print. Qt aborts the program when the platform it was told to use cannot start
+// (QT_QPA_PLATFORM=xcb without a display); the text is out by then, so the program ends with
+// status 1 and the cause.
+void on_qt_message(QtMsgType type, const QMessageLogContext&, const QString&) {
     if (type != QtFatalMsg) {
-        if (qt_handler != nullptr) {
-            qt_handler(type, context, text);
-        }
         return;
     }
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
@@ -35,6 +37,17 @@ void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QStr
     std::_Exit(1);
 }
 
+class QuietQt {
+  public:
+    QuietQt() : previous_(qInstallMessageHandler(on_qt_message)) {}
+    ~QuietQt() { qInstallMessageHandler(previous_); }
+    QuietQt(const QuietQt&) = delete;
+    QuietQt& operator=(const QuietQt&) = delete;
+
+  private:
+    QtMessageHandler previous_;
+};
+
 // Text needs Qt's fonts, and they come with an application: a program that only draws gets
 // one for the time of the drawing.
 std::unique_ptr<QGuiApplication> application_if_none() {
@@ -44,7 +57,6 @@ std::unique_ptr<QGuiApplication> application_if_none() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    qt_handler = qInstallMessageHandler(on_qt_message);
     static int argc = 1;
     static char name[] = "wendrel-yield";
     static char* argv[] = {name, nullptr};
@@ -56,17 +68,20 @@ bool failed(const std::string& path, const std::string& why, std::string& error)
     return false;
 }
 
-}  // namespace
+std::string size_text(QSize size) {
+    return std::to_string(size.width()) + " x " + std::to_string(size.height()) + " pixels";
+}
 
-bool write_yield_png(const std::vector<qv20::yield::YieldMap>& maps, const std::string& path,
-                     std::string& error) {
-    picture_path = path;
-    const auto application = application_if_none();
-    const QImage image = YieldPicture(maps).image();
+bool save_picture(const YieldPicture& picture, const std::string& path, std::string& error) {
+    const QImage image = picture.image();
+    if (image.isNull()) {
+        return failed(path, "no memory for a picture of " + size_text(picture.size()), error);
+    }
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) {
+    // Flat fills compress well at zlib's fastest level (quality 80), at a fraction of the time.
+    if (!image.save(&buffer, "PNG", PNG_QUALITY)) {
         return failed(path, "the PNG could not be encoded", error);
     }
     // The tools' own replacement: links followed only as the kernel would follow them, and
@@ -79,6 +94,53 @@ bool write_yield_png(const std::vector<qv20::yield::YieldMap>& maps, const std::
             return false;
         }
         return failed(path, e.reason(), error);
+    }
+    return true;
+}
+
+bool fits(const YieldPicture& picture) {
+    return qv20::yield::picture_fits({picture.size().width(), picture.size().height()});
+}
+
+std::string too_large(const YieldPicture& picture) {
+    return "a picture of " + size_text(picture.size()) + " is more than one can hold (" +
+           std::to_string(qv20::yield::PICTURE_SIDE_MAX) + " a side, " +
+           std::to_string(qv20::yield::PICTURE_PIXELS_MAX) + " in all)";
+}
+
+}  // namespace
+
+bool write_yield_png(const std::vector<qv20::yield::YieldMap>& maps, const std::string& path,
+                     std::string& error, std::vector<std::string>* files) {
+    picture_path = path;
+    const QuietQt quiet;
+    const auto application = application_if_none();
+    const YieldPicture whole(maps);
+    if (fits(whole) || maps.size() < 2) {
+        if (!fits(whole)) {
+            return failed(path, too_large(whole), error);
+        }
+        if (files != nullptr) {
+            files->push_back(path);
+        }
+        return save_picture(whole, path, error);
+    }
+    // One file per map, each checked before any is written.
+    std::vector<YieldPicture> pictures;
+    const auto names = qv20::yield::numbered_files(path, maps.size());
+    for (std::size_t m = 0; m < maps.size(); ++m) {
+        pictures.emplace_back(std::vector<qv20::yield::YieldMap>{maps[m]});
+        if (!fits(pictures.back())) {
+            return failed(names[m], too_large(pictures.back()), error);
+        }
+    }
+    for (std::size_t m = 0; m < maps.size(); ++m) {
+        if (files != nullptr) {
+            files->push_back(names[m] + ": " + qv20::yield::settings_text(maps[m].settings));
+        }
+        if (!save_picture(pictures[m], names[m], error)) {
+            return false;
+        }
     }
     return true;
 }

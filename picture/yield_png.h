@@ -10,12 +10,15 @@
 
 namespace qv20gui {
 
-// Writes the maps, one under another with a title each, as a PNG at `path`. The file is
-// replaced only once the picture is whole, as qv20::replace_file replaces it. Without a Qt
-// application yet, it makes one on Qt's offscreen platform (unless QT_QPA_PLATFORM names another),
-// so no display is needed. False with `error` set ("out.png: cannot write: Permission denied") when
-// it could not.
+// Writes the maps, in a grid with a title each, as a PNG at `path`. A picture too large to be
+// drawn whole (yield/picture_layout.h) becomes one file per map, `path` and then "-2", "-3",
+// ... before its extension; a single map too large is an error. Each file is replaced only
+// once its picture is whole. `files` gets each file's name (with its map's settings when
+// there are several). Without a Qt application yet, it makes one on Qt's offscreen platform
+// (unless QT_QPA_PLATFORM names another), so no display is needed; Qt's own notices are not
+// printed. False with `error` set ("out.png: cannot write: Permission denied") when it could
+// not.
 bool write_yield_png(const std::vector<qv20::yield::YieldMap>& maps, const std::string& path,
-                     std::string& error);
+                     std::string& error, std::vector<std::string>* files = nullptr);
 
 }  // namespace qv20gui

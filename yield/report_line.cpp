@@ -72,8 +72,81 @@ std::string read_map(const json& object, const MapShape& shape, std::vector<uint
     return {};
 }
 
+// A field that is text or null (or missing, in older lines): false when it is of another type.
+bool read_optional_text(const json& object, const char* name, std::string& text) {
+    const auto found = object.find(name);
+    if (found == object.end() || found->is_null()) {
+        return true;
+    }
+    if (!found->is_string()) {
+        return false;
+    }
+    text = found->get<std::string>();
+    return true;
+}
+
+// Who ran the run, on which board: empty when sound, else the problem.
+std::string read_origin(const json& object, ReportRun& run) {
+    for (const auto& [name, text] : {std::pair<const char*, std::string*>{"session", &run.session},
+                                     {"host", &run.host},
+                                     {"serial", &run.serial},
+                                     {"label", &run.label}}) {
+        if (!read_optional_text(object, name, *text)) {
+            return std::string("\"") + name + "\" is neither text nor null";
+        }
+    }
+    return {};
+}
+
+// The bus width of an SDH run: the "options" "bus_width" of newer lines, else the board's
+// default of 4 bits. Empty when sound, else the problem.
+std::string read_bus_width(const json& object, RunSettings& settings) {
+    settings.bus_width = 4;
+    const auto options = object.find("options");
+    if (options == object.end() || options->is_null()) {
+        return {};
+    }
+    if (!options->is_object()) {
+        return "\"options\" is not an object";
+    }
+    const auto width = options->find("bus_width");
+    if (width == options->end() || width->is_null()) {
+        return {};
+    }
+    const auto* bits = width->get_ptr<const json::number_unsigned_t*>();
+    if (bits == nullptr || (*bits != 4 && *bits != 8)) {
+        return "\"options\" \"bus_width\" " + json_brief(*width) + " is not 4 or 8";
+    }
+    settings.bus_width = static_cast<int>(*bits);
+    return {};
+}
+
+// The words as an error message shows them: ["200","zz","0x2"], the first few only.
+std::string words_brief(const std::vector<std::string>& words) {
+    constexpr std::size_t SHOWN = 4;
+    std::string text = "[";
+    for (std::size_t i = 0; i < words.size() && i < SHOWN; ++i) {
+        text += (i == 0 ? "" : ",") + json_brief(words[i]);
+    }
+    return text + (words.size() > SHOWN ? ",...]" : "]");
+}
+
+// The settings as numbers; empty when sound, else the problem (`unread` when a run that did
+// not pass has words that are no settings).
+std::string read_settings(const json& object, ReportRun& run, bool& unread) {
+    run.settings.operation = run.operation;
+    const auto values = settings_values(run.operation, run.arguments);
+    if (!values) {
+        unread = !run.passed;
+        return "\"arguments\" " + words_brief(run.arguments) + " are not settings of " +
+               run.operation;
+    }
+    run.settings.values = *values;
+    return run.operation == "SDH" ? read_bus_width(object, run.settings) : std::string();
+}
+
 // Fills `run` from an object whose operation has a map; empty when sound, else the problem.
-std::string read_run(const json& object, const MapShape& shape, ReportRun& run) {
+std::string read_run(const json& object, const MapShape& shape, ReportRun& run, bool& unread) {
     const std::string* time = string_field(object, "time");
     if (time == nullptr) {
         return missing("time", "text");
@@ -99,7 +172,24 @@ std::string read_run(const json& object, const MapShape& shape, ReportRun& run) 
         return "\"result\" " + json_brief(*result) + " is not \"pass\", \"fail\" or \"error\"";
     }
     run.passed = *result == "pass";
-    return run.passed ? read_map(object, shape, run.map) : std::string();
+    std::string problem = read_origin(object, run);
+    if (problem.empty()) {
+        problem = read_settings(object, run, unread);
+    }
+    if (problem.empty() && run.passed) {
+        problem = read_map(object, shape, run.map);
+    }
+    return problem;
+}
+
+// The operations wendrel writes lines of; only SDH and SPI have a map.
+bool known_operation(const std::string& operation) {
+    for (const char* name : {"attach", "convert", "DDR", "SDH", "SPI", "USBD"}) {
+        if (operation == name) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -124,6 +214,9 @@ LineReading read_report_line(std::string_view line) {
     if (operation == nullptr) {
         return broken(missing("operation", "text"));
     }
+    if (!known_operation(*operation)) {
+        return broken("\"operation\" " + json_brief(*operation) + " is not one of wendrel's");
+    }
     const auto shape = shape_of(*operation);
     if (!shape) {
         return {};
@@ -131,7 +224,11 @@ LineReading read_report_line(std::string_view line) {
     LineReading reading;
     reading.kind = Kind::RUN;
     reading.run.operation = *operation;
-    std::string problem = read_run(object, *shape, reading.run);
+    bool unread = false;
+    std::string problem = read_run(object, *shape, reading.run, unread);
+    if (unread) {
+        return {};
+    }
     return problem.empty() ? reading : broken(std::move(problem));
 }
 

@@ -1,9 +1,8 @@
 #include "yield/report_reader.h"
 
-#include <algorithm>
-#include <cerrno>
+#include <filesystem>
 
-#include "base/file_io.h"
+#include "yield/line_source.h"
 #include "yield/report_line.h"
 
 namespace qv20::yield {
@@ -70,23 +69,52 @@ struct LineTooLong {};
 
 }  // namespace
 
-ReadCount read_report(const std::string& path, RunChooser& chooser, const Complaint& complain) {
+ReadCount read_report(const std::string& path, RunChooser& chooser, const Complaint& complain,
+                      LineSet* seen) {
     ReadCount count;
-    LineSplitter lines(path, chooser, complain, count);
-    try {
-        read_file_pieces(path, input::RESULTS_LOG, [&](const char* data, std::size_t size) {
-            if (!lines.take(data, size)) {
-                throw LineTooLong{};
-            }
-        });
-        lines.finish();
-    } catch (const LineTooLong&) {
-    } catch (const FileError& error) {
-        // A directory opens and fails at the first read; it must not pass for an empty report.
-        const std::string reason =
-            error.code().value() == EISDIR ? "is a directory" : error.reason();
-        complain(path + ": " + error.step() + ": " + reason);
+    const std::string name = report_name(path);
+    // A directory opens as a stream that reads as empty; it would pass for an empty report.
+    std::error_code ignored;
+    if (path != LineSource::STANDARD_INPUT && std::filesystem::is_directory(path, ignored)) {
+        complain(name + ": cannot read: is a directory");
         ++count.unread_files;
+        return count;
+    }
+    std::string error;
+    const auto source = LineSource::open(path, error);
+    if (!source) {
+        complain(name + ": cannot open: " + error);
+        ++count.unread_files;
+        return count;
+    }
+    LineSet own;
+    LineSet& lines = seen != nullptr ? *seen : own;
+    std::string line;
+    long number = 0;
+    for (LineSource::Next next; (next = source->next(line)) != LineSource::Next::END;) {
+        ++number;
+        if (next == LineSource::Next::FAILED) {
+            complain(name + ": cannot read: " + source->error());
+            ++count.unread_files;
+            break;
+        }
+        if (next == LineSource::Next::TOO_LONG) {
+            complain(name + ":" + std::to_string(number) + ": longer than " +
+                     std::to_string(LineSource::MAX_LINE >> 20) + " MiB");
+            ++count.skipped_lines;
+            continue;
+        }
+        LineReading reading = read_report_line(line);
+        if (reading.kind != LineReading::Kind::OTHER && !lines.insert(line)) {
+            ++count.repeated_lines;
+            continue;
+        }
+        if (reading.kind == LineReading::Kind::RUN) {
+            chooser.offer(std::move(reading.run));
+        } else if (reading.kind == LineReading::Kind::BROKEN) {
+            complain(name + ":" + std::to_string(number) + ": " + reading.problem);
+            ++count.skipped_lines;
+        }
     }
     return count;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "yield/line_set.h"
 #include "yield/run_choice.h"
 
 namespace qv20::yield {
@@ -14,12 +15,16 @@ using Complaint = std::function<void(const std::string&)>;
 
 struct ReadCount {
     long skipped_lines = 0;
+    long repeated_lines = 0;  // identical to a line read before, counted once
     int unread_files = 0;
 };
 
-// Offers every SDH and SPI run of the file to `chooser`; a line that is not JSON or lacks a
-// field is skipped and told to `complain`, and so is a file that cannot be read (the lines
-// read before a read error stay offered).
-ReadCount read_report(const std::string& path, RunChooser& chooser, const Complaint& complain);
+// Offers every SDH and SPI run of the file (compressed with gzip or not; "-" for standard
+// input) to `chooser`; a line that is not JSON or lacks a field is skipped and told to
+// `complain`, and so is a file that cannot be read (the lines read before a read error stay
+// offered). A line identical to one in `seen` is passed over; without `seen`, only repeats
+// within the file are.
+ReadCount read_report(const std::string& path, RunChooser& chooser, const Complaint& complain,
+                      LineSet* seen = nullptr);
 
 }  // namespace qv20::yield

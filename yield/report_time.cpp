@@ -1,5 +1,7 @@
 #include "yield/report_time.h"
 
+#include <ctime>
+
 namespace qv20::yield {
 namespace {
 
@@ -127,9 +129,14 @@ bool take_clock(std::string_view text, std::size_t& at, int64_t& seconds, int64_
     return true;
 }
 
-}  // namespace
+// A time read, its wall clock as seconds as if in UTC, and its zone if it has one.
+struct TimeReading {
+    int64_t seconds = 0;
+    int64_t micros = 0;
+    std::optional<int64_t> zone;  // seconds east of UTC
+};
 
-std::optional<int64_t> parse_report_time(std::string_view text) {
+std::optional<TimeReading> read_time(std::string_view text) {
     std::size_t at = 0;
     const auto year = take_digits(text, at, 4);
     if (!year || !take(text, at, '-')) {
@@ -143,22 +150,62 @@ std::optional<int64_t> parse_report_time(std::string_view text) {
     if (!day || *day < 1 || *day > days_in_month(*year, *month)) {
         return std::nullopt;
     }
-    int64_t seconds = days_from_civil(*year, *month, *day) * 86400;
-    int64_t micros = 0;
+    TimeReading reading;
+    reading.seconds = days_from_civil(*year, *month, *day) * 86400;
     if (at < text.size()) {
         int64_t into_day = 0;
         if (!(take(text, at, 'T') || take(text, at, 't') || take(text, at, ' ')) ||
-            !take_clock(text, at, into_day, micros)) {
+            !take_clock(text, at, into_day, reading.micros)) {
             return std::nullopt;
         }
-        seconds += into_day;
-        const auto zone = take_zone(text, at);
-        if (!zone || at != text.size()) {
-            return std::nullopt;
+        reading.seconds += into_day;
+        if (at < text.size()) {
+            reading.zone = take_zone(text, at);
+            if (!reading.zone || at != text.size()) {
+                return std::nullopt;
+            }
         }
-        seconds -= *zone;
     }
-    return seconds * MICROS_PER_SECOND + micros;
+    return reading;
+}
+
+// The wall clock `seconds` (as if in UTC) read in the machine's time zone (TZ), as seconds
+// since the epoch; the wall clock as UTC when the system cannot place it.
+int64_t local_to_utc(int64_t seconds) {
+    const auto wall = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+#ifdef _WIN32
+    if (gmtime_s(&parts, &wall) != 0) {
+        return seconds;
+    }
+#else
+    if (gmtime_r(&wall, &parts) == nullptr) {
+        return seconds;
+    }
+#endif
+    parts.tm_isdst = -1;
+    const std::time_t local = std::mktime(&parts);
+    return local == static_cast<std::time_t>(-1) ? seconds : static_cast<int64_t>(local);
+}
+
+}  // namespace
+
+std::optional<int64_t> parse_report_time(std::string_view text) {
+    const auto reading = read_time(text);
+    if (!reading) {
+        return std::nullopt;
+    }
+    return (reading->seconds - reading->zone.value_or(0)) * MICROS_PER_SECOND + reading->micros;
+}
+
+std::optional<int64_t> parse_local_time(std::string_view text) {
+    const auto reading = read_time(text);
+    if (!reading) {
+        return std::nullopt;
+    }
+    const int64_t seconds =
+        reading->zone ? reading->seconds - *reading->zone : local_to_utc(reading->seconds);
+    return seconds * MICROS_PER_SECOND + reading->micros;
 }
 
 }  // namespace qv20::yield

@@ -13,4 +13,8 @@ namespace qv20::yield {
 // A time without a zone is taken as UTC. Nothing for any other text or an impossible date.
 std::optional<int64_t> parse_report_time(std::string_view text);
 
+// The same, but a time without a zone (and a date alone) is the machine's local time, as ISO
+// 8601 reads it: for --since, typed by a person at the machine.
+std::optional<int64_t> parse_local_time(std::string_view text);
+
 }  // namespace qv20::yield

@@ -1,7 +1,8 @@
 #pragma once
 
-// Which runs of the results logs make the yield maps: SDH and SPI runs that passed, each board's
-// latest per operation and settings, narrowed by operation, time and board.
+// Which runs of the results logs make the yield maps: SDH and SPI runs per operation, bus width
+// and settings, each board counted with its latest passed run there (or as failing every
+// combination when none passed), narrowed by operation, time and board.
 
 #include <cstdint>
 #include <map>
@@ -12,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "yield/board_identity.h"
 #include "yield/report_line.h"
+#include "yield/run_settings.h"
 #include "yield/yield_map.h"
 
 namespace qv20::yield {
@@ -20,7 +23,8 @@ namespace qv20::yield {
 struct RunFilter {
     std::optional<std::string> operation;  // "SDH" or "SPI"
     std::optional<int64_t> since;          // runs at or after this time (report_time.h)
-    std::set<std::string> boards;          // empty: every board
+    std::set<std::string> boards;          // ports, serial numbers or labels; empty: every board
+    bool by_port = false;                  // boards told apart by their port alone
 };
 
 class RunChooser {
@@ -31,27 +35,42 @@ class RunChooser {
     // later is the board's latest.
     void offer(ReportRun run);
 
-    // One map per operation and settings, SDH before SPI, settings in text order; settings that
-    // only failed have a map of no board.
+    // One map per operation, bus width and settings, SDH before SPI, then by bus width and the
+    // settings' numbers; settings that only failed have boards but no passed run.
     std::vector<YieldMap> maps() const;
 
+    // The names of RunFilter::boards that no run of the right operation had.
+    std::vector<std::string> unmatched_boards() const;
+    // Runs taken that had neither serial number nor label, and those of them without session.
+    long runs_without_serial_or_label() const { return unnamed_runs_; }
+    long runs_without_session() const { return sessionless_runs_; }
+
   private:
-    struct Latest {
-        int64_t time = 0;
+    struct Board {
+        BoardIdentity identity;
+        std::string session;
+        std::string host;
+        int64_t latest = 0;  // time of its latest run
+        bool latest_passed = false;
+        bool passed = false;
+        int64_t latest_pass = 0;
         std::vector<uint8_t> map;
     };
     struct Group {
-        std::unordered_map<std::string, Latest> boards;
+        std::unordered_map<std::string, Board> boards;
         int passed_runs = 0;
         int failed_runs = 0;
     };
-    using Key = std::pair<std::string, std::vector<std::string>>;
 
-    bool wanted(const ReportRun& run) const;
-    static YieldMap summarise(const Key& key, const Group& group);
+    bool wanted(const ReportRun& run);
+    static void take(Board& board, ReportRun& run, bool first);
+    static YieldMap summarise(const RunSettings& key, const Group& group);
 
     RunFilter filter_;
-    std::map<Key, Group> groups_;
+    std::map<RunSettings, Group> groups_;
+    std::set<std::string> matched_;
+    long unnamed_runs_ = 0;
+    long sessionless_runs_ = 0;
 };
 
 }  // namespace qv20::yield

@@ -1,26 +1,80 @@
 #include "yield/yield_text.h"
 
 #include <algorithm>
+#include <map>
+
+#include "yield/best_window.h"
 
 namespace qv20::yield {
 namespace {
+
+// Names in a heading's note; a batch of many boards that all failed is not listed whole.
+constexpr std::size_t NAMES_SHOWN = 10;
 
 std::string counted(int count, const char* what) {
     return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
 
+// "(by port)", or "(2 by serial number, 1 by port)" when the boards were told apart in
+// several ways.
+std::string told_apart_text(const YieldMap& map) {
+    std::string text;
+    int kinds = 0;
+    for (int kind = 0; kind < TELL_APART_KINDS; ++kind) {
+        const int boards = map.told_apart[static_cast<std::size_t>(kind)];
+        if (boards == 0) {
+            continue;
+        }
+        ++kinds;
+        text += (text.empty() ? "" : ", ") + std::to_string(boards) + " " +
+                tell_apart_text(static_cast<TellApart>(kind));
+    }
+    if (kinds == 1) {
+        text = tell_apart_text(
+            static_cast<TellApart>(std::find_if(map.told_apart.begin(), map.told_apart.end(),
+                                                [](int boards) { return boards > 0; }) -
+                                   map.told_apart.begin()));
+    }
+    return text.empty() ? "" : " (" + text + ")";
+}
+
+std::string names_line(const char* what, const std::vector<std::string>& names) {
+    if (names.empty()) {
+        return {};
+    }
+    std::string text = what;
+    for (std::size_t i = 0; i < names.size() && i < NAMES_SHOWN; ++i) {
+        text += (i == 0 ? " " : ", ") + names[i];
+    }
+    if (names.size() > NAMES_SHOWN) {
+        text += " and " + std::to_string(names.size() - NAMES_SHOWN) + " more";
+    }
+    return text + "\n";
+}
+
 }  // namespace
 
 std::string yield_heading(const YieldMap& map) {
-    std::string text = map.operation;
-    for (const auto& word : map.arguments) {
-        text += " " + word;
-    }
-    text += ": " + counted(map.boards, "board") + ", " + counted(map.passed_runs, "passed run");
+    std::string text = settings_text(map.settings) + ": " + counted(map.boards, "board") +
+                       told_apart_text(map) + ", " + counted(map.passed_runs, "passed run");
     if (map.failed_runs > 0) {
-        text += ", " + counted(map.failed_runs, "failed run") + " left out";
+        text += ", " + counted(map.failed_runs, "failed run");
     }
     return text;
+}
+
+std::string yield_board_notes(const YieldMap& map) {
+    std::vector<std::string> none;
+    std::vector<std::string> fell_back;
+    for (const auto& board : map.board_list) {
+        if (!board.passed) {
+            none.push_back(board.name);
+        } else if (board.latest_failed) {
+            fell_back.push_back(board.name);
+        }
+    }
+    return names_line("No passed run, so failing every cell:", none) +
+           names_line("Latest run failed, an earlier one passed and counts:", fell_back);
 }
 
 std::string yield_cell_text(const YieldMap& map, std::size_t cell) {
@@ -94,12 +148,15 @@ int append_every_board(std::string& text, const YieldMap& map, int block) {
     return count;
 }
 
-int every_board_count(const YieldMap& map) {
-    int count = 0;
-    for (std::size_t cell = 0; cell < map.passed.size(); ++cell) {
-        count += map.every_board(cell) ? 1 : 0;
+// ", best window CLK 2 row 4, column 5 (margin 3)", or nothing; without the clock setting
+// on a clock setting's own line.
+std::string best_text(const YieldMap& map, const std::optional<BestCell>& best, bool clock) {
+    if (!best) {
+        return {};
     }
-    return count;
+    const std::string where = cell_text(map, best->block, best->row, best->column);
+    return ", best window " + (clock ? where : where.substr(where.find("row"))) + " (margin " +
+           std::to_string(best->margin) + ")";
 }
 
 void append_map(std::string& text, const YieldMap& map) {
@@ -111,12 +168,13 @@ void append_map(std::string& text, const YieldMap& map) {
         append_rows(text, map, block);
     }
     text += "\nPassed on every board: " + std::to_string(every_board_count(map)) + " of " +
-            std::to_string(map.passed.size()) + "\n";
+            std::to_string(map.passed.size()) + best_text(map, best_in_map(map), true) + "\n";
     for (int block = 0; block < map.shape.blocks; ++block) {
         std::string rows;
         const int count = append_every_board(rows, map, block);
         if (clocks) {
-            text += "CLK " + std::to_string(block) + ": " + std::to_string(count) + "\n";
+            text += "CLK " + std::to_string(block) + ": " + std::to_string(count) +
+                    best_text(map, best_in_block(map, block), false) + "\n";
         }
         text += rows;
     }
@@ -124,16 +182,56 @@ void append_map(std::string& text, const YieldMap& map) {
 
 }  // namespace
 
+int every_board_count(const YieldMap& map) {
+    int count = 0;
+    for (std::size_t cell = 0; cell < map.passed.size(); ++cell) {
+        count += map.every_board(cell) ? 1 : 0;
+    }
+    return count;
+}
+
+std::string largest_margin_text(const std::vector<YieldMap>& maps) {
+    // Per operation and bus width: the largest margin and the maps that have it.
+    std::map<std::pair<std::string, int>, std::pair<int, std::vector<std::string>>> largest;
+    for (const auto& map : maps) {
+        auto& entry = largest[{map.operation, map.settings.bus_width}];
+        const auto best = best_in_map(map);
+        if (!best || best->margin < entry.first) {
+            continue;
+        }
+        if (best->margin > entry.first) {
+            entry = {best->margin, {}};
+        }
+        entry.second.push_back(settings_text(map.settings) + ", " +
+                               cell_text(map, best->block, best->row, best->column));
+    }
+    std::string text;
+    for (const auto& [group, entry] : largest) {
+        if (entry.second.empty()) {
+            RunSettings kind{group.first, group.second, {}};
+            text += "Largest margin: none, no " + settings_text(kind) +
+                    " combination passed on every board\n";
+        }
+        for (const auto& where : entry.second) {
+            text += "Largest margin: " + counted(entry.first, "cell") + " at " + where + "\n";
+        }
+    }
+    return text;
+}
+
 std::string yield_text(const std::vector<YieldMap>& maps) {
     std::string text;
     for (const auto& map : maps) {
         if (!text.empty()) {
             text += "\n";
         }
-        text += yield_heading(map) + "\n";
-        if (map.boards > 0) {
+        text += yield_heading(map) + "\n" + yield_board_notes(map);
+        if (map.passed_runs > 0) {
             append_map(text, map);
         }
+    }
+    if (!maps.empty()) {
+        text += "\n" + largest_margin_text(maps);
     }
     return text;
 }

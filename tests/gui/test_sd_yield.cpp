@@ -12,13 +12,14 @@
 #include "tests/gui/recording_operations.h"
 #include "tests/gui/window_test_support.h"
 #include "tests/yield/report_fixture.h"
+#include "yield/yield_palette.h"
 
 namespace {
 
 const QString FILTER = QStringLiteral("results log(*.jsonl *.json *.log)");
 
 // Three boards: the first passes rows 3 and on, the second rows up to 8, the third columns
-// 0 to 5; a fourth board's run failed.
+// 0 to 5; a fourth board's run failed, so it passed no cell.
 std::string spi_report() {
     using qv20::test::json_line;
     using qv20::test::spi_map;
@@ -105,7 +106,7 @@ void SdYieldTest::openedLogShowsItsYieldMap() {
     QVERIFY(window->saveMap->isEnabled());
     QCOMPARE(pane_text(window->ui.textBrowser), path + ":2: not JSON (at character 40)\n");
     const auto& yield = window->mapView->yield();
-    QCOMPARE(yield.title(0), QString("SPI 100: 3 boards, 3 passed runs, 1 failed run left out"));
+    QCOMPARE(yield.title(0), QString("SPI 100: 4 boards (by port), 3 passed runs, 1 failed run"));
 
     // Each cell as many boards as the fixture's maps say, shaded and labelled by that share.
     window->mapView->resize(window->mapView->sizeHint());
@@ -115,23 +116,22 @@ void SdYieldTest::openedLogShowsItsYieldMap() {
         for (int col = 0; col < 8; ++col) {
             const int passed = (row >= 3) + (row < 9) + (col < 6);
             const QRect cell = yield.cellRect({0, {0, row, col}});
-            const QColor colour = shown.pixelColor(cell.center().x(), cell.top() + 3);
+            const QColor colour = shown.pixelColor(cell.center().x(), cell.top() + 5);
             const QString where = QString("row %1 column %2").arg(row).arg(col);
-            QVERIFY2(colour.rgb() == qv20gui::MapPicture::shade(passed / 3.0).rgb(),
+            QVERIFY2(colour.rgb() == QColor(qv20::yield::yield_fill(passed, 4)).rgb(),
                      qPrintable(where + ": " + colour.name()));
-            QCOMPARE(block.labels.at(std::size_t(row * 8 + col)),
-                     passed == 3 ? QString("all") : QString("%1/3").arg(passed));
+            QCOMPARE(block.labels.at(std::size_t(row * 8 + col)), QString("%1/4").arg(passed));
         }
     }
-    QCOMPARE(block.count, QString("36 / 96 on every board"));
+    QCOMPARE(block.count, QString("0 / 96 on every board"));
 
     // The cell under the mouse says how many boards passed it.
     const auto text_at = [&](int row, int col) {
         return window->mapView->textAt(yield.cellRect({0, {0, row, col}}).center());
     };
-    QCOMPARE(text_at(0, 0), QString("SPI 100, row 0, column 0: 2 of 3 boards passed"));
-    QCOMPARE(text_at(4, 5), QString("SPI 100, row 4, column 5: all 3 boards passed"));
-    QCOMPARE(text_at(11, 7), QString("SPI 100, row 11, column 7: 1 of 3 boards passed"));
+    QCOMPARE(text_at(0, 0), QString("SPI 100, row 0, column 0: 2 of 4 boards passed"));
+    QCOMPARE(text_at(4, 5), QString("SPI 100, row 4, column 5: 3 of 4 boards passed"));
+    QCOMPARE(text_at(11, 7), QString("SPI 100, row 11, column 7: 1 of 4 boards passed"));
 
     // Save map writes what the dock shows.
     QString error;

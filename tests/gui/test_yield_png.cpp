@@ -1,6 +1,8 @@
 // wendrel-yield --png run as a process on reports the test writes: the picture's cells read
-// back, each shaded by the share of boards that passed it, for a program started without any
-// display or Qt platform named; the write that fails names the file and leaves none.
+// back, each shaded by the share of boards that passed it and the best windows framed, for a
+// program started without any display or Qt platform named, with nothing of Qt's on standard
+// error; pictures whole however many maps, or one file per map; the write that fails names
+// the file and leaves none.
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,7 +15,9 @@
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/yield/report_fixture.h"
+#include "yield/best_window.h"
 #include "yield/report_reader.h"
+#include "yield/yield_palette.h"
 
 using qv20test::run_process;
 
@@ -55,7 +59,7 @@ std::string spi_report() {
                                        "pass",
                                        qv20::test::spi_map(SPI_BOARDS[b])});
     }
-    // A failed run is left out of the counts.
+    // A board whose run failed is a board of the map that passed nothing.
     text += qv20::test::json_line({"2025-03-01T11:00:09Z", "1-4", "SPI", {"100"}, "fail", {}});
     return text;
 }
@@ -83,16 +87,21 @@ qv20gui::YieldPicture picture_of(const QString& report) {
     return qv20gui::YieldPicture(chooser.maps());
 }
 
-// A cell's shade, read a few pixels under its top edge: the count is drawn across its middle.
+// A cell's shade, read under its top edge, inside a best window's frame: the count is drawn
+// across its middle.
 QColor shade_at(const QImage& image, const QRect& cell) {
-    return image.pixelColor(cell.center().x(), cell.top() + 3);
+    return image.pixelColor(cell.center().x(), cell.top() + 5);
 }
 
-bool is_green(const QColor& c) {
-    return c.green() > 150 && c.red() < 120;
+QColor fill_of(int passed, int boards) {
+    return QColor(qv20::yield::yield_fill(passed, boards));
 }
-bool is_red(const QColor& c) {
-    return c.red() > 150 && c.green() < 120;
+
+bool is_blue(const QColor& c) {
+    return c.blue() > 150 && c.red() < 60;
+}
+bool is_vermilion(const QColor& c) {
+    return c.red() > 180 && c.blue() < 60 && c.green() < 120;
 }
 
 }  // namespace
@@ -104,6 +113,9 @@ class YieldPngTest : public QObject {
     void cellsAreShadedByTheBoardsThatPassed();
     void countsAndTitlesAreDrawn();
     void noUsableRunWritesNoPicture();
+    void bestWindowsAreFramed();
+    void manyMapsStayWhole();
+    void mapsPastOnePictureGoOneAFile();
     void aFailedWriteNamesTheFileAndLeavesNone_data();
     void aFailedWriteNamesTheFileAndLeavesNone();
 
@@ -119,11 +131,9 @@ void YieldPngTest::initTestCase() {
     qunsetenv("QT_QPA_PLATFORM");
     qunsetenv("DISPLAY");
     qunsetenv("WAYLAND_DISPLAY");
-    // Qt warns about a missing runtime folder on machines without a login session.
-    QVERIFY(QDir(dir.path()).mkdir("runtime"));
-    QFile::setPermissions(dir.filePath("runtime"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", dir.filePath("runtime").toUtf8());
+    // As on a machine without a login session, where Qt would warn about it: the program
+    // keeps Qt's notices off its standard error.
+    qunsetenv("XDG_RUNTIME_DIR");
     // Under the leak checker the program's standard error is to hold its own words only: the
     // suppressed leak of Qt's offscreen platform is still checked, just not counted there.
     if (!qEnvironmentVariableIsEmpty("LSAN_OPTIONS")) {
@@ -132,7 +142,8 @@ void YieldPngTest::initTestCase() {
 }
 
 qv20test::ProcessResult YieldPngTest::yield(const QStringList& args) {
-    std::vector<std::string> argv = {WENDREL_YIELD_PATH};
+    // By port: the reports' lines have no session, and the warning would say so.
+    std::vector<std::string> argv = {WENDREL_YIELD_PATH, "--by-port"};
     for (const QString& arg : args) {
         argv.push_back(arg.toStdString());
     }
@@ -163,7 +174,7 @@ void YieldPngTest::cellsAreShadedByTheBoardsThatPassed() {
         const int clk = cell / 64, row = cell / 8 % 8, col = cell % 8;
         const QColor shade = shade_at(image, picture.cellRect({0, {clk, row, col}}));
         const int passed = sdh_passed(clk, row, col);
-        QVERIFY2(shade.rgb() == qv20gui::MapPicture::shade(passed / 3.0).rgb(),
+        QVERIFY2(shade.rgb() == fill_of(passed, 3).rgb(),
                  qPrintable(QString("CLK %1 row %2 column %3, %4 of 3: %5")
                                 .arg(clk)
                                 .arg(row)
@@ -176,18 +187,27 @@ void YieldPngTest::cellsAreShadedByTheBoardsThatPassed() {
             every = shade;
         }
     }
-    QVERIFY2(is_red(none), qPrintable(none.name()));
-    QVERIFY2(is_green(every), qPrintable(every.name()));
+    QVERIFY2(is_vermilion(none), qPrintable(none.name()));
+    QVERIFY2(is_blue(every), qPrintable(every.name()));
     for (int cell = 0; cell < 96; ++cell) {
         const int row = cell / 8, col = cell % 8;
         const QColor shade = shade_at(image, picture.cellRect({1, {0, row, col}}));
         QVERIFY2(
-            shade.rgb() == qv20gui::MapPicture::shade(spi_passed(row, col) / 3.0).rgb(),
+            shade.rgb() == fill_of(spi_passed(row, col), 4).rgb(),
             qPrintable(QString("SPI row %1 column %2: %3").arg(row).arg(col).arg(shade.name())));
     }
-    // Two boards of three are between: neither red nor green.
+    // The board whose run failed is named under the SPI map's title.
+    QCOMPARE(picture.notes(1), QStringList({"No passed run, so failing every cell: 1-4"}));
+    QCOMPARE(picture.notes(0), QStringList());
+    const QRect title = picture.titleRect(1);
+    int dark = 0;
+    for (int x = title.left(); x < title.right(); ++x) {
+        dark += image.pixelColor(x, title.bottom() + 8).lightness() < 128 ? 1 : 0;
+    }
+    QVERIFY2(dark > 20, qPrintable(QString::number(dark)));
+    // Two boards of three are between, and far from every board's blue.
     const QColor two = shade_at(image, picture.cellRect({0, {6, 1, 3}}));
-    QVERIFY2(!is_red(two) && !is_green(two), qPrintable(two.name()));
+    QVERIFY2(!is_vermilion(two) && !is_blue(two), qPrintable(two.name()));
 }
 
 // The labels are those of the printed map, and the picture shows them: a labelled cell's middle
@@ -197,13 +217,14 @@ void YieldPngTest::countsAndTitlesAreDrawn() {
     QCOMPARE(yield({"sdh.jsonl", "--png", "sdh.png"}).status, 0);
     const QImage image(dir.filePath("sdh.png"));
     const qv20gui::YieldPicture picture = picture_of(report);
-    QCOMPARE(picture.title(0), QString("SDH 200 0x1 0x2: 3 boards, 3 passed runs"));
+    QCOMPARE(picture.title(0),
+             QString("SDH 200 0x1 0x2 (4-bit bus): 3 boards (by port), 3 passed runs"));
     const auto& block = picture.picture(0).blocks().at(6);
     QCOMPARE(block.heading, QString("CLK 6"));
     QCOMPARE(block.labels.at(0), QString("0/3"));
     QCOMPARE(block.labels.at(1 * 8 + 3), QString("2/3"));
     QCOMPARE(picture.picture(0).blocks().at(0).labels.at(1 * 8 + 3), QString("all"));
-    QCOMPARE(picture.picture(0).blocks().at(0).count, QString("35 / 64 on every board"));
+    QCOMPARE(picture.picture(0).blocks().at(0).count, QString("35 / 64 on every board, margin 3"));
     QCOMPARE(block.count, QString("0 / 64 on every board"));
     const QRect cell = picture.cellRect({0, {6, 1, 3}});
     const QColor shade = shade_at(image, cell);
@@ -218,6 +239,92 @@ void YieldPngTest::countsAndTitlesAreDrawn() {
         dark += image.pixelColor(x, title.center().y()).lightness() < 128 ? 1 : 0;
     }
     QVERIFY2(dark > 20, qPrintable(QString::number(dark)));
+}
+
+// Each block's best window has a black frame; the other cells that every board passed do not.
+void YieldPngTest::bestWindowsAreFramed() {
+    const QString report = write("framed.jsonl", sdh_report());
+    const auto r = yield({"framed.jsonl", "--png", "framed.png"});
+    QCOMPARE(r.status, 0);
+    const QImage image(dir.filePath("framed.png"));
+    const qv20gui::YieldPicture picture = picture_of(report);
+    QCOMPARE(image.size(), picture.size());
+    const auto& map = picture.maps().at(0);
+    int framed = 0;
+    for (int clk = 0; clk < 8; ++clk) {
+        const auto best = qv20::yield::best_in_block(map, clk);
+        for (int cell = 0; cell < 64; ++cell) {
+            const int row = cell / 8, col = cell % 8;
+            const QRect rect = picture.cellRect({0, {clk, row, col}});
+            const bool black = image.pixelColor(rect.center().x(), rect.top() + 1) == Qt::black;
+            const bool marked = best && best->row == row && best->column == col;
+            QVERIFY2(black == marked,
+                     qPrintable(QString("CLK %1 row %2 column %3").arg(clk).arg(row).arg(col)));
+            framed += marked ? 1 : 0;
+        }
+    }
+    // Clock settings 0 to 5 have cells every board passed; 6 and 7 none.
+    QCOMPARE(framed, 6);
+}
+
+// A report of N SDH settings (PJ_DSL 0x0 and on), each passed by one board at clock setting
+// (PJ_DSL % 8).
+std::string many_settings(int count) {
+    std::string text;
+    for (int s = 0; s < count; ++s) {
+        text += qv20::test::json_line(
+            {"2025-03-01T10:00:00Z",
+             "1-1",
+             "SDH",
+             {"200", "0x" + QString::number(s, 16).toStdString(), "0"},
+             "pass",
+             qv20::test::sdh_map([s](int clk, int, int) { return clk == s % 8; })});
+    }
+    return text;
+}
+
+// 30 SDH settings were 32,828 pixels one under another, the last maps cut off: in a grid they
+// are one picture, the last map drawn like the first.
+void YieldPngTest::manyMapsStayWhole() {
+    const QString report = write("thirty.jsonl", many_settings(30));
+    const auto r = yield({"thirty.jsonl", "--png", "thirty.png"});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(QString::fromStdString(r.err), QString());
+    QVERIFY(!QString::fromStdString(r.out).contains("picture"));
+    const QImage image(dir.filePath("thirty.png"));
+    const qv20gui::YieldPicture picture = picture_of(report);
+    QCOMPARE(image.size(), picture.size());
+    QVERIFY(image.width() <= 32767 && image.height() <= 32767);
+    for (int m : {0, 29}) {
+        for (int clk = 0; clk < 8; ++clk) {
+            const QColor shade = shade_at(image, picture.cellRect({m, {clk, 4, 1}}));
+            QCOMPARE(shade.rgb(), fill_of(clk == m % 8 ? 1 : 0, 1).rgb());
+        }
+    }
+}
+
+// Past what one picture holds, one file per map named on standard output, each whole.
+void YieldPngTest::mapsPastOnePictureGoOneAFile() {
+    const int count = 300;
+    write("many.jsonl", many_settings(count));
+    const auto r = yield({"many.jsonl", "--png", "many.png"});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(QString::fromStdString(r.err), QString());
+    const QString out = QString::fromStdString(r.out);
+    QVERIFY(
+        out.contains("The maps do not fit in one picture; a file for each:\n"
+                     "  many.png: SDH 200 0x0 0x0 (4-bit bus)\n"
+                     "  many-2.png: SDH 200 0x1 0x0 (4-bit bus)\n"));
+    QVERIFY(out.endsWith("  many-300.png: SDH 200 0x12b 0x0 (4-bit bus)\n"));
+    QVERIFY(!QFileInfo::exists(dir.filePath("many-301.png")));
+    const qv20gui::YieldPicture one({picture_of(dir.filePath("many.jsonl")).maps().at(count - 1)});
+    const QImage last(dir.filePath("many-300.png"));
+    QCOMPARE(last.size(), one.size());
+    const QColor shade = shade_at(last, one.cellRect({0, {(count - 1) % 8, 7, 7}}));
+    QCOMPARE(shade.rgb(), fill_of(1, 1).rgb());
+    for (int m = 2; m <= count; m += 37) {
+        QCOMPARE(QImage(dir.filePath(QString("many-%1.png").arg(m))).size(), one.size());
+    }
 }
 
 void YieldPngTest::noUsableRunWritesNoPicture() {
@@ -249,7 +356,7 @@ void YieldPngTest::aFailedWriteNamesTheFileAndLeavesNone() {
     const auto r = yield({"sdh.jsonl", "--png", target});
     QCOMPARE(r.status, 1);
     QVERIFY2(QString::fromStdString(r.err).startsWith(why), r.err.c_str());
-    QVERIFY(QString::fromStdString(r.out).startsWith("SDH 200 0x1 0x2: 3 boards"));
+    QVERIFY(QString::fromStdString(r.out).startsWith("SDH 200 0x1 0x2 (4-bit bus): 3 boards"));
     // No file in the folder, whole or in part, such as a temporary file left behind.
     QCOMPARE(QDir(dir.filePath(folder)).entryList(QDir::Files | QDir::Hidden), QStringList());
 }

@@ -17,6 +17,9 @@ struct ReportLine {
     std::vector<std::string> arguments;
     std::string result;
     std::vector<int> map;  // left out of the line when empty
+    // Fields of newer lines ("options", "settings", "session", "host", "serial", "label"),
+    // added after the others.
+    nlohmann::ordered_json extra = nlohmann::ordered_json::object();
 };
 
 inline std::string json_line(const ReportLine& line) {
@@ -29,6 +32,9 @@ inline std::string json_line(const ReportLine& line) {
         {"message", line.result == "pass" ? "Test Pass" : "Test Fail"}};
     if (!line.map.empty()) {
         object["map"] = line.map;
+    }
+    for (const auto& [name, value] : line.extra.items()) {
+        object[name] = value;
     }
     return object.dump() + "\n";
 }

@@ -19,6 +19,7 @@
 
 #include "picture/yield_picture.h"
 #include "yield/report_reader.h"
+#include "yield/yield_palette.h"
 #endif
 
 #include "tests/support/process.h"
@@ -84,11 +85,12 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 // One cell of the printed map: `column` of the `row`th line after the line `heading` ("CLK 3",
-// or the SPI map's heading) that follows the line `section`.
+// or the SPI map's heading) that follows the line starting with `section`.
 std::string printed_cell(const std::string& out, const std::string& section,
                          const std::string& heading, int row, int column) {
     const auto lines = lines_of(out);
-    auto at = std::find(lines.begin(), lines.end(), section);
+    auto at = std::find_if(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.rfind(section, 0) == 0; });
     at = std::find(at, lines.end(), heading);
     if (std::distance(at, lines.end()) <= row + 1) {
         return "(no row " + std::to_string(row) + " under " + heading + ")";
@@ -110,8 +112,11 @@ std::string part_of(const std::string& out, const std::string& first, const std:
     return out.substr(from, to == std::string::npos ? std::string::npos : to - from);
 }
 
-const std::string SDH_HEADING = "SDH 200 0x1 0x2: 3 boards, 5 passed runs, 1 failed run left out";
-const std::string SPI_HEADING = "SPI 100: 3 boards, 3 passed runs";
+// The start of the SDH heading: the passed runs are 5, or fewer where the two runs' lines of a
+// board came out alike (the same second, and no session to tell them apart), since identical
+// lines count once.
+const std::string SDH_HEADING = "SDH 200 0x1 0x2 (4-bit bus): 3 boards (by port), ";
+const std::string SPI_HEADING = "SPI 100: 3 boards (by port), 3 passed runs";
 
 // The station runs once for the suite: two SDH runs (1-3 fails the first with the refused
 // command) and one SPI run, every board's result appended to station.jsonl.
@@ -140,8 +145,10 @@ class StationYield : public ::testing::Test {
         std::filesystem::remove_all(dir_);
     }
 
+    // The same three boards stay at their ports through both SDH runs: read by port, whatever
+    // else (a session, a serial number) the lines carry.
     static qv20test::ProcessResult yield(const Words& args) {
-        Words argv = {WENDREL_YIELD_PATH};
+        Words argv = {WENDREL_YIELD_PATH, "--by-port"};
         argv.insert(argv.end(), args.begin(), args.end());
         return qv20test::run_process(argv, dir_);
     }
@@ -187,7 +194,8 @@ TEST_F(StationYield, YieldCountsTheScriptedMaps) {
     EXPECT_EQ(r.err, "");
     const auto lines = lines_of(r.out);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front(), SDH_HEADING);
+    EXPECT_EQ(lines.front().rfind(SDH_HEADING, 0), 0u) << lines.front();
+    EXPECT_EQ(lines.front().substr(lines.front().size() - 14), ", 1 failed run");
     EXPECT_NE(std::find(lines.begin(), lines.end(), SPI_HEADING), lines.end()) << r.out;
 
     const struct {
@@ -208,13 +216,15 @@ TEST_F(StationYield, YieldCountsTheScriptedMaps) {
         EXPECT_EQ(printed_cell(r.out, SDH_HEADING, c.heading, c.row, c.column), c.count);
     }
     EXPECT_EQ(part_of(r.out, "Passed on every board", SPI_HEADING),
-              "Passed on every board: 150 of 512\n"
-              "CLK 0: 30\n  rows 1-6: columns 2-6\n"
-              "CLK 1: 30\n  rows 1-6: columns 2-6\n"
-              "CLK 2: 30\n  rows 1-6: columns 2-6\n"
+              // Rows 0 and 7 and columns 1 and 7 fail: row 3 column 4 is 3 from row 0 and
+              // from both columns.
+              "Passed on every board: 150 of 512, best window CLK 0 row 3, column 4 (margin 3)\n"
+              "CLK 0: 30, best window row 3, column 4 (margin 3)\n  rows 1-6: columns 2-6\n"
+              "CLK 1: 30, best window row 3, column 4 (margin 3)\n  rows 1-6: columns 2-6\n"
+              "CLK 2: 30, best window row 3, column 4 (margin 3)\n  rows 1-6: columns 2-6\n"
               "CLK 3: 0\n"
-              "CLK 4: 30\n  rows 1-6: columns 2-6\n"
-              "CLK 5: 30\n  rows 1-6: columns 2-6\n"
+              "CLK 4: 30, best window row 3, column 4 (margin 3)\n  rows 1-6: columns 2-6\n"
+              "CLK 5: 30, best window row 3, column 4 (margin 3)\n  rows 1-6: columns 2-6\n"
               "CLK 6: 0\n"
               "CLK 7: 0\n\n");
 
@@ -235,11 +245,16 @@ TEST_F(StationYield, YieldCountsTheScriptedMaps) {
         EXPECT_EQ(printed_cell(r.out, SPI_HEADING, SPI_HEADING, c.row, c.column), c.count);
     }
     EXPECT_EQ(part_of(part_of(r.out, SPI_HEADING, ""), "Passed on every board", ""),
-              "Passed on every board: 46 of 96\n"
+              // Row 3 column 1 is 2 from row 1, the left edge and row 5 column 3; no cell is
+              // 3 from everything that failed.
+              "Passed on every board: 46 of 96, best window row 3, column 1 (margin 2)\n"
               "  rows 2-4: columns 0-5\n"
               "  row 5: columns 0-2 4 5\n"
               "  row 6: columns 1-5\n"
-              "  rows 7-9: columns 0-5\n");
+              "  rows 7-9: columns 0-5\n"
+              "\n"
+              "Largest margin: 3 cells at SDH 200 0x1 0x2 (4-bit bus), CLK 0 row 3, column 4\n"
+              "Largest margin: 2 cells at SPI 100, row 3, column 1\n");
 }
 
 // Narrowed to the boards that passed both SDH runs, the clock settings 6 and 7 are 1-1's and
@@ -247,16 +262,19 @@ TEST_F(StationYield, YieldCountsTheScriptedMaps) {
 TEST_F(StationYield, BoardsNarrowTheCount) {
     const auto r = yield({"station.jsonl", "--operation", "SDH", "--board", "1-1", "1-2"});
     EXPECT_EQ(r.status, 0) << r.err;
-    const std::string heading = "SDH 200 0x1 0x2: 2 boards, 4 passed runs";
-    EXPECT_EQ(lines_of(r.out).front(), heading);
+    const std::string heading = "SDH 200 0x1 0x2 (4-bit bus): 2 boards (by port), ";
+    EXPECT_EQ(lines_of(r.out).front().rfind(heading, 0), 0u) << r.out;
     EXPECT_EQ(printed_cell(r.out, heading, "CLK 3", 0, 2), "all");
     EXPECT_EQ(printed_cell(r.out, heading, "CLK 6", 0, 2), "1/2");
-    EXPECT_NE(r.out.find("Passed on every board: 240 of 512\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Passed on every board: 240 of 512, best window CLK 0 row 2, column 4 "
+                         "(margin 3)\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(r.out.find("SPI"), std::string::npos);
 }
 
 #ifdef QV20_STATION_PNG
-// The picture's cells where the text says "all" and "0/3" are green and red.
+// The picture's cells where the text says "all" and "0/3" are blue and vermilion.
 TEST_F(StationYield, PngShadesTheCellsByTheirBoards) {
     const auto r = yield({"station.jsonl", "--png", "yield.png"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -270,24 +288,26 @@ TEST_F(StationYield, PngShadesTheCellsByTheirBoards) {
     char name[] = "test_yield_station";
     char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
-    qv20::yield::RunChooser chooser{qv20::yield::RunFilter{}};
+    qv20::yield::RunFilter by_port;
+    by_port.by_port = true;
+    qv20::yield::RunChooser chooser{by_port};
     qv20::yield::read_report(path("station.jsonl"), chooser,
                              [](const std::string& complaint) { ADD_FAILURE() << complaint; });
     const qv20gui::YieldPicture picture(chooser.maps());
     ASSERT_EQ(image.size(), picture.size());
     const struct {
         qv20gui::YieldCell cell;
-        double share;
+        int passed;
     } cells[] = {
-        {{0, {0, 3, 4}}, 1.0},   // SDH CLK 0 row 3 column 4: all
-        {{0, {6, 0, 0}}, 0.0},   // SDH CLK 6 row 0 column 0: 0/3
-        {{1, {0, 11, 7}}, 0.0},  // SPI row 11 column 7: 0/3
+        {{0, {0, 3, 4}}, 3},   // SDH CLK 0 row 3 column 4: all (and framed, the best window)
+        {{0, {6, 0, 0}}, 0},   // SDH CLK 6 row 0 column 0: 0/3
+        {{1, {0, 11, 7}}, 0},  // SPI row 11 column 7: 0/3
     };
     for (const auto& c : cells) {
         const QRect rect = picture.cellRect(c.cell);
-        // A few pixels under the top edge: the count is drawn across the middle.
-        const QColor shade = image.pixelColor(rect.center().x(), rect.top() + 3);
-        EXPECT_EQ(shade.rgb(), qv20gui::MapPicture::shade(c.share).rgb())
+        // Under the top edge, inside a frame: the count is drawn across the middle.
+        const QColor shade = image.pixelColor(rect.center().x(), rect.top() + 5);
+        EXPECT_EQ(shade.rgb(), QColor(qv20::yield::yield_fill(c.passed, 3)).rgb())
             << "map " << c.cell.map << " block " << c.cell.cell.block << " row " << c.cell.cell.row
             << " column " << c.cell.cell.column << ": " << shade.name().toStdString();
     }

@@ -95,12 +95,25 @@ struct Case {
     std::string err;
 };
 
+// Lines without serial number, label or session: how wendrel-yield tells their boards apart.
+std::string port_alone(int runs) {
+    return "warning: " + std::to_string(runs) + (runs == 1 ? " run has" : " runs have") +
+           " no serial number, label or session: their boards are told apart by port alone, so "
+           "boards tested one after another at one port count as one\n";
+}
+
+// Rows 1-7, columns 3-7 of CLK 0-5 passed on every board: row 0 and column 2 fail, the map
+// ends past row 7 and column 7, so row 3 (first of rows 3-5) column 5 is 3 cells from both.
 const std::string EVERY_BOARD_OF_THREE =
-    "Passed on every board: 210 of 512\n"
-    "CLK 0: 35\n  rows 1-7: columns 3-7\nCLK 1: 35\n  rows 1-7: columns 3-7\n"
-    "CLK 2: 35\n  rows 1-7: columns 3-7\nCLK 3: 35\n  rows 1-7: columns 3-7\n"
-    "CLK 4: 35\n  rows 1-7: columns 3-7\nCLK 5: 35\n  rows 1-7: columns 3-7\n"
-    "CLK 6: 0\nCLK 7: 0\n";
+    "Passed on every board: 210 of 512, best window CLK 0 row 3, column 5 (margin 3)\n"
+    "CLK 0: 35, best window row 3, column 5 (margin 3)\n  rows 1-7: columns 3-7\n"
+    "CLK 1: 35, best window row 3, column 5 (margin 3)\n  rows 1-7: columns 3-7\n"
+    "CLK 2: 35, best window row 3, column 5 (margin 3)\n  rows 1-7: columns 3-7\n"
+    "CLK 3: 35, best window row 3, column 5 (margin 3)\n  rows 1-7: columns 3-7\n"
+    "CLK 4: 35, best window row 3, column 5 (margin 3)\n  rows 1-7: columns 3-7\n"
+    "CLK 5: 35, best window row 3, column 5 (margin 3)\n  rows 1-7: columns 3-7\n"
+    "CLK 6: 0\nCLK 7: 0\n\n"
+    "Largest margin: 3 cells at SDH 200 0x1 0x2 (4-bit bus), CLK 0 row 3, column 5\n";
 
 std::vector<Case> cases() {
     return {
@@ -108,7 +121,7 @@ std::vector<Case> cases() {
          three_boards(),
          {},
          0,
-         {"SDH 200 0x1 0x2: 3 boards, 3 passed runs\nCLK 0\n"
+         {"SDH 200 0x1 0x2 (4-bit bus): 3 boards (by port), 3 passed runs\nCLK 0\n"
           "  0/3   0/3   1/3   2/3   2/3   2/3   2/3   2/3 \n"
           "  1/3   1/3   2/3   all   all   all   all   all \n",
           "CLK 7\n  0/3   0/3   1/3   1/3   1/3   1/3   1/3   1/3 \n",
@@ -120,7 +133,7 @@ std::vector<Case> cases() {
           {"CLK 6", 1, 3, "2/3"},
           {"CLK 7", 1, 0, "1/3"},
           {"CLK 7", 7, 7, "2/3"}},
-         ""},
+         port_alone(3)},
         // The second board's first two runs share a time: the one written later counts. The
         // first board's run at 11:30+01:00 is older than its run at 10:45Z written before it.
         {"the latest run of a board counts",
@@ -132,13 +145,16 @@ std::vector<Case> cases() {
          }),
          {},
          0,
-         {"SPI 100: 2 boards, 4 passed runs\n" +
+         {"SPI 100: 2 boards (by port), 4 passed runs\n" +
           spi_rows("  all   1/2   1/2   1/2   1/2   1/2   1/2   1/2") +
-          "\nPassed on every board: 12 of 96\n  rows 0-11: columns 0\n"},
+          "\nPassed on every board: 12 of 96, best window row 0, column 0 (margin 1)\n"
+          "  rows 0-11: columns 0\n\nLargest margin: 1 cell at SPI 100, row 0, column 0\n"},
          true,
          {},
-         ""},
-        {"failed runs are left out",
+         port_alone(4)},
+        // 1-2's failed run makes it a board of the map, failing every cell, and so does 1-3's
+        // error.
+        {"a board with no passed run fails every cell",
          report({
              spi("2025-03-01T10:00:00Z", "1-1", spi_map([](int row, int) { return row < 6; })),
              spi("2025-03-01T10:00:00Z", "1-2", all_pass_spi(), "fail"),
@@ -146,13 +162,15 @@ std::vector<Case> cases() {
          }),
          {},
          0,
-         {"SPI 100: 1 board, 1 passed run, 2 failed runs left out\n" +
-          spi_rows("  all   all   all   all   all   all   all   all", 6) +
-          spi_rows("  0/1   0/1   0/1   0/1   0/1   0/1   0/1   0/1", 6) +
-          "\nPassed on every board: 48 of 96\n  rows 0-5: columns 0-7\n"},
+         {"SPI 100: 3 boards (by port), 1 passed run, 2 failed runs\n"
+          "No passed run, so failing every cell: 1-2, 1-3\n" +
+          spi_rows("  1/3   1/3   1/3   1/3   1/3   1/3   1/3   1/3", 6) +
+          spi_rows("  0/3   0/3   0/3   0/3   0/3   0/3   0/3   0/3", 6) +
+          "\nPassed on every board: 0 of 96\n\n"
+          "Largest margin: none, no SPI combination passed on every board\n"},
          true,
          {},
-         ""},
+         port_alone(3)},
         {"malformed lines are told and skipped",
          json_line(spi("2025-03-01T10:00:00Z", "1-1", all_pass_spi())) +
              "{\"time\": \"2025-03-01T10:00:00Z\", \"board\n" +
@@ -173,9 +191,10 @@ std::vector<Case> cases() {
              json_line({"2025-03-01T10:00:00Z", "1-2", "DDR", {"100000"}, "pass", {}}),
          {},
          1,
-         {"SPI 100: 1 board, 1 passed run\n" +
+         {"SPI 100: 1 board (by port), 1 passed run\n" +
           spi_rows("  all   all   all   all   all   all   all   all") +
-          "\nPassed on every board: 96 of 96\n  rows 0-11: columns 0-7\n"},
+          "\nPassed on every board: 96 of 96, best window row 3, column 3 (margin 4)\n"
+          "  rows 0-11: columns 0-7\n\nLargest margin: 4 cells at SPI 100, row 3, column 3\n"},
          true,
          {},
          "r.jsonl:2: not JSON (at character 40)\n"
@@ -188,7 +207,8 @@ std::vector<Case> cases() {
          "r.jsonl:9: no \"map\" array\n"
          "r.jsonl:10: no \"operation\" text\n"
          "r.jsonl:11: no \"arguments\" array of texts\n"
-         "r.jsonl:13: not JSON (a number out of range)\n"},
+         "r.jsonl:13: not JSON (a number out of range)\n" +
+             port_alone(1)},
         {"an empty report has nothing usable",
          "",
          {},
@@ -211,10 +231,12 @@ std::vector<Case> cases() {
                  sdh("2025-03-01T10:00:00Z", "1-2", {}, "fail")}),
          {},
          2,
-         {"SDH 200 0x1 0x2: 0 boards, 0 passed runs, 2 failed runs left out\n"},
+         {"SDH 200 0x1 0x2 (4-bit bus): 2 boards (by port), 0 passed runs, 2 failed runs\n"
+          "No passed run, so failing every cell: 1-1, 1-2\n\n"
+          "Largest margin: none, no SDH (4-bit bus) combination passed on every board\n"},
          true,
          {},
-         "no passed SDH or SPI run to summarise\n"},
+         port_alone(2) + "no passed SDH or SPI run to summarise\n"},
         {"each settings has its own map",
          report({
              sdh("2025-03-01T10:00:00Z", "1-1", sdh_map([](int, int, int) { return true; })),
@@ -233,13 +255,18 @@ std::vector<Case> cases() {
          }),
          {},
          0,
-         {"SDH 200 0x1 0x2: 1 board, 1 passed run\n",
-          "\nPassed on every board: 512 of 512\nCLK 0: 64\n  rows 0-7: columns 0-7\nCLK 1: 64\n",
-          "\n\nSDH 200 0x3 0x4: 2 boards, 2 passed runs\n",
-          "\nPassed on every board: 64 of 512\nCLK 0: 64\n  rows 0-7: columns 0-7\nCLK 1: 0\n"},
+         {"SDH 200 0x1 0x2 (4-bit bus): 1 board (by port), 1 passed run\n",
+          "\nPassed on every board: 512 of 512, best window CLK 0 row 3, column 3 (margin 4)\n"
+          "CLK 0: 64, best window row 3, column 3 (margin 4)\n  rows 0-7: columns 0-7\n"
+          "CLK 1: 64, best window row 3, column 3 (margin 4)\n",
+          "\n\nSDH 200 0x3 0x4 (4-bit bus): 2 boards (by port), 2 passed runs\n",
+          "\nPassed on every board: 64 of 512, best window CLK 0 row 3, column 3 (margin 4)\n"
+          "CLK 0: 64, best window row 3, column 3 (margin 4)\n  rows 0-7: columns 0-7\nCLK 1: 0\n",
+          "\nLargest margin: 4 cells at SDH 200 0x1 0x2 (4-bit bus), CLK 0 row 3, column 3\n"
+          "Largest margin: 4 cells at SDH 200 0x3 0x4 (4-bit bus), CLK 0 row 3, column 3\n"},
          false,
          {{"CLK 1", 0, 0, "all"}},
-         ""},
+         port_alone(3)},
     };
 }
 
@@ -293,16 +320,22 @@ TEST_F(WendrelYield, ChoiceNarrowedByOperationTimeAndBoard) {
         Words options;
         std::vector<std::string> headings;
     } cases[] = {
-        {{}, {"SDH 200 0x1 0x2: 2 boards, 2 passed runs", "SPI 100: 2 boards, 2 passed runs"}},
-        {{"--operation", "spi"}, {"SPI 100: 2 boards, 2 passed runs"}},
-        {{"--operation", "SDH"}, {"SDH 200 0x1 0x2: 2 boards, 2 passed runs"}},
+        {{},
+         {"SDH 200 0x1 0x2 (4-bit bus): 2 boards (by port), 2 passed runs",
+          "SPI 100: 2 boards (by port), 2 passed runs"}},
+        {{"--operation", "spi"}, {"SPI 100: 2 boards (by port), 2 passed runs"}},
+        {{"--operation", "SDH"},
+         {"SDH 200 0x1 0x2 (4-bit bus): 2 boards (by port), 2 passed runs"}},
         {{"--since", "2025-03-01T10:00:00Z"},
-         {"SDH 200 0x1 0x2: 1 board, 1 passed run", "SPI 100: 2 boards, 2 passed runs"}},
+         {"SDH 200 0x1 0x2 (4-bit bus): 1 board (by port), 1 passed run",
+          "SPI 100: 2 boards (by port), 2 passed runs"}},
         {{"--since", "2025-03-01T10:30+01:00"},
-         {"SDH 200 0x1 0x2: 1 board, 1 passed run", "SPI 100: 2 boards, 2 passed runs"}},
+         {"SDH 200 0x1 0x2 (4-bit bus): 1 board (by port), 1 passed run",
+          "SPI 100: 2 boards (by port), 2 passed runs"}},
         {{"--since", "2025-03-02"}, {}},
         {{"--board", "1-1", "1-3"},
-         {"SDH 200 0x1 0x2: 1 board, 1 passed run", "SPI 100: 2 boards, 2 passed runs"}},
+         {"SDH 200 0x1 0x2 (4-bit bus): 1 board (by port), 1 passed run",
+          "SPI 100: 2 boards (by port), 2 passed runs"}},
         {{"--board", "1-2", "--operation", "SPI"}, {}},
     };
     for (const auto& c : cases) {
@@ -323,8 +356,9 @@ TEST_F(WendrelYield, ChoiceNarrowedByOperationTimeAndBoard) {
     // The board list takes every word up to "--".
     const ProcessResult listed = run({"--board", "1-2", "1-3", "--", "r.jsonl"});
     EXPECT_EQ(listed.status, 0) << listed.err;
-    EXPECT_NE(listed.out.find("SDH 200 0x1 0x2: 1 board, 1 passed run\n"), std::string::npos);
-    EXPECT_NE(listed.out.find("SPI 100: 1 board, 1 passed run\n"), std::string::npos);
+    EXPECT_NE(listed.out.find("SDH 200 0x1 0x2 (4-bit bus): 1 board (by port), 1 passed run\n"),
+              std::string::npos);
+    EXPECT_NE(listed.out.find("SPI 100: 1 board (by port), 1 passed run\n"), std::string::npos);
 }
 
 // The latest run counts across files too; a file that cannot be read is told and the others
@@ -336,15 +370,18 @@ TEST_F(WendrelYield, SeveralReports) {
                   spi("2025-03-01T08:00:00Z", "1-2", all_pass_spi())}));
     const ProcessResult both = run({"new.jsonl", "old.jsonl"});
     EXPECT_EQ(both.status, 0) << both.err;
-    EXPECT_NE(both.out.find("SPI 100: 2 boards, 3 passed runs\n  all   all "), std::string::npos)
+    EXPECT_NE(both.out.find("SPI 100: 2 boards (by port), 3 passed runs\n  all   all "),
+              std::string::npos)
         << both.out;
 
     const ProcessResult with_missing = run({"new.jsonl", "none.jsonl", "."});
     EXPECT_EQ(with_missing.status, 1);
     EXPECT_EQ(with_missing.err,
               "none.jsonl: cannot open: No such file or directory\n"
-              ".: cannot read: is a directory\n");
-    EXPECT_NE(with_missing.out.find("SPI 100: 1 board, 1 passed run\n"), std::string::npos);
+              ".: cannot read: is a directory\n" +
+                  port_alone(1));
+    EXPECT_NE(with_missing.out.find("SPI 100: 1 board (by port), 1 passed run\n"),
+              std::string::npos);
 
     const ProcessResult only_missing = run({"none.jsonl"});
     EXPECT_EQ(only_missing.status, 2);

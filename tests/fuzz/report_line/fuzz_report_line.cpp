@@ -26,13 +26,17 @@ void check_run(const qv20::yield::ReportRun& run) {
     }
     qv20::yield::RunChooser chooser({});
     qv20::yield::ReportRun second = run;
+    // Another board however the line names it.
     second.board += "+";
+    second.serial += second.serial.empty() ? "" : "+";
+    second.label += second.label.empty() ? "" : "+";
     chooser.offer(run);
     chooser.offer(second);
     const auto maps = chooser.maps();
     qv20fuzz::require(maps.size() == 1 && maps[0].boards == 2);
     const std::string text = qv20::yield::yield_text(maps);
-    qv20fuzz::require(text.find(": 2 boards, 2 passed runs\n") != std::string::npos);
+    qv20fuzz::require(text.find(": 2 boards (") != std::string::npos);
+    qv20fuzz::require(text.find(", 2 passed runs\n") != std::string::npos);
 }
 
 }  // namespace

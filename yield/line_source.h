@@ -1,0 +1,47 @@
+#pragma once
+
+// The lines of a results log as it lies: a plain file, a file compressed with gzip (as
+// logrotate leaves the older logs), or standard input for the name "-". zlib reads a file that
+// is not compressed as it is.
+
+#include <memory>
+#include <string>
+
+namespace qv20::yield {
+
+class LineSource {
+  public:
+    enum class Next {
+        LINE,      // `line` holds the next line, without its end
+        TOO_LONG,  // a line longer than MAX_LINE was passed over
+        END,
+        FAILED,  // a read error; error() says which
+    };
+    // A line with a trace of every USB transfer is long; one without any end is not a line.
+    static constexpr std::size_t MAX_LINE = 64u << 20;
+    static constexpr const char* STANDARD_INPUT = "-";
+
+    // Nothing, with `error` set, when the file cannot be opened.
+    static std::unique_ptr<LineSource> open(const std::string& path, std::string& error);
+    ~LineSource();
+    LineSource(const LineSource&) = delete;
+    LineSource& operator=(const LineSource&) = delete;
+
+    Next next(std::string& line);
+    const std::string& error() const { return error_; }
+
+  private:
+    explicit LineSource(void* file) : file_(file) {}
+    bool fill();
+
+    void* file_;  // zlib's gzFile
+    std::string buffer_;
+    std::size_t at_ = 0;
+    bool end_ = false;
+    std::string error_;
+};
+
+// How a report is named in messages: "(standard input)" for "-", else the name as given.
+std::string report_name(const std::string& path);
+
+}  // namespace qv20::yield
