@@ -110,9 +110,10 @@ LineSource::Next LineSource::next(std::string& line) {
             return too_long ? Next::TOO_LONG : Next::LINE;
         }
         if (buffer_.size() - at_ > MAX_LINE) {
-            // Past the bound the line's bytes are dropped as they come, up to its end.
-            too_long = true;
+            // Longer than any real line: a file without line ends (/dev/zero) would be read on
+            // for ever, so the reading ends here.
             at_ = buffer_.size();
+            return Next::TOO_LONG;
         }
         from = buffer_.size() - at_;
         if (!fill()) {

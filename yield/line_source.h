@@ -13,12 +13,12 @@ class LineSource {
   public:
     enum class Next {
         LINE,      // `line` holds the next line, without its end
-        TOO_LONG,  // a line longer than MAX_LINE was passed over
+        TOO_LONG,  // a line longer than MAX_LINE: nothing more is read
         END,
         FAILED,  // a read error; error() says which
     };
     // A line with a trace of every USB transfer is long; one without any end is not a line.
-    static constexpr std::size_t MAX_LINE = 64u << 20;
+    static constexpr std::size_t MAX_LINE = 16u << 20;
     static constexpr const char* STANDARD_INPUT = "-";
 
     // Nothing, with `error` set, when the file cannot be opened.

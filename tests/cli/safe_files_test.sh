@@ -258,11 +258,11 @@ timeout 60 "$YIELD" /dev/zero >out 2>&1
 expect_status 2 $?
 expect_in out "/dev/zero:1: longer than 16 MiB; the rest of the file not read"
 case_name=escaped_log_fields
-printf '{"time":"2026-12-18T18:00:00Z","board":"1-1","operation":"SPI","arguments":["1\\u001b]0;owned\\u0007"],"result":"pass","map":[%s1]}\n' \
-    "$(printf '1,%.0s' $(seq 95))" >esc.jsonl
-"$YIELD" esc.jsonl >out 2>&1
+printf '{"time":"2026-12-18T18:00:00Z","board":"1-1\\u001b]0;owned\\u0007","operation":"SPI","arguments":["1"],"result":"pass","map":[0%s]}\n' \
+    "$(printf ',1%.0s' $(seq 95))" >esc.jsonl
+"$YIELD" esc.jsonl --fails 0,0 >out 2>&1
 expect_status 0 $?
-expect_in out 'SPI 1\x1B]0;owned\x07: 1 board'
+expect_in out '1-1\x1B]0;owned\x07'
 if grep -q "$(printf '\033')" out; then fail "an escape character reached the output"; fi
 
 # --- 9. --png where Qt cannot start, and an empty name --------------------------------------

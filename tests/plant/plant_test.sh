@@ -69,7 +69,7 @@ run_station() {
     shift
     local dir=$work/station$k
     if ! (cd "$dir" && "$sim" --script "$dir/boards.json" -- \
-            "$wendrel" --all "$@" --report "$(station_report "$k")" >>"$dir/runs.out" 2>&1); then
+            "$wendrel" --all --label "station $k" "$@" --report "$(station_report "$k")" >>"$dir/runs.out" 2>&1); then
         fail "station $k: wendrel $* failed:"
         tail -n 20 "$dir/runs.out"
         return 1
@@ -182,7 +182,7 @@ stations_yield=$("$yield" "$work"/station*/station.jsonl* 2>&1; echo "status $?"
 central_yield=$("$yield" "$central"/out/plant-*.jsonl 2>&1; echo "status $?")
 [ "$central_yield" = "$stations_yield" ] ||
     fail "wendrel-yield over the central log differs:"$'\n'"$central_yield"$'\n'"over the stations:"$'\n'"$stations_yield"
-grep -q '^SDH 200 0x1 0x2: 9 boards' <<<"$central_yield" ||
+grep -q '^SDH 200 0x1 0x2 (4-bit bus): 9 boards' <<<"$central_yield" ||
     fail "wendrel-yield over the central log did not count the 9 boards: $central_yield"
 echo "wendrel-yield over the central log, as over the stations' files:"
 head -n 1 <<<"$central_yield"

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/run_process.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 #include "tests/yield/report_fixture.h"
 
 namespace qv20::test {
@@ -19,6 +21,8 @@ namespace {
 
 using Words = std::vector<std::string>;
 using nlohmann::ordered_json;
+using qv20test::ProcessResult;
+using qv20test::run_process;
 
 std::vector<int> spi_cells(bool row0) {
     return spi_map([row0](int row, int) { return row0 || row > 0; });
@@ -87,7 +91,7 @@ const std::string BY_SESSION_WARNING =
 
 class YieldBoards : public ::testing::Test {
   protected:
-    void SetUp() override { dir_ = make_temp_dir(); }
+    void SetUp() override { dir_ = qv20test::make_temp_dir(); }
     ProcessResult run(const Words& args) {
         Words argv = {WENDREL_YIELD_PATH};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -99,7 +103,7 @@ class YieldBoards : public ::testing::Test {
         return run_process({"/bin/sh", "-c", script, WENDREL_YIELD_PATH}, dir_);
     }
     void write(const std::string& name, const std::string& text) {
-        write_text(dir_ + "/" + name, text);
+        qv20test::write_file(dir_ + "/" + name, text);
     }
     // As gzip leaves it; `cut` bytes short when asked.
     void write_gz(const std::string& name, const std::string& text, std::size_t cut = 0) {
@@ -110,8 +114,8 @@ class YieldBoards : public ::testing::Test {
                   static_cast<int>(text.size()));
         ASSERT_EQ(gzclose(file), Z_OK);
         if (cut > 0) {
-            const std::string whole = read_text(path);
-            write_text(path, whole.substr(0, whole.size() - cut));
+            const std::string whole = qv20test::read_file(path);
+            qv20test::write_file(path, whole.substr(0, whole.size() - cut));
         }
     }
 
