@@ -188,17 +188,19 @@ TEST_F(StationBoards, TimeoutBoundsEachBoardsWholeRun) {
     put("mirlo_ddr.bin", 10 * 4096);
     const struct {
         const char* name;
-        const char* mode;
+        const char* board;
         Words args;
     } cases[] = {
-        {"attach", "boot", {"-a", "enc_qv20_mirlo_init.bin"}},
-        {"DDR image", "firmware", {"-w", "DDR", "img.bin", "100"}},
-        {"writer load", "firmware", {"-w", "USBD", "writer.bin"}},
+        {"attach", R"("mode":"boot","reply_delay_ms":400)", {"-a", "enc_qv20_mirlo_init.bin"}},
+        {"DDR image", R"("mode":"firmware","reply_delay_ms":400)", {"-w", "DDR", "img.bin", "100"}},
+        {"writer load", R"("mode":"firmware","reply_delay_ms":400)", {"-w", "USBD", "writer.bin"}},
+        {"writer's return",
+         R"("mode":"firmware","reenumerate_delay_ms":4000)",
+         {"-w", "USBD", "writer.bin"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string script =
-            std::string(R"({"boards":[{"mode":")") + c.mode + R"(","reply_delay_ms":400}]})";
+        const std::string script = std::string(R"({"boards":[{)") + c.board + "}]}";
         Words args = {"--timeout", "2"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const auto start = std::chrono::steady_clock::now();
