@@ -236,12 +236,17 @@ TEST_F(StationBoards, BoardsBeyondEightWaitAndAStopLeavesThemNotStarted) {
 
     std::string slow = R"({"boards":[)";
     for (int i = 0; i < 10; ++i) {
-        slow += std::string(i > 0 ? "," : "") + R"({"mode":"firmware","progress_interval_ms":300})";
+        slow +=
+            std::string(i > 0 ? "," : "") + R"({"mode":"firmware","progress_interval_ms":1000})";
     }
     slow += "]}";
     const SimResult r = shell(slow + "",
-                              "\"$W\" --all -w SPI 100 --report r.jsonl 2>err.txt & pid=$!\n"
-                              "until grep -q '%|' err.txt 2>/dev/null; do sleep 0.01; done\n"
+                              "\"$W\" --all --trace -w SPI 100 --report r.jsonl 2>err.txt &\n"
+                              "pid=$!\n"
+                              // Every thread has selected its board's media: eight run.
+                              "until [ \"$(grep -c 'request 0xB0' err.txt)\" -ge 8 ]; do\n"
+                              "  sleep 0.01\n"
+                              "done\n"
                               "kill -INT $pid; wait $pid");
     EXPECT_EQ(r.status, 130) << r.out;
     int not_started = 0;
