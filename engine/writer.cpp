@@ -139,9 +139,11 @@ void print_load_errors(std::vector<BoardRun>& loads, const Station& station) {
 }
 
 // Each board's end in the order of the first listing: the load's when it failed, else the
-// information's, else (the writer never came back) a failure.
+// information's, else (the writer was not back in time) a failure with `missing`, or with
+// "the writer did not come back at PATH" when that is empty, printed as its failure line.
 std::vector<BoardRun> board_ends(const std::vector<BoardRun>& loads,
-                                 const std::vector<BoardRun>& infos) {
+                                 const std::vector<BoardRun>& infos, const std::string& missing,
+                                 const Station& station) {
     std::vector<BoardRun> ends;
     for (const BoardRun& load : loads) {
         if (load.result.outcome != BoardOutcome::pass || load.value != 0) {
@@ -156,11 +158,15 @@ std::vector<BoardRun> board_ends(const std::vector<BoardRun>& loads,
             ends.back().result.option_values = load.result.option_values;
             continue;
         }
-        BoardRun missing = load;
-        missing.value = 1;
-        missing.result.outcome = BoardOutcome::fail;
-        missing.result.message = "the writer did not come back at " + load.result.board;
-        ends.push_back(missing);
+        BoardRun late = load;
+        late.value = 1;
+        late.result.outcome = BoardOutcome::fail;
+        late.result.message =
+            missing.empty() ? "the writer did not come back at " + load.result.board : missing;
+        // Printed as the board's own failure line would be.
+        out::print((station.label_lines ? "[" + load.result.board + "] " : std::string()) +
+                   late.result.message);
+        ends.push_back(late);
     }
     return ends;
 }
@@ -202,9 +208,15 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
     }
     const std::vector<std::string> loaded = loaded_paths(loads);
     std::vector<BoardRun> infos;
+    std::string missing;
     if (!loaded.empty()) {
         const std::vector<std::string> back = wait_for_writers(loaded, before, until);
-        if (back.empty() && loaded.size() == loads.size() && !station.errors_per_board) {
+        // A wait cut short by the time bound is the boards' time running out.
+        if (back.size() < loaded.size() && Clock::now() >= until) {
+            missing = "no verdict within " + std::to_string(station.timeout_s) + " s";
+        }
+        if (back.empty() && missing.empty() && loaded.size() == loads.size() &&
+            !station.errors_per_board) {
             end_after_line("Device not found", STATUS_NO_BOARD);
         }
         const XUsbComList second_list(board_wire(), BoardChoice::among(back),
@@ -215,7 +227,7 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
                 station, "USBD", loads),
             second_list, "USBD");
     }
-    const RunCounts counts = collect(board_ends(loads, infos), station);
+    const RunCounts counts = collect(board_ends(loads, infos, missing, station), station);
     print_summary(counts, "Successfully get info from", "Failed to get info from");
     require_all_passed(counts);
 }

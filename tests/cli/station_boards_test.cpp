@@ -188,17 +188,19 @@ TEST_F(StationBoards, TimeoutBoundsEachBoardsWholeRun) {
     put("mirlo_ddr.bin", 10 * 4096);
     const struct {
         const char* name;
-        const char* mode;
+        const char* board;
         Words args;
     } cases[] = {
-        {"attach", "boot", {"-a", "enc_qv20_mirlo_init.bin"}},
-        {"DDR image", "firmware", {"-w", "DDR", "img.bin", "100"}},
-        {"writer load", "firmware", {"-w", "USBD", "writer.bin"}},
+        {"attach", R"("mode":"boot","reply_delay_ms":400)", {"-a", "enc_qv20_mirlo_init.bin"}},
+        {"DDR image", R"("mode":"firmware","reply_delay_ms":400)", {"-w", "DDR", "img.bin", "100"}},
+        {"writer load", R"("mode":"firmware","reply_delay_ms":400)", {"-w", "USBD", "writer.bin"}},
+        {"writer's return",
+         R"("mode":"firmware","reenumerate_delay_ms":4000)",
+         {"-w", "USBD", "writer.bin"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string script =
-            std::string(R"({"boards":[{"mode":")") + c.mode + R"(","reply_delay_ms":400}]})";
+        const std::string script = std::string(R"({"boards":[{)") + c.board + "}]}";
         Words args = {"--timeout", "2"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const auto start = std::chrono::steady_clock::now();
@@ -234,12 +236,17 @@ TEST_F(StationBoards, BoardsBeyondEightWaitAndAStopLeavesThemNotStarted) {
 
     std::string slow = R"({"boards":[)";
     for (int i = 0; i < 10; ++i) {
-        slow += std::string(i > 0 ? "," : "") + R"({"mode":"firmware","progress_interval_ms":300})";
+        slow +=
+            std::string(i > 0 ? "," : "") + R"({"mode":"firmware","progress_interval_ms":1000})";
     }
     slow += "]}";
     const SimResult r = shell(slow + "",
-                              "\"$W\" --all -w SPI 100 --report r.jsonl 2>err.txt & pid=$!\n"
-                              "until grep -q '%|' err.txt 2>/dev/null; do sleep 0.01; done\n"
+                              "\"$W\" --all --trace -w SPI 100 --report r.jsonl 2>err.txt &\n"
+                              "pid=$!\n"
+                              // Every thread has selected its board's media: eight run.
+                              "until [ \"$(grep -c 'request 0xB0' err.txt)\" -ge 8 ]; do\n"
+                              "  sleep 0.01\n"
+                              "done\n"
                               "kill -INT $pid; wait $pid");
     EXPECT_EQ(r.status, 130) << r.out;
     int not_started = 0;

@@ -209,7 +209,7 @@ std::vector<Fault> faults_of(const json& v, const std::string& where) {
 
 // Printable ASCII, as a string descriptor of at most 126 UTF-16 characters carries it.
 std::string serial_of(const json& v, const std::string& where) {
-    const std::string text = v.is_string() ? v.get<std::string>() : std::string();
+    std::string text = v.is_string() ? v.get<std::string>() : std::string();
     if (text.empty() || text.size() > 126 ||
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
         fail(where, "expected 1 to 126 printable ASCII characters");

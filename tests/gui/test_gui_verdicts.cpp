@@ -1,0 +1,40 @@
+// The status line's verdict of a failed attach through the real engine and libusb, against a
+// boot loader that answers one step wrongly: the verdict comes from the board's result, so a
+// bad init answer and a bad chunk answer read alike ("Error: " and the board's failure line).
+// The expected verdict comes in QV20_EXPECTED_VERDICT.
+
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "gui/DDR_Main.h"
+#include "tests/gui/window_test_support.h"
+
+class GuiVerdictsTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void attachFailureReadsAsTheBoardsFailure();
+
+  private:
+    QTemporaryDir workdir;
+};
+
+void GuiVerdictsTest::attachFailureReadsAsTheBoardsFailure() {
+    QVERIFY(QDir::setCurrent(workdir.path()));
+    for (const auto& [name, size] : {std::pair<const char*, int>{"enc_qv20_mirlo_init.bin", 16},
+                                     std::pair<const char*, int>{"mirlo_ddr.bin", 5000}}) {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, '\x11'));
+    }
+    DDR_Main::Ui window;
+    window.ui.pushButton_a->click();
+    finish_jobs(window);
+    QCOMPARE(window.statusLine().verdictLabel()->text(),
+             QString::fromLocal8Bit(qgetenv("QV20_EXPECTED_VERDICT")));
+    QVERIFY(window.statusLine().verdictLabel()->styleSheet().contains("#cf222e"));
+}
+
+QTEST_MAIN(GuiVerdictsTest)
+#include "test_gui_verdicts.moc"
