@@ -7,6 +7,13 @@
 namespace qv20 {
 namespace {
 
+// Where the README is: on an installed system, the command-line package's documents.
+#ifdef QV20_DOC_DIR
+constexpr const char* PERMISSIONS_README = "the README in " QV20_DOC_DIR "/";
+#else
+constexpr const char* PERMISSIONS_README = "the README";
+#endif
+
 // The board's place on the bus, as the kernel names it: "1-2", "1-2.3".
 std::string bus_path(libusb_device* device) {
     uint8_t ports[8];
@@ -61,9 +68,12 @@ std::unique_ptr<XUsbCom> open_board(libusb_device* listed) {
     if (rc == LIBUSB_ERROR_ACCESS) {
         // The usual first-day problem on a workstation: say what to do, not only what failed.
         throw ExitRequest(usb_error("opening board " + name, rc).text() +
-                          ". Install the udev rule for 0416:5963 (see \"Permissions\" in the "
-                          "README) and plug the board in again; on Windows, bind the WinUSB "
-                          "driver to the board.");
+                          ". Install the udev rule for 0416:5963, which opens the boards to the "
+                          "user at the seat and to the group plugdev (join it to work over "
+                          "SSH; see \"Permissions\" in " +
+                          PERMISSIONS_README +
+                          "), and plug the board in again; on Windows, bind the WinUSB driver "
+                          "to the board.");
     }
     if (rc != 0) {
         throw usb_error("opening board " + name, rc);
