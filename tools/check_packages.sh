@@ -130,8 +130,8 @@ boards() {
     (cd "$run" && "$work/qv20-sim/usr/bin/qv20-sim" --script board.json -- sh -c "
         set -e
         for run in 'DDR ddr_image.bin 100' 'SDH 200 0x1 0x2' 'SPI 100'; do
-            '$work/wendrel/usr/bin/wendrel' --report station.jsonl -w \$run > out.txt
-            grep -q '^Test Pass\$' out.txt || { cat out.txt; exit 1; }
+            '$work/wendrel/usr/bin/wendrel' --report station.jsonl -w \$run >out.txt 2>err.txt &&
+                grep -q '^Test Pass\$' out.txt || { cat out.txt err.txt; exit 1; }
             echo \"wendrel -w \$run: \$(grep -c . out.txt) lines, Test Pass\"
         done")
 }
