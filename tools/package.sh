@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian packages from debian/ (wendrel, qv20-calibration-tool, qv20-sim and their
 # -dbgsym) and the native source package with dpkg-buildpackage -us -uc in a copy of the tree
-# under build/package/, puts them through tools/check_packages.sh, then builds them a second time in a copy at another path
+# under build/package/ (tools/package_tree.sh), puts them through tools/check_packages.sh, then builds them a second time in a copy at another path
 # and fails unless both builds gave the same bytes. Prints the path of each .deb, one a line.
 # Usage: tools/package.sh OUTDIR (an absolute path or one relative to the working directory).
 # The changelog's date, and so SOURCE_DATE_EPOCH, is the last commit's. JOBS (default: the
@@ -21,24 +21,13 @@ maintainer=${QV20_PACKAGE_MAINTAINER:-$placeholder}
 version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
-commit_date=$(git -C "$root" log -1 --format=%cD)
-
-# copy_tree DIR: the tracked and new (not ignored) files of the working tree, as they are now,
-# into DIR (dated now, so that two copies differ in their dates), with the last commit's date and the Maintainer in the changelog and control.
-copy_tree() {
-    rm -rf "$1"
-    mkdir -p "$1"
-    (cd "$root" && git ls-files -z --cached --others --exclude-standard |
-        tar --null --ignore-failed-read -T - -cf - 2>/dev/null) | tar -C "$1" -xmf -
-    sed -i "s/^ -- .*>  .*$/ -- $maintainer  $commit_date/" "$1/debian/changelog"
-    sed -i "s/^Maintainer: .*/Maintainer: $maintainer/" "$1/debian/control"
-}
+commit_date=$(git -C "$root" log -1 --format=%cD)  # the changelog's date (tools/package_tree.sh)
 
 # build DIR: the packages from a copy of the tree in DIR/qv20-calibration-tool-VERSION; they
 # land in DIR.
 build() {
     local tree=$1/qv20-calibration-tool-$version
-    copy_tree "$tree"
+    QV20_PACKAGE_MAINTAINER=$maintainer "$root/tools/package_tree.sh" "$tree"
     if ! (cd "$tree" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc) \
         >>"$log" 2>&1; then
         tail -n 40 "$log" >&2
