@@ -36,6 +36,7 @@ build() {
     fi
 }
 
+mkdir -p "$work"
 : >"$log"
 first=$work/first
 rm -rf "$work/first" "$work/second"
