@@ -58,7 +58,7 @@ lintian_clean() {
         grep -v '^running with root privileges is not recommended!$')
     echo "$output"
     address=$(sed -n 's/^Maintainer: .*<\(.*\)>.*/\1/p' "$changes")
-    others=$(grep -vxE "E: [^ ]+( changes)?: bogus-mail-host(( Maintainer| Changed-By)|-in-debian-changelog) ${address//./\\.}( .*)?" <<<"$output")
+    others=$(grep -vxE "E: [^ ]+( changes| source)?: bogus-mail-host(( Maintainer| Changed-By)|-in-debian-changelog) ${address//./\\.}( .*)?" <<<"$output")
     [ "$placeholder" = yes ] || others=$output
     [ -z "$others" ]
 }
