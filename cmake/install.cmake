@@ -1,10 +1,19 @@
-# Install layout of a Linux workstation: the programs in bin/, the desktop entry, icon and man
-# pages under the prefix, and the places the tool and udev look up by fixed path.
+# Install layout of a Linux workstation in three install components, one per Debian package of
+# the same name (debian/rules installs each component into its package):
+#   wendrel                the command line, wendrel-pack, wendrel-yield, the udev rule, the
+#                          firmware directory, their man pages and, in QV20_WENDREL_DOC_DIR,
+#                          the README (with the troubleshooting table) and USAGE
+#   qv20-calibration-tool  the windows, desktop entry, icons, AppStream metadata, the picture
+#                          module of wendrel-yield --png
+#   qv20-sim               the virtual boards
+# More for the command-line package: install(... COMPONENT ${QV20_CLI_COMPONENT}), documents
+# into ${QV20_WENDREL_DOC_DIR} (examples into ${QV20_WENDREL_DOC_DIR}/examples).
 include(GNUInstallDirs)
 
-# cpack (and so the package test) builds the preinstall target first; without this that means
-# the whole tree, tests and benchmarks included, behind the caller's back. Build, then install.
-set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+set(QV20_CLI_COMPONENT wendrel)
+set(QV20_GUI_COMPONENT qv20-calibration-tool)
+set(QV20_SIM_COMPONENT qv20-sim)
+set(QV20_WENDREL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/wendrel)
 
 # The tool searches this directory (and its ddrimg/) whatever the install prefix, so it is
 # installed at that absolute place: under /usr/local it would be found by nobody.
@@ -13,32 +22,26 @@ set(QV20_SHARE_DIR /usr/share/wendrel)
 set(QV20_UDEV_RULES_DIR /usr/lib/udev/rules.d CACHE PATH "Where the board access rule goes")
 
 install(TARGETS wendrel wendrel-pack wendrel-yield RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-        COMPONENT tool)
+        COMPONENT ${QV20_CLI_COMPONENT})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/README.wendrel DESTINATION ${QV20_SHARE_DIR}
+        RENAME README COMPONENT ${QV20_CLI_COMPONENT})
+install(DIRECTORY DESTINATION ${QV20_SHARE_DIR}/ddrimg COMPONENT ${QV20_CLI_COMPONENT})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/70-qv20-calibration.rules
+        DESTINATION ${QV20_UDEV_RULES_DIR} COMPONENT ${QV20_CLI_COMPONENT})
+include(${CMAKE_CURRENT_LIST_DIR}/package_docs.cmake)
+
 if(TARGET qv20-calibration-tool)
   install(TARGETS qv20-calibration-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-          COMPONENT tool)
+          COMPONENT ${QV20_GUI_COMPONENT})
+  include(${CMAKE_CURRENT_LIST_DIR}/desktop.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/package_yield_png.cmake)
 endif()
-
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/README.wendrel DESTINATION ${QV20_SHARE_DIR}
-        RENAME README COMPONENT tool)
-install(DIRECTORY DESTINATION ${QV20_SHARE_DIR}/ddrimg COMPONENT tool)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/70-qv20-calibration.rules
-        DESTINATION ${QV20_UDEV_RULES_DIR} COMPONENT tool)
-
-# The plant of stations' examples, not enabled: the rsyslog snippets for a station and the
-# central machine, the station's logrotate file.
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/plant/rsyslog-station.conf
-              ${PROJECT_SOURCE_DIR}/packaging/plant/rsyslog-central.conf
-              ${PROJECT_SOURCE_DIR}/packaging/plant/logrotate-station
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/wendrel/examples COMPONENT tool)
-
-include(${CMAKE_CURRENT_LIST_DIR}/desktop.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/man_pages.cmake)
 
 if(TARGET qv20-sim)
-  install(TARGETS qv20-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT sim)
+  install(TARGETS qv20-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+          COMPONENT ${QV20_SIM_COMPONENT})
   install(FILES ${PROJECT_SOURCE_DIR}/tools/qv20-sim/README.md
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qv20-sim COMPONENT sim)
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qv20-sim COMPONENT ${QV20_SIM_COMPONENT})
 endif()
 
-include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/man_pages.cmake)

@@ -1,34 +1,22 @@
-# Man pages of every program, made from its own --help at build time so that they never disagree
-# with it; the extra sections (exit statuses, files) come from packaging/*.h2m. The windowed
-# application answers --help before it opens a display, so this works on a machine without one.
-find_program(QV20_HELP2MAN help2man)
-find_program(QV20_GZIP gzip)
-if(NOT QV20_HELP2MAN OR NOT QV20_GZIP)
-  message(WARNING "help2man or gzip not found: no man pages (Debian packages help2man, gzip)")
-  return()
-endif()
+# The man pages, written in packaging/man/ (tests/install/man_pages_test.sh checks that every
+# option of each program's --help is on its page), with the version and the release date filled
+# in; string(TIMESTAMP) takes the date from SOURCE_DATE_EPOCH when it is set, so that a package
+# build is reproducible.
+string(TIMESTAMP QV20_MAN_DATE "%Y-%m-%d" UTC)
 
-function(qv20_man_page target component)
-  set(include_file ${PROJECT_SOURCE_DIR}/packaging/${target}.h2m)
-  set(page ${PROJECT_BINARY_DIR}/man/${target}.1)
-  add_custom_command(
-    OUTPUT ${page}.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-    COMMAND ${QV20_HELP2MAN} --no-info --version-string=${PROJECT_VERSION}
-            --include=${include_file} --output=${page} $<TARGET_FILE:${target}>
-    COMMAND ${QV20_GZIP} -9nf ${page}
-    DEPENDS ${target} ${include_file}
-    COMMENT "Man page of ${target}")
-  add_custom_target(qv20_man_${target} ALL DEPENDS ${page}.gz)
-  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+function(qv20_man_page page component)
+  set(source ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1)
+  set(built ${PROJECT_BINARY_DIR}/man/${page}.1)
+  configure_file(${source} ${built} @ONLY)
+  install(FILES ${built} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
 endfunction()
 
-qv20_man_page(wendrel tool)
-qv20_man_page(wendrel-pack tool)
-qv20_man_page(wendrel-yield tool)
+qv20_man_page(wendrel ${QV20_CLI_COMPONENT})
+qv20_man_page(wendrel-pack ${QV20_CLI_COMPONENT})
+qv20_man_page(wendrel-yield ${QV20_CLI_COMPONENT})
 if(TARGET qv20-calibration-tool)
-  qv20_man_page(qv20-calibration-tool tool)
+  qv20_man_page(qv20-calibration-tool ${QV20_GUI_COMPONENT})
 endif()
 if(TARGET qv20-sim)
-  qv20_man_page(qv20-sim sim)
+  qv20_man_page(qv20-sim ${QV20_SIM_COMPONENT})
 endif()

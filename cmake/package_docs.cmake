@@ -1,18 +1,20 @@
-# What every Debian package carries in /usr/share/doc/<package>/: the copyright in the
-# machine-readable format and, the packages being native, changelog.gz. The changelog is signed
-# by the packages' Maintainer, so it names whoever built them.
-find_program(QV20_GZIP gzip REQUIRED)
+# The documents of the command-line package in QV20_WENDREL_DOC_DIR: the README (install,
+# permissions, the troubleshooting table) and USAGE. The board access error names that place, so
+# that an installed system says where to read on (the copyright and changelog of each package
+# come from debian/). The tests of that message take the same place.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cli/USAGE.md
+        DESTINATION ${QV20_WENDREL_DOC_DIR} COMPONENT ${QV20_CLI_COMPONENT})
 
-set(QV20_CHANGELOG ${PROJECT_BINARY_DIR}/package-docs/changelog)
-configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${QV20_CHANGELOG} @ONLY)
-add_custom_command(
-  OUTPUT ${QV20_CHANGELOG}.gz
-  COMMAND ${QV20_GZIP} -9nkf ${QV20_CHANGELOG}
-  DEPENDS ${QV20_CHANGELOG}
-  COMMENT "The packages' changelog")
-add_custom_target(qv20_changelog ALL DEPENDS ${QV20_CHANGELOG}.gz)
+set(QV20_WENDREL_FULL_DOC_DIR ${CMAKE_INSTALL_FULL_DATADIR}/doc/wendrel)
+foreach(target usblink test_install_permission)
+  if(TARGET ${target})
+    target_compile_definitions(${target} PRIVATE QV20_DOC_DIR="${QV20_WENDREL_FULL_DOC_DIR}")
+  endif()
+endforeach()
 
-function(qv20_package_docs package component)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${QV20_CHANGELOG}.gz
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
-endfunction()
+# The plant of stations' examples, not enabled: the rsyslog snippets for a station and the
+# central machine, the station's logrotate file.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/plant/rsyslog-station.conf
+              ${PROJECT_SOURCE_DIR}/packaging/plant/rsyslog-central.conf
+              ${PROJECT_SOURCE_DIR}/packaging/plant/logrotate-station
+        DESTINATION ${QV20_WENDREL_DOC_DIR}/examples COMPONENT ${QV20_CLI_COMPONENT})

@@ -7,7 +7,7 @@
 
 namespace qv20gui {
 
-// The windows, the start options and Qt's own options, for a terminal and for help2man.
+// The windows, the start options and Qt's own options, for a terminal.
 std::string start_help();
 // "QV20 Calibration Tool v0.37", then the ownership notice, as `wendrel -v` prints them.
 std::string start_version();

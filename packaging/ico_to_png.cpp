@@ -1,9 +1,11 @@
 // ico_to_png: turns the application icon (a Windows icon with one 8-bit palette picture, as
-// gui/resources/make_images.py writes it) into the PNG that Linux desktops look up by name.
-// Usage: ico_to_png ICON.ico OUT.png
+// gui/resources/make_images.py writes it) into the PNG that Linux desktops look up by name, at
+// its own size or enlarged by a whole factor (each pixel a square of SCALE x SCALE), since
+// software centres want at least 64x64 pixels. Usage: ico_to_png ICON.ico OUT.png [SCALE]
 
 #include <zlib.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -89,6 +91,23 @@ void put_chunk(Bytes& out, const char* kind, const Bytes& body) {
     put_be32(out, static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
 }
 
+// Each pixel becomes a square of `factor` pixels a side, so the drawing keeps its crisp edges.
+Picture enlarge(const Picture& pic, uint32_t factor) {
+    Picture big;
+    big.width = pic.width * factor;
+    big.height = pic.height * factor;
+    big.rgba.reserve(size_t{4} * big.width * big.height);
+    for (uint32_t y = 0; y < big.height; ++y) {
+        const size_t row = size_t{y / factor} * pic.width;
+        for (uint32_t x = 0; x < big.width; ++x) {
+            const auto pixel =
+                pic.rgba.begin() + static_cast<std::ptrdiff_t>(4 * (row + x / factor));
+            big.rgba.insert(big.rgba.end(), pixel, pixel + 4);
+        }
+    }
+    return big;
+}
+
 Bytes encode_png(const Picture& pic) {
     Bytes raw;
     const size_t stride = 4 * pic.width;
@@ -117,14 +136,17 @@ Bytes encode_png(const Picture& pic) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: ico_to_png ICON.ico OUT.png\n");
+    const std::string scale = argc == 4 ? argv[3] : "1";
+    if ((argc != 3 && argc != 4) || scale.empty() || scale.size() > 1 || scale[0] < '1' ||
+        scale[0] > '8') {
+        std::fprintf(stderr, "usage: ico_to_png ICON.ico OUT.png [SCALE from 1 to 8]\n");
         return 2;
     }
     try {
         std::ifstream in(argv[1], std::ios::binary);
         const Bytes ico((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const Bytes png = encode_png(decode_icon(ico));
+        const Bytes png =
+            encode_png(enlarge(decode_icon(ico), static_cast<uint32_t>(scale[0] - '0')));
         std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(png.data()),
                   static_cast<std::streamsize>(png.size()));

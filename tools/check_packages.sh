@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Debian's own checks on built packages: lintian on every .deb (errors and warnings fail),
-# desktop-file-validate on the desktop entries and appstreamcli on the AppStream metadata they
-# hold. Prints what each checker said; exits 1 when one of them complained.
-# Usage: tools/check_packages.sh [--placeholder-maintainer] DEB...
+# The checks of built packages, each printing what its checker said:
+#   lintian --pedantic -I on the .changes (any tag fails);
+#   hardening-check on every program and module (control flow protection aside: Debian 12's
+#     build flags do not ask for it);
+#   desktop-file-validate, appstreamcli validate and validate-tree on the windowed package, and
+#     appstreamcli compose on it, which must give a catalog with the component and its icons;
+#   no graphical library among what the command-line package's programs load;
+#   a DDR, SDH and SPI run of the packaged wendrel against the packaged qv20-sim, and
+#     wendrel-yield --png with the windowed package beside it and without.
+# Exits 1 when any of them failed. Usage: tools/check_packages.sh [--placeholder-maintainer] CHANGES
 # --placeholder-maintainer: the Maintainer is the build's placeholder. Lintian then reports its
 # address as bogus in the Maintainer field and in the changelog's signature (bogus-mail-host,
 # bogus-mail-host-in-debian-changelog); those two, for that address only, are allowed.
@@ -12,11 +18,13 @@ if [ "${1:-}" = --placeholder-maintainer ]; then
     placeholder=yes
     shift
 fi
-[ $# -gt 0 ] || { echo "usage: check_packages.sh [--placeholder-maintainer] DEB..." >&2; exit 2; }
+[ $# -eq 1 ] || { echo "usage: check_packages.sh [--placeholder-maintainer] CHANGES" >&2; exit 2; }
+changes=$(readlink -f "$1")
+dir=$(dirname "$changes")
 work=$(mktemp -d)
-root=
 trap 'rm -rf "$work"' EXIT
 failed=0
+component=tessaly.qv20.calibration_tool
 
 # check NAME COMMAND...: runs COMMAND, prints its output under NAME, counts a failure.
 check() {
@@ -24,10 +32,6 @@ check() {
     shift
     output=$("$@" 2>&1)
     status=$?
-    # lintian warns about being run as root on stderr; that says nothing about the packages.
-    output=$(grep -v '^running with root privileges is not recommended!$' <<<"$output")
-    # Paths as installed, not as unpacked here.
-    [ -z "$root" ] || output=${output//"$root"/}
     if [ "$status" -ne 0 ]; then
         echo "$name FAILED:"
         failed=1
@@ -37,43 +41,112 @@ check() {
     [ -z "$output" ] || sed 's/^/    /' <<<"$output"
 }
 
-# lintian_allowing_placeholder DEB...: lintian, passing when all it reports beyond information
-# is the placeholder's address.
-lintian_allowing_placeholder() {
-    local output status address others
-    output=$(lintian --fail-on error,warning "$@" 2>&1)
-    status=$?
-    echo "$output"
-    [ "$status" -ne 0 ] || return 0
-    [ "$placeholder" = yes ] || return "$status"
-    address=$(dpkg-deb -f "$1" Maintainer | sed -n 's/.*<\(.*\)>.*/\1/p')
-    others=$(grep -v '^running with root privileges is not recommended!$' <<<"$output" |
-        grep -vE "^[IPNX]: " |
-        grep -vxE "E: [^ ]+: bogus-mail-host( Maintainer|-in-debian-changelog) ${address//./\\.}( .*)?")
-    [ -n "$address" ] && [ -z "$others" ]
+# deb NAME: the path of package NAME's .deb listed in the .changes.
+deb() {
+    local file
+    file=$(awk '/^Files:/ {f = 1; next} /^[^ ]/ {f = 0} f {print $5}' "$changes" |
+        grep -E "^$1_[^_]+_[^_]+\.deb$")
+    echo "$dir/$file"
 }
 
-check "lintian" lintian_allowing_placeholder "$@"
-if [ "$placeholder" = yes ]; then
-    echo "    (bogus-mail-host allowed: the Maintainer is the placeholder; set" \
-        "QV20_PACKAGE_MAINTAINER, see README)"
-fi
+# lintian_clean: lintian, passing when it reports nothing but, with the placeholder, its
+# address. lintian notes on standard error that it runs as root; that says nothing of the
+# packages.
+lintian_clean() {
+    local output address others
+    output=$(lintian --pedantic -I --tag-display-limit 0 "$changes" 2>&1 |
+        grep -v '^running with root privileges is not recommended!$')
+    echo "$output"
+    address=$(sed -n 's/^Maintainer: .*<\(.*\)>.*/\1/p' "$changes")
+    others=$(grep -vxE "E: [^ ]+( changes| source)?: bogus-mail-host(( Maintainer| Changed-By)|-in-debian-changelog) ${address//./\\.}( .*)?" <<<"$output")
+    [ "$placeholder" = yes ] || others=$output
+    [ -z "$others" ]
+}
 
-for deb in "$@"; do
-    root=$work/$(basename "$deb" .deb)
-    dpkg-deb -x "$deb" "$root" || { echo "cannot unpack $deb"; failed=1; continue; }
-    for entry in "$root"/usr/share/applications/*.desktop; do
-        [ -e "$entry" ] || continue
-        check "desktop-file-validate ${entry#"$root"}" desktop-file-validate "$entry"
-    done
-    metainfo=("$root"/usr/share/metainfo/*.xml)
-    [ -e "${metainfo[0]}" ] || continue
-    for file in "${metainfo[@]}"; do
-        check "appstreamcli validate ${file#"$root"}" appstreamcli validate --no-net "$file"
-    done
-    # The tree's view adds what one file cannot show: its name against its id, and the
-    # desktop entry it launches.
-    check "appstreamcli validate-tree ($(basename "$deb"))" \
-        appstreamcli validate-tree --no-net "$root"
+check "lintian --pedantic -I $(basename "$changes")" lintian_clean
+[ "$placeholder" = no ] || echo "    (bogus-mail-host allowed: the Maintainer is the placeholder;" \
+    "set QV20_PACKAGE_MAINTAINER, see README)"
+
+for package in wendrel qv20-calibration-tool qv20-sim; do
+    dpkg-deb -x "$(deb "$package")" "$work/$package" || { echo "cannot unpack $package"; exit 1; }
 done
+dpkg-deb -x "$(deb wendrel)" "$work/both"
+dpkg-deb -x "$(deb qv20-calibration-tool)" "$work/both"
+
+elves=()
+for package in wendrel qv20-calibration-tool qv20-sim; do
+    while IFS= read -r -d '' file; do
+        [ "$(head -c 4 "$file" | od -An -c | tr -d ' ')" = '177ELF' ] && elves+=("$file")
+    done < <(find "$work/$package" -type f -print0 | sort -z)
+done
+# The compiler fortifies only the calls whose buffer sizes it knows; the picture module's only
+# such calls are memcpy and memmove of sizes known at run time, which hardening-check reports as
+# "only unprotected functions found" although it was built with _FORTIFY_SOURCE like the rest.
+hardening() {
+    local file status=0 options
+    for file in "$@"; do
+        options=(--nocfprotection)
+        [[ "$file" != */wendrel-yield-png.so ]] || options+=(--nofortify)
+        hardening-check "${options[@]}" "$file" | sed "s|$work/[^/]*||" || status=1
+    done
+    return "$status"
+}
+check "hardening-check (control flow protection aside)" hardening "${elves[@]}"
+
+gui=$work/qv20-calibration-tool
+check "desktop-file-validate" desktop-file-validate "$gui"/usr/share/applications/*.desktop
+check "appstreamcli validate" appstreamcli validate --no-net --pedantic \
+    "$gui/usr/share/metainfo/$component.metainfo.xml"
+check "appstreamcli validate-tree" appstreamcli validate-tree --no-net "$gui"
+compose() {
+    local catalog=$work/compose/usr/share/swcatalog/xml/qv20.xml.gz
+    appstreamcli compose --no-net --origin=qv20 --result-root="$work/compose" "$gui" || return 1
+    [ -f "$catalog" ] || { echo "no catalog $catalog"; return 1; }
+    zcat "$catalog" | grep -q "<id>$component</id>" || { echo "the catalog lacks $component"; return 1; }
+    zcat "$catalog" | grep -q '<icon type="cached"' || { echo "the catalog has no icon"; return 1; }
+    echo "catalog: $(zcat "$catalog" | grep -cE '<component ') component(s), $component with" \
+        "$(zcat "$catalog" | grep -oE '<icon type="cached"[^>]*>' | tr '\n' ' ')"
+}
+check "appstreamcli compose --no-net" compose
+
+headless() {
+    local file needed found=0
+    for file in "$work"/wendrel/usr/bin/*; do
+        needed=$(objdump -p "$file" | awk '/NEEDED/ {print $2}' | tr '\n' ' ')
+        echo "${file##*/}: $needed"
+        grep -qE 'libQt|libX|libGL|libxcb' <<<"$needed" && found=1
+    done
+    dpkg-deb -f "$(deb wendrel)" Depends
+    return "$found"
+}
+check "command-line package without graphical libraries" headless
+
+# The packaged wendrel against the packaged virtual board, as a station would run it.
+boards() {
+    local run=$work/run
+    mkdir -p "$run"
+    head -c 20000 /dev/urandom >"$run/ddr_image.bin"
+    echo '{"boards": [{"mode": "firmware", "progress": [0, 50, 100]}]}' >"$run/board.json"
+    (cd "$run" && "$work/qv20-sim/usr/bin/qv20-sim" --script board.json -- sh -c "
+        set -e
+        for run in 'DDR ddr_image.bin 100' 'SDH 200 0x1 0x2' 'SPI 100'; do
+            '$work/wendrel/usr/bin/wendrel' --report station.jsonl -w \$run >out.txt 2>err.txt &&
+                grep -q '^Test Pass\$' out.txt || { cat out.txt err.txt; exit 1; }
+            echo \"wendrel -w \$run: \$(grep -c . out.txt) lines, Test Pass\"
+        done")
+}
+check "DDR, SDH and SPI runs on the virtual board" boards
+
+yield_png() {
+    local log=$work/run/station.jsonl output
+    "$work/both/usr/bin/wendrel-yield" "$log" --png "$work/run/map.png" >/dev/null || return 1
+    file "$work/run/map.png"
+    file "$work/run/map.png" | grep -q 'PNG image data' || return 1
+    output=$("$work/wendrel/usr/bin/wendrel-yield" "$log" --png "$work/run/none.png" 2>&1 >/dev/null)
+    local status=$?
+    echo "without qv20-calibration-tool: status $status: $output"
+    [ "$status" -eq 1 ] && [ ! -e "$work/run/none.png" ] &&
+        grep -q 'need the package qv20-calibration-tool' <<<"$output"
+}
+check "wendrel-yield --png with and without qv20-calibration-tool" yield_png
 exit "$failed"

@@ -11,6 +11,13 @@
 namespace qv20 {
 namespace {
 
+// Where the README is: on an installed system, the command-line package's documents.
+#ifdef QV20_DOC_DIR
+constexpr const char* PERMISSIONS_README = "the README in " QV20_DOC_DIR "/";
+#else
+constexpr const char* PERMISSIONS_README = "the README";
+#endif
+
 // The board's place on the bus, as the kernel names it: "1-2", "1-2.3".
 std::string bus_path(libusb_device* device) {
     uint8_t ports[8];
@@ -108,8 +115,11 @@ ExitRequest open_error(const std::string& name, int rc, const LinkWire& wire) {
     if (rc == LIBUSB_ERROR_ACCESS) {
         return ExitRequest(usb_error(step, rc).text() + ". Install the udev rule for " +
                            usb_id(wire) +
-                           " (see \"Permissions\" in the README) and plug the board in again; "
-                           "on Windows, bind the WinUSB driver to the board.");
+                           ", which opens the boards to the user at the seat and to the group "
+                           "plugdev (join it to work over SSH; see \"Permissions\" in " +
+                           PERMISSIONS_README +
+                           "), and plug the board in again; on Windows, bind the WinUSB driver "
+                           "to the board.");
     }
 #endif
     return usb_error(step, rc);

@@ -167,8 +167,9 @@ void LauncherTest::realProgramEndsWithStatusZero() {
              report);
 }
 
-// --help and --version answer before any window exists: help2man runs them at build time, where
-// there is no display. A broken start option still ends with the usage on standard error.
+// --help and --version answer before any window exists: over SSH or in a build (the man page test
+// compares the help), there is no display. A broken start option still ends with the usage on
+// standard error.
 void LauncherTest::realProgramAnswersWithoutADisplay_data() {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("status");

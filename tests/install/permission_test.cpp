@@ -27,10 +27,12 @@ chown root:root "$node"
 chmod "$1" "$node"
 exec setpriv --reuid=65534 --regid=65534 --clear-groups "$2" -w SPI 100)";
 
+// The README's place is that of the build's install prefix.
 constexpr const char* ACCESS_MESSAGE =
     "opening board 1-1 failed: LIBUSB_ERROR_ACCESS (no permission to use the board). Install "
-    "the udev rule for 0416:5963 (see \"Permissions\" in the README) and plug the board in "
-    "again; on Windows, bind the WinUSB driver to the board.\n";
+    "the udev rule for 0416:5963, which opens the boards to the user at the seat and to the "
+    "group plugdev (join it to work over SSH; see \"Permissions\" in the README in " QV20_DOC_DIR
+    "/), and plug the board in again; on Windows, bind the WinUSB driver to the board.\n";
 
 struct NodeCase {
     const char* mode;

@@ -30,8 +30,9 @@ int run(int argc, char** argv) {
     app.formatter(std::make_shared<Usage>());
     app.footer(
         "Exit status: COMMAND's; 124 after the watchdog; 125 when the boards did not\n"
-        "follow their script or the host broke the protocol; 2 for a malformed command\n"
-        "line or script, a log that cannot be written or a COMMAND that cannot start.");
+        "follow their script or the host broke the protocol; 127 for a COMMAND that\n"
+        "cannot start; 2 for a malformed command line or script or a log that cannot\n"
+        "be written.");
     app.add_option("--boards", options.boards, "number of boards (default 1)")
         ->type_name("N")
         ->check(CLI::Range(0, 40));

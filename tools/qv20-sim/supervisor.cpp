@@ -23,7 +23,8 @@ namespace qv20sim {
 namespace {
 
 // qv20-sim's own failures before COMMAND runs: a bad script, a log it cannot write, a testbed
-// it cannot build, a COMMAND it cannot start.
+// it cannot build, a COMMAND it cannot fork. One it cannot execute ends the child with 127, as
+// in a shell.
 constexpr int SETUP_STATUS = 2;
 constexpr int WATCHDOG_STATUS = 124;
 constexpr int NOT_FOLLOWED_STATUS = 125;
