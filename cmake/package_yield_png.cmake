@@ -8,6 +8,9 @@ if(NOT QV20_YIELD_PNG_MODULE)
 endif()
 
 add_library(wendrel-yield-png MODULE ${PROJECT_SOURCE_DIR}/packaging/yield_png_module.cpp)
+# The static libraries that go into the module are built as position-independent code (the
+# packages' programs are position-independent executables all the same).
+set_target_properties(base qv20json yield qv20picture PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(wendrel-yield-png PRIVATE qv20picture)
 # Only the module's entry is exported; the static libraries inside it stay its own.
 set_target_properties(wendrel-yield-png PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
@@ -21,6 +24,9 @@ install(TARGETS wendrel-yield-png LIBRARY DESTINATION ${QV20_YIELD_PNG_MODULE_DI
 file(RELATIVE_PATH module_from_bin ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBDIR}/qv20-calibration-tool/wendrel-yield-png.so)
 target_sources(wendrel-yield PRIVATE ${PROJECT_SOURCE_DIR}/packaging/yield_png_loader.cpp)
+# The loader needs picture/'s interface only, which holds no Qt.
+target_include_directories(wendrel-yield PRIVATE
+                           $<TARGET_PROPERTY:qv20picture,INTERFACE_INCLUDE_DIRECTORIES>)
 target_compile_definitions(wendrel-yield PRIVATE QV20_YIELD_PNG
                            QV20_YIELD_PNG_MODULE_FROM_BIN="${module_from_bin}"
                            QV20_YIELD_PNG_PACKAGE="${QV20_GUI_COMPONENT}")
