@@ -9,6 +9,14 @@
 
 namespace qv20 {
 
+std::vector<std::string> board_paths() {
+    std::vector<std::string> paths;
+    for (const auto& board : list_boards()) {
+        paths.push_back(board.path);
+    }
+    return paths;
+}
+
 void do_list() {
     const std::vector<BoardListing> boards = list_boards();
     if (boards.empty()) {

@@ -61,11 +61,11 @@ void Ui::buildMapDock() {
     mapDock->setWidget(mapView);
     addDockWidget(Qt::RightDockWidgetArea, mapDock);
     mapDock->hide();
-    saveMap = fileMenu()->addAction(QStringLiteral("Save map as PNG..."), this, &Ui::saveMapPng);
+    saveMap = fileMenu()->addAction(QStringLiteral("Save map as &PNG..."), this, &Ui::saveMapPng);
     saveMap->setObjectName(QStringLiteral("action_save_map"));
     saveMap->setEnabled(false);
     // Opening goes first in the menu, before the saves.
-    openLog = new QAction(QStringLiteral("Open results log..."), this);
+    openLog = new QAction(QStringLiteral("&Open results log..."), this);
     openLog->setObjectName(QStringLiteral("action_open_results_log"));
     connect(openLog, &QAction::triggered, this, &Ui::openResultsLog);
     fileMenu()->insertAction(fileMenu()->actions().value(0), openLog);
@@ -161,7 +161,7 @@ void Ui::doAttach() {
         printCheck("bin File missing!");
         return;
     }
-    startJob(ATTACH, ops.attach, name.toStdString(), qv20::OPT_NONE);
+    startJob(ATTACH, {{name}, {}}, ops.attach, name.toStdString(), qv20::OPT_NONE);
 }
 
 // The bus width is taken as it is checked, even when disabled by an SPI choice; the SPI run
@@ -178,12 +178,23 @@ void Ui::doWrite() {
             printCheck("PJ_DSH is not a hexadecimal number!");
             return;
         }
-        startJob(SDH, ops.sdh_test, qv20::DEV_SDH, std::string(SDH_SPEED),
-                 ui.lineEdit_dsl->text().toStdString(), ui.lineEdit_dsh->text().toStdString(),
-                 option);
+        const QString dsl = ui.lineEdit_dsl->text();
+        const QString dsh = ui.lineEdit_dsh->text();
+        const bool eight = option == qv20::OPT_SDH_8BIT;
+        // With no width checked the run is a 4-bit one; the status line says which.
+        if (startJob(SDH,
+                     {{QString::fromLatin1(SDH_SPEED), dsl, dsh},
+                      eight ? QStringList{QStringLiteral("8BIT")} : QStringList{}},
+                     ops.sdh_test, qv20::DEV_SDH, std::string(SDH_SPEED), dsl.toStdString(),
+                     dsh.toStdString(), option)) {
+            setJobDetail(eight ? QStringLiteral("8-bit bus") : QStringLiteral("4-bit bus"));
+        }
         return;
     }
-    startJob(SPI, ops.spi_test, qv20::DEV_SPI, std::string(SPI_SPEED), option);
+    startJob(SPI,
+             {{QString::fromLatin1(SPI_SPEED)},
+              option == qv20::OPT_SDH_8BIT ? QStringList{QStringLiteral("8BIT")} : QStringList{}},
+             ops.spi_test, qv20::DEV_SPI, std::string(SPI_SPEED), option);
 }
 
 }  // namespace SD_Main

@@ -44,6 +44,12 @@ const qv20::Station& StationRelay::station() const {
     return *station_;
 }
 
+void StationRelay::serve(const qv20::BoardChoice& boards, bool every) {
+    station_->boards = boards;
+    station_->label_lines = every;
+    station_->errors_per_board = every;
+}
+
 StationRelay::~StationRelay() {
     station_->cut_off();
 }

@@ -163,8 +163,10 @@ void GuiBoardsTest::sdhRunWith8BitSendsParamD1() {
     QVERIFY2(pane.contains("CLK 7\n  o   o "), qPrintable(pane));
     QVERIFY2(pane.contains("CLK 0\n  o   o   o   x   o "), qPrintable(pane));
     QVERIFY2(pane.endsWith("Test Pass\n\nSuccessfully programmed 1 device(s)\n"), qPrintable(pane));
-    QCOMPARE(window.statusLine().jobLabel()->text(), QString("SDH calibration on 1-1"));
-    QCOMPARE(window.statusLine().verdictLabel()->text(), QString("Test Pass"));
+    // The bus width the run used, named at once.
+    QCOMPARE(window.statusLine().jobLabel()->fullText(),
+             QString("SDH calibration on 1-1, 8-bit bus"));
+    QCOMPARE(window.statusLine().verdictLabel()->fullText(), QString("Test Pass"));
     // The board failed bytes 3 (CLK 0) and 100 (CLK 1, row 4, column 4).
     QVERIFY(!window.mapDock->isHidden());
     const auto& picture = window.mapView->map().picture();

@@ -41,7 +41,7 @@ std::string spi_report() {
 QStringList menu_texts(QMenu* menu) {
     QStringList texts;
     for (const QAction* action : menu->actions()) {
-        texts << action->text();
+        texts << action->text().remove(QLatin1Char('&'));
     }
     return texts;
 }
@@ -91,8 +91,8 @@ void SdYieldTest::cleanup() {
 void SdYieldTest::openIsFirstInTheFileMenu() {
     auto* menu = window->findChild<QMenu*>("menu_file");
     QVERIFY(menu != nullptr);
-    QCOMPARE(menu_texts(menu),
-             QStringList({"Open results log...", "Save log...", "Save map as PNG..."}));
+    QCOMPARE(menu_texts(menu), QStringList({"Open results log...", "Save log...",
+                                            "Save results log...", "Save map as PNG..."}));
     QCOMPARE(window->findChild<QAction*>("action_open_results_log"), window->openLog);
 }
 
