@@ -79,8 +79,17 @@ void Ui::showMap(const qv20gui::BoardEnd& end) {
         (!sdh && end.operation != QLatin1String("SPI"))) {
         return;
     }
+    // With all boards the dock shows the map of a tile that is clicked.
+    if (servesAllBoards()) {
+        return;
+    }
+    onTileMap(end);
+}
+
+void Ui::onTileMap(const qv20gui::BoardEnd& end) {
+    const bool sdh = end.operation == QLatin1String("SDH");
     mapView->setMap(qv20gui::ResultMap(sdh ? qv20::DEV_SDH : qv20::DEV_SPI, end.map));
-    showMapDock(RESULT_MAP);
+    showMapDock(RESULT_MAP + QStringLiteral(": ") + end.board);
 }
 
 void Ui::showMapDock(const QString& title) {

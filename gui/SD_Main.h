@@ -41,6 +41,7 @@ class Ui : public qv20gui::CalibrationWindow {
 
   protected:
     void onJobStart() override;
+    void onTileMap(const qv20gui::BoardEnd& end) override;
 
   private:
     void buildMapDock();

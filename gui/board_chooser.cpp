@@ -1,6 +1,7 @@
 #include "gui/board_chooser.h"
 
-#include <exception>
+#include <QCollator>
+#include <algorithm>
 
 namespace qv20gui {
 namespace {
@@ -18,6 +19,8 @@ BoardChooser::BoardChooser(Listing listing, QWidget* parent, int interval_ms)
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
     poll_.setInterval(interval_ms);
     connect(&poll_, &QTimer::timeout, this, &BoardChooser::refresh);
+    connect(this, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int index) { picked_ = itemData(index).toString(); });
     fill({});
 }
 
@@ -32,13 +35,17 @@ void BoardChooser::refresh() {
     } catch (...) {
         boards.clear();
     }
+    // In the order of their ports ("1-1.10" after "1-1.9"), not the USB library's.
+    QCollator order;
+    order.setNumericMode(true);
+    std::sort(boards.begin(), boards.end(),
+              [&order](const QString& a, const QString& b) { return order.compare(a, b) < 0; });
     if (boards != boards_ || count() == 0) {
         fill(boards);
     }
 }
 
 void BoardChooser::fill(const QStringList& boards) {
-    const QString chosen = currentData().toString();
     boards_ = boards;
     blockSignals(true);
     clear();
@@ -53,8 +60,8 @@ void BoardChooser::fill(const QStringList& boards) {
         }
         addItem(QString::fromLatin1(ALL_BOARDS), ALL_DATA);
     }
-    const int kept = findData(chosen);
-    setCurrentIndex(kept >= 0 && chosen != FIRST_DATA && chosen != NONE_DATA ? kept : 0);
+    const int kept = picked_.isEmpty() ? -1 : findData(picked_);
+    setCurrentIndex(kept >= 0 ? kept : 0);
     blockSignals(false);
 }
 

@@ -39,7 +39,7 @@ class BoardChooser : public QComboBox {
     const QStringList& boards() const { return boards_; }
 
   public slots:
-    // Lists the bus again, keeping the choice while its board is there.
+    // Lists the bus again, keeping the user's choice while its board is there.
     void refresh();
 
   protected:
@@ -52,6 +52,8 @@ class BoardChooser : public QComboBox {
     Listing listing_;
     QTimer poll_;
     QStringList boards_;
+    // What the user picked; a board picked for want of others is no choice.
+    QString picked_;
 };
 
 // The chooser's captions.

@@ -156,7 +156,7 @@ void CalibrationWindow::replaceStreams(QTextBrowser* pane) {
     buildBoardRow();
 }
 
-// The chooser goes above the sections, the station view between them and the pane.
+// The station view goes between the sections and the pane.
 void CalibrationWindow::buildBoardRow() {
     stationView_ = new StationView;
     connect(stationView_, &StationView::mapClicked, this,
@@ -174,18 +174,16 @@ void CalibrationWindow::buildBoardRow() {
     if (!ops.boards) {
         return;
     }
-    auto* top = qobject_cast<QBoxLayout*>(centralWidget()->layout());
-    if (top == nullptr) {
-        return;
-    }
+    // In the menu bar's corner, where it takes no height from the pane.
     chooser_ = new BoardChooser(ops.boards);
-    auto* label = new QLabel(QStringLiteral("&Board:"));
+    auto* corner = new QWidget;
+    auto* label = new QLabel(QStringLiteral("&Board:"), corner);
     label->setBuddy(chooser_);
-    auto* row = new QHBoxLayout;
+    auto* row = new QHBoxLayout(corner);
+    row->setContentsMargins(0, 0, 4, 0);
     row->addWidget(label);
     row->addWidget(chooser_);
-    row->addStretch(1);
-    top->insertLayout(0, row);
+    menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
 }
 
 QMenu* CalibrationWindow::fileMenu() {
@@ -231,7 +229,6 @@ bool CalibrationWindow::chooseBoards() {
                            .toUtf8()
                            .constData());
             chooser_->setFocus();
-            chooser_->showPopup();
             return false;
         case BoardChooser::Kind::Path:
             relay_->serve(qv20::BoardChoice::at(choice.path.toStdString()), false);

@@ -73,6 +73,8 @@ class CalibrationWindow : public QMainWindow {
     // Null when the window was given no way to list the bus.
     BoardChooser* boardChooser() const { return chooser_; }
     StationView* stationView() const { return stationView_; }
+    // The running or last job was on all boards.
+    bool servesAllBoards() const { return stationRun_; }
     // The question asked by a close or an Escape during a run, while it is open.
     QMessageBox* question() const { return question_; }
     // Waits until the running job has ended; false when `msecs` ran out first.

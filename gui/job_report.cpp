@@ -14,6 +14,7 @@ BoardEnd board_end_of(const qv20::BoardResult& result) {
     end.message = QString::fromStdString(result.message);
     end.map = QByteArray(reinterpret_cast<const char*>(result.map.data()),
                          static_cast<int>(result.map.size()));
+    end.result = result;
     return end;
 }
 
