@@ -4,7 +4,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <algorithm>
 
 #include "engine/calibration.h"
@@ -25,6 +29,10 @@ const qv20gui::JobName SDH{QStringLiteral("SDH calibration"), QStringLiteral("A 
 const qv20gui::JobName SPI{QStringLiteral("SPI calibration"), QStringLiteral("A calibration"),
                            QStringLiteral("Successfully programmed %1 device(s)")};
 const QString RESULT_MAP = QStringLiteral("Result map");
+// The dock's frame and margins beside the picture.
+constexpr int DOCK_FRAME = 24;
+// Narrower than this the dock would show too little of its picture to be of use.
+constexpr int DOCK_LEAST_WIDTH = 160;
 
 bool is_setting(const QLineEdit* field) {
     return qv20::try_parse_hex(field->text().toStdString(), qv20::SDH_SETTING_MAX).has_value();
@@ -56,9 +64,15 @@ void Ui::buildMapDock() {
     mapDock = new QDockWidget(RESULT_MAP, this);
     mapDock->setObjectName(QStringLiteral("dockWidget_map"));
     mapDock->setFeatures(QDockWidget::DockWidgetClosable);
-    mapView = new qv20gui::MapView(mapDock);
+    // Where the screen has no room for the whole picture beside the controls, it scrolls.
+    auto* scroll = new QScrollArea(mapDock);
+    scroll->setObjectName(QStringLiteral("scrollArea_map"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    mapView = new qv20gui::MapView(scroll);
     mapView->setObjectName(QStringLiteral("mapView"));
-    mapDock->setWidget(mapView);
+    scroll->setWidget(mapView);
+    mapDock->setWidget(scroll);
     addDockWidget(Qt::RightDockWidgetArea, mapDock);
     mapDock->hide();
     saveMap = fileMenu()->addAction(QStringLiteral("Save map as &PNG..."), this, &Ui::saveMapPng);
@@ -70,6 +84,44 @@ void Ui::buildMapDock() {
     connect(openLog, &QAction::triggered, this, &Ui::openResultsLog);
     fileMenu()->insertAction(fileMenu()->actions().value(0), openLog);
     connect(station(), &qv20gui::StationRelay::boardEnded, this, &Ui::showMap);
+    viewMap = mapDock->toggleViewAction();
+    viewMap->setText(QStringLiteral("&Map"));
+    viewMap->setObjectName(QStringLiteral("action_view_map"));
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("menu_view"));
+    view->addAction(viewMap);
+    // Closed with its x or from the View menu, the dock gives its width back.
+    connect(mapDock, &QDockWidget::visibilityChanged, this, [this] {
+        fitDock();
+        updateMapActions();
+    });
+    updateMapActions();
+}
+
+void Ui::updateMapActions() {
+    const bool shown = !mapView->isEmpty() && !mapDock->isHidden();
+    saveMap->setEnabled(shown);
+    viewMap->setEnabled(!mapView->isEmpty());
+}
+
+void Ui::fitDock() {
+    mapView->setMinimumSize(mapView->sizeHint());
+    // The dock's width and the separator beside it.
+    const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+    const int bare = width() - (dockWidth_ > 0 ? dockWidth_ + separator : 0);
+    const int room = screen()->availableGeometry().width() - bare - separator;
+    const int wanted =
+        mapDock->isHidden()
+            ? 0
+            : std::max(std::min(mapView->sizeHint().width() + DOCK_FRAME, room), DOCK_LEAST_WIDTH);
+    if (wanted == dockWidth_) {
+        return;
+    }
+    dockWidth_ = wanted;
+    resize(bare + (wanted > 0 ? wanted + separator : 0), height());
+    if (wanted > 0) {
+        resizeDocks({mapDock}, {wanted}, Qt::Horizontal);
+    }
 }
 
 // The map of a passed SDH or SPI run, as the board sent it.
@@ -94,13 +146,10 @@ void Ui::onTileMap(const qv20gui::BoardEnd& end) {
 
 void Ui::showMapDock(const QString& title) {
     mapDock->setWindowTitle(title);
-    if (mapDock->isHidden()) {
-        const int width = this->width();
-        mapDock->show();
-        resize(width + mapView->sizeHint().width() + 24,
-               std::max(height(), minimumSizeHint().height()));
-    }
-    saveMap->setEnabled(true);
+    mapDock->show();
+    // A yield map wider than the map shown before widens the window again.
+    fitDock();
+    updateMapActions();
 }
 
 bool Ui::showResultsLog(const QString& path) {
@@ -132,7 +181,10 @@ void Ui::openResultsLog() {
 void Ui::onJobStart() {
     mapView->setMap(qv20gui::ResultMap());
     mapDock->setWindowTitle(RESULT_MAP);
-    saveMap->setEnabled(false);
+    // An empty dock is no use: it goes until the run has a map.
+    mapDock->hide();
+    fitDock();
+    updateMapActions();
 }
 
 bool Ui::saveMapTo(const QString& path, QString& error) const {

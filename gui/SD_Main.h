@@ -38,6 +38,8 @@ class Ui : public qv20gui::CalibrationWindow {
     qv20gui::MapView* mapView = nullptr;
     QAction* saveMap = nullptr;
     QAction* openLog = nullptr;
+    // View > Map: shows and hides the map dock; off while there is no map.
+    QAction* viewMap = nullptr;
 
   protected:
     void onJobStart() override;
@@ -46,8 +48,14 @@ class Ui : public qv20gui::CalibrationWindow {
   private:
     void buildMapDock();
     void showMap(const qv20gui::BoardEnd& end);
-    // Shows the dock, widening the window by the picture the first time.
+    // Shows the dock, the window as much wider as the picture needs.
     void showMapDock(const QString& title);
+    // The window gives the dock the width its picture wants, or takes back what it gave.
+    void fitDock();
+    void updateMapActions();
+
+    // The width the window was widened by for the dock; 0 while it is hidden.
+    int dockWidth_ = 0;
 };
 
 // The speeds the window runs its calibrations at, as the engine reads them: decimal text.
