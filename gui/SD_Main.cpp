@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
@@ -36,6 +37,27 @@ constexpr int DOCK_LEAST_WIDTH = 160;
 
 bool is_setting(const QLineEdit* field) {
     return qv20::try_parse_hex(field->text().toStdString(), qv20::SDH_SETTING_MAX).has_value();
+}
+
+// The picture under a band with its title, also kept as the PNG's Title text.
+QImage titled(const QImage& picture, const QString& title) {
+    QFont font;
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    constexpr int margin = 8;
+    const int band = metrics.height() + 2 * margin;
+    QImage image(std::max(picture.width(), metrics.horizontalAdvance(title) + 2 * margin),
+                 picture.height() + band, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(margin, 0, image.width() - 2 * margin, band),
+                     Qt::AlignLeft | Qt::AlignVCenter, title);
+    painter.drawImage(0, band, picture);
+    painter.end();
+    image.setText(QStringLiteral("Title"), title);
+    return image;
 }
 
 }  // namespace
@@ -141,6 +163,7 @@ void Ui::showMap(const qv20gui::BoardEnd& end) {
 void Ui::onTileMap(const qv20gui::BoardEnd& end) {
     const bool sdh = end.operation == QLatin1String("SDH");
     mapView->setMap(qv20gui::ResultMap(sdh ? qv20::DEV_SDH : qv20::DEV_SPI, end.map));
+    mapTitle_ = jobTitle() + QStringLiteral(", board ") + end.board;
     showMapDock(RESULT_MAP + QStringLiteral(": ") + end.board);
 }
 
@@ -188,7 +211,8 @@ void Ui::onJobStart() {
 }
 
 bool Ui::saveMapTo(const QString& path, QString& error) const {
-    const QImage image = mapView->image();
+    const QImage image =
+        mapView->showsYield() ? mapView->image() : titled(mapView->image(), mapTitle_);
     return qv20gui::save_file(
         path, [&image](QIODevice& file) { return image.save(&file, "PNG"); }, error);
 }

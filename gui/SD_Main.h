@@ -28,7 +28,8 @@ class Ui : public qv20gui::CalibrationWindow {
     void openResultsLog();
 
   public:
-    // Writes the map picture to `path` as PNG; false with `error` set when it could not.
+    // Writes the map picture to `path` as PNG, a result map under a title that names its run,
+    // settings and board; false with `error` set when it could not.
     bool saveMapTo(const QString& path, QString& error) const;
     // Shows the yield map of the results log at `path` in the map's place; what was skipped,
     // or why nothing could be shown, goes to the pane. False when it had no map to show.
@@ -40,6 +41,8 @@ class Ui : public qv20gui::CalibrationWindow {
     QAction* openLog = nullptr;
     // View > Map: shows and hides the map dock; off while there is no map.
     QAction* viewMap = nullptr;
+    // "SDH calibration 200 0x1 0x2, 8-bit bus, board 1-1"; empty for a yield map.
+    QString mapTitle() const { return mapView->showsYield() ? QString() : mapTitle_; }
 
   protected:
     void onJobStart() override;
@@ -54,6 +57,8 @@ class Ui : public qv20gui::CalibrationWindow {
     void fitDock();
     void updateMapActions();
 
+    // The result map's run and board, the saved picture's title.
+    QString mapTitle_;
     // The width the window was widened by for the dock; 0 while it is hidden.
     int dockWidth_ = 0;
 };

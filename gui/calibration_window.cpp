@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "base/output.h"
+#include "engine/constants.h"
 #include "engine/report_line.h"
 #include "gui/board_chooser.h"
 #include "gui/save_file.h"
@@ -252,6 +253,8 @@ void CalibrationWindow::jobStarting(const JobName& name, const JobWords& words) 
     results_.clear();
     words_ = words;
     session_ = qv20::new_session_id();
+    started_ = QString::fromStdString(qv20::utc_now_iso8601());
+    detail_.clear();
     saveResults_->setEnabled(false);
     running_ = name;
     status_->jobStarted(name.what);
@@ -265,7 +268,23 @@ void CalibrationWindow::jobStarting(const JobName& name, const JobWords& words) 
 }
 
 void CalibrationWindow::setJobDetail(const QString& detail) {
+    detail_ = detail;
     status_->setDetail(detail);
+}
+
+QString CalibrationWindow::jobTitle() const {
+    QString title = running_.what;
+    if (title.isEmpty()) {
+        return {};
+    }
+    const QStringList words = words_.arguments + words_.options;
+    if (!words.isEmpty()) {
+        title += QLatin1Char(' ') + words.join(QLatin1Char(' '));
+    }
+    if (!detail_.isEmpty()) {
+        title += QStringLiteral(", ") + detail_;
+    }
+    return title;
 }
 
 void CalibrationWindow::jobEnded(const JobEnd& end) {
@@ -406,7 +425,19 @@ void CalibrationWindow::showEvent(QShowEvent* event) {
 }
 
 bool CalibrationWindow::saveLogTo(const QString& path, QString& error) const {
-    const QByteArray text = pane_->toPlainText().toUtf8();
+    QString header =
+        QStringLiteral("QV20 Calibration Tool %1\n").arg(QString::fromLatin1(qv20::VERSION));
+    if (!running_.what.isEmpty()) {
+        header += QStringLiteral("Run: %1\n").arg(jobTitle());
+        if (running_.boards) {
+            header +=
+                QStringLiteral("Board: %1\n")
+                    .arg(status_->board().isEmpty() ? QStringLiteral("none") : status_->board());
+        }
+        header += QStringLiteral("Started: %1\n").arg(started_);
+    }
+    header += QStringLiteral("Saved: %1\n\n").arg(QString::fromStdString(qv20::utc_now_iso8601()));
+    const QByteArray text = (header + pane_->toPlainText()).toUtf8();
     return save_file(
         path, [&text](QIODevice& file) { return file.write(text) == text.size(); }, error);
 }

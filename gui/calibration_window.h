@@ -79,7 +79,8 @@ class CalibrationWindow : public QMainWindow {
     QMessageBox* question() const { return question_; }
     // Waits until the running job has ended; false when `msecs` ran out first.
     bool waitForJobs(int msecs = -1) { return threadpool.waitForDone(msecs); }
-    // Writes the pane's text to `path`; false with `error` set when it could not.
+    // Writes the pane's text to `path` after a header (the job with its settings, its board,
+    // when it started, the tool's version); false with `error` set when it could not.
     bool saveLogTo(const QString& path, QString& error) const;
     // Writes the last run's board results as the command line's --report lines.
     bool saveResultsTo(const QString& path, QString& error) const;
@@ -130,6 +131,10 @@ class CalibrationWindow : public QMainWindow {
     }
     // Said after the job and its board in the status line ("8-bit bus").
     void setJobDetail(const QString& detail);
+    // The running or last job's words.
+    const JobWords& jobWords() const { return words_; }
+    // "SDH calibration 200 0x1 0x2, 8-bit bus": the last job with its words and detail.
+    QString jobTitle() const;
     // Called when a job starts, after the pane was cleared.
     virtual void onJobStart() {}
     // A station tile's map was clicked.
@@ -178,6 +183,8 @@ class CalibrationWindow : public QMainWindow {
     bool fitted_ = false;
     JobWords words_;
     std::string session_;
+    QString started_;
+    QString detail_;
     // The size the window was laid out at.
     QSize size_;
     QList<BoardEnd> results_;

@@ -184,7 +184,16 @@ void GuiBoardsTest::sdhRunWith8BitSendsParamD1() {
     QString error;
     const QString png = workdir.filePath("map.png");
     QVERIFY2(window.saveMapTo(png, error), qPrintable(error));
-    QCOMPARE(QImage(png).convertToFormat(QImage::Format_ARGB32), picture.image());
+    // The picture under its title, which names the run, its settings and the board.
+    const QString title = "SDH calibration 200 0x1f 2a 8BIT, 8-bit bus, board 1-1";
+    QCOMPARE(window.mapTitle(), title);
+    const QImage saved(png);
+    QCOMPARE(saved.text("Title"), title);
+    const QImage map = picture.image();
+    QVERIFY(saved.height() > map.height());
+    QCOMPARE(saved.copy(0, saved.height() - map.height(), map.width(), map.height())
+                 .convertToFormat(QImage::Format_ARGB32),
+             map.convertToFormat(QImage::Format_ARGB32));
     QVERIFY(!window.saveMapTo(workdir.filePath("no/such/folder/map.png"), error));
     QVERIFY2(error.startsWith("Cannot write " + workdir.filePath("no/such/folder/map.png")),
              qPrintable(error));
