@@ -162,15 +162,10 @@ void CalibrationWindow::buildBoardRow() {
     stationView_ = new StationView;
     connect(stationView_, &StationView::mapClicked, this,
             [this](const BoardEnd& end) { onTileMap(end); });
-    stationArea_ = new QScrollArea;
-    stationArea_->setObjectName(QStringLiteral("scrollArea_station"));
-    stationArea_->setWidget(stationView_);
-    stationArea_->setWidgetResizable(true);
-    stationArea_->setFrameShape(QFrame::NoFrame);
-    stationArea_->setMaximumHeight(STATION_MAX_HEIGHT);
-    stationArea_->hide();
+    stationView_->setMaximumHeight(STATION_MAX_HEIGHT);
+    stationView_->hide();
     if (QBoxLayout* holder = layout_holding(centralWidget()->layout(), pane_)) {
-        holder->insertWidget(holder->indexOf(pane_), stationArea_);
+        holder->insertWidget(holder->indexOf(pane_), stationView_);
     }
     if (!ops.boards) {
         return;
@@ -262,7 +257,7 @@ void CalibrationWindow::jobStarting(const JobName& name, const JobWords& words) 
         status_->boardKnown(QStringLiteral("all boards"));
         stationView_->start();
     }
-    stationArea_->setVisible(stationRun_);
+    stationView_->setVisible(stationRun_);
     setBusy(true);
     onJobStart();
 }

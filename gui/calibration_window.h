@@ -24,7 +24,6 @@ class QAction;
 class QMenu;
 class QMessageBox;
 class QPushButton;
-class QScrollArea;
 class QTextBrowser;
 
 namespace qv20gui {
@@ -177,7 +176,6 @@ class CalibrationWindow : public QMainWindow {
     QAction* saveResults_ = nullptr;
     BoardChooser* chooser_ = nullptr;
     StationView* stationView_ = nullptr;
-    QScrollArea* stationArea_ = nullptr;
     QMessageBox* question_ = nullptr;
     bool stationRun_ = false;
     bool fitted_ = false;

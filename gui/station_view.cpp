@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -15,7 +16,7 @@ namespace qv20gui {
 namespace {
 
 constexpr int TILES_PER_ROW = 4;
-constexpr int THUMBNAIL_WIDTH = 140;
+constexpr int THUMBNAIL_WIDTH = 100;
 
 QString outcome_text(const BoardEnd& end) {
     switch (end.outcome) {
@@ -100,13 +101,25 @@ void BoardTile::mousePressEvent(QMouseEvent* event) {
     QFrame::mousePressEvent(event);
 }
 
+// The tiles scroll; the count under them stays in view.
 StationView::StationView(QWidget* parent)
     : QWidget(parent), grid_(new QGridLayout), summary_(new QLabel(this)) {
     setObjectName(QStringLiteral("stationView"));
     summary_->setObjectName(QStringLiteral("label_station_summary"));
+    summary_->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; }"));
+    auto* tiles = new QWidget;
+    auto* tilesLayout = new QVBoxLayout(tiles);
+    tilesLayout->setContentsMargins(0, 0, 0, 0);
+    tilesLayout->addLayout(grid_);
+    tilesLayout->addStretch(1);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scrollArea_tiles"));
+    scroll->setWidget(tiles);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(grid_);
+    layout->addWidget(scroll, 1);
     layout->addWidget(summary_);
 }
 
@@ -121,7 +134,7 @@ void StationView::start() {
 BoardTile* StationView::tile(const QString& board) {
     BoardTile*& tile = tiles_[board];
     if (tile == nullptr) {
-        tile = new BoardTile(board, this);
+        tile = new BoardTile(board);
         connect(tile, &BoardTile::mapClicked, this, &StationView::mapClicked);
         layOut();
     }
