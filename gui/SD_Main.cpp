@@ -81,6 +81,11 @@ Ui::Ui(qv20gui::WindowOperations operations, QWidget* parent)
     buildMapDock();
 }
 
+// The dock hides as the window's widgets go, when this window is no longer whole.
+Ui::~Ui() {
+    disconnect(mapDock, nullptr, this, nullptr);
+}
+
 // The map picture sits beside the pane, in a dock of its own, shown once a run has passed.
 void Ui::buildMapDock() {
     mapDock = new QDockWidget(RESULT_MAP, this);

@@ -16,6 +16,7 @@ class Ui : public qv20gui::CalibrationWindow {
   public:
     explicit Ui(qv20gui::WindowOperations operations = qv20gui::engine_operations(),
                 QWidget* parent = nullptr);
+    ~Ui() override;
 
     SD_UI::Ui_MainWindow ui;
 
