@@ -61,6 +61,7 @@ uint32_t poll_progress(XUsbCom& dev) {
         value = word_value(dev.read(4));
         if (value <= 100) {
             meter.show(value);
+            tell_progress(value);
         }
         if (value == VERDICT_PASS || value == VERDICT_FAIL) {
             break;

@@ -132,6 +132,11 @@ void CalibrationWindow::replaceStreams(QTextBrowser* pane) {
             stationView_->boardStarted(board);
         }
     });
+    connect(relay_, &StationRelay::boardProgress, this, [this](const QString& board, int percent) {
+        if (busy_ && stationRun_) {
+            stationView_->boardProgress(board, percent);
+        }
+    });
     connect(relay_, &StationRelay::boardEnded, this, [this](const BoardEnd& end) {
         if (!busy_) {
             return;

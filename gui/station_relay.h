@@ -29,6 +29,7 @@ class StationRelay : public QObject {
 
   signals:
     void boardStarted(const QString& board);
+    void boardProgress(const QString& board, int percent);
     void boardEnded(const qv20gui::BoardEnd& end);
 
   private:

@@ -53,10 +53,9 @@ BoardTile::BoardTile(const QString& board, QWidget* parent)
     auto* path = new QLabel(board, this);
     path->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; }"));
     layout->addWidget(path);
-    // The engine tells a board's start and its end, not its meter: the bar runs until the end.
+    // Busy until the board's first progress word.
     progress_->setRange(0, 0);
-    progress_->setTextVisible(false);
-    progress_->setMaximumHeight(12);
+    progress_->setMaximumHeight(16);
     layout->addWidget(progress_);
     verdict_->setWordWrap(true);
     layout->addWidget(verdict_);
@@ -65,6 +64,12 @@ BoardTile::BoardTile(const QString& board, QWidget* parent)
     layout->addWidget(map_);
     layout->addStretch(1);
     setMinimumWidth(THUMBNAIL_WIDTH + 24);
+}
+
+void BoardTile::progress(int percent) {
+    percent_ = percent;
+    progress_->setRange(0, 100);
+    progress_->setValue(qBound(0, percent, 100));
 }
 
 void BoardTile::ended(const BoardEnd& end) {
@@ -144,6 +149,10 @@ BoardTile* StationView::tile(const QString& board) {
 void StationView::boardStarted(const QString& board) {
     tile(board);
     count();
+}
+
+void StationView::boardProgress(const QString& board, int percent) {
+    tile(board)->progress(percent);
 }
 
 void StationView::boardEnded(const BoardEnd& end) {

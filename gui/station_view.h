@@ -1,6 +1,6 @@
 #pragma once
 
-// The station view of a run on all boards: one tile per board with its path, a progress bar
+// The station view of a run on all boards: one tile per board with its path, its progress bar
 // while it runs, its verdict in colour and, for a passed SDH or SPI run, a small map that opens
 // the full one when clicked; under the tiles, "4 boards: 3 pass, 1 fail". Everything in it
 // comes from the boards' starts and results as the engine told them.
@@ -23,7 +23,10 @@ class BoardTile : public QFrame {
   public:
     BoardTile(const QString& board, QWidget* parent = nullptr);
 
+    void progress(int percent);
     void ended(const BoardEnd& end);
+    // The board's last progress word; -1 before its first.
+    int percent() const { return percent_; }
     const QString& board() const { return board_; }
     // "pass", "fail: Receive ACK error", "error: ...", "not started"; empty while it runs.
     QString verdict() const;
@@ -43,6 +46,7 @@ class BoardTile : public QFrame {
     QLabel* map_;
     BoardEnd end_;
     bool hasMap_ = false;
+    int percent_ = -1;
 };
 
 class StationView : public QWidget {
@@ -53,6 +57,7 @@ class StationView : public QWidget {
     // A run on all boards starts: no tiles yet.
     void start();
     void boardStarted(const QString& board);
+    void boardProgress(const QString& board, int percent);
     void boardEnded(const BoardEnd& end);
 
     // The tiles in the order of their paths.

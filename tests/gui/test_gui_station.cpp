@@ -64,6 +64,10 @@ void GuiStationTest::tilesOfThreeBoardsOneFailing() {
         verdicts << tile->board() + " " + tile->verdict();
     }
     QCOMPARE(verdicts, QStringList({"1-1 pass", "1-2 fail: Test Fail", "1-3 pass"}));
+    // Each bar followed its board's own progress words: 1-2 stopped at 30.
+    QCOMPARE(tiles[0]->percent(), 100);
+    QCOMPARE(tiles[1]->percent(), 30);
+    QCOMPARE(tiles[2]->percent(), 100);
     QVERIFY(tiles[0]->hasMap() && !tiles[1]->hasMap() && tiles[2]->hasMap());
     QCOMPARE(window.stationView()->summary(), QString("3 boards: 2 pass, 1 fail"));
     QCOMPARE(window.statusLine().verdictLabel()->fullText(), QString("Test Fail"));
