@@ -13,9 +13,6 @@
 #include "base/cancel.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <ctime>
-#include <random>
 #include <system_error>
 
 namespace qv20 {
@@ -57,18 +54,6 @@ void append_whole(intptr_t handle, const std::string& text, const std::string& p
 
 void close_file(intptr_t handle) {
     CloseHandle(reinterpret_cast<HANDLE>(handle));
-}
-
-std::tm utc_parts(std::time_t now) {
-    std::tm parts{};
-    gmtime_s(&parts, &now);
-    return parts;
-}
-
-std::string machine_name() {
-    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
-    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-    return GetComputerNameW(name, &size) ? utf8_from_wide(std::wstring(name, size)) : std::string();
 }
 
 #else
@@ -142,17 +127,6 @@ void close_file(intptr_t fd) {
     ::close(static_cast<int>(fd));
 }
 
-std::tm utc_parts(std::time_t now) {
-    std::tm parts{};
-    ::gmtime_r(&now, &parts);
-    return parts;
-}
-
-std::string machine_name() {
-    char name[256] = {};
-    return ::gethostname(name, sizeof name - 1) == 0 ? std::string(name) : std::string();
-}
-
 #endif
 
 }  // namespace
@@ -163,33 +137,8 @@ ReportLog::~ReportLog() {
     close_file(file_);
 }
 
-void ReportLog::append(const nlohmann::ordered_json& line) {
-    // Bytes that are not UTF-8 (a file name, say) are replaced rather than refused.
-    const std::string text =
-        line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-    append_whole(file_, text, path_);
-}
-
-std::string new_session_id() {
-    std::random_device source;
-    std::string id;
-    for (int i = 0; i < 4; ++i) {
-        char part[9];
-        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(source()));
-        id += part;
-    }
-    return id;
-}
-
-std::string host_name() {
-    return machine_name();
-}
-
-std::string utc_now_iso8601() {
-    const std::tm parts = utc_parts(std::time(nullptr));
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return text;
+void ReportLog::append(const std::string& line) {
+    append_whole(file_, line + "\n", path_);
 }
 
 }  // namespace qv20

@@ -2,8 +2,6 @@
 
 // The results log of a test station: JSON Lines, one object per board and run, appended.
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <string>
 
@@ -18,21 +16,15 @@ class ReportLog {
     ReportLog(const ReportLog&) = delete;
     ReportLog& operator=(const ReportLog&) = delete;
 
-    // Appends the object and a line end in one write, so that stations sharing the file never
-    // interleave within a line. Raises std::system_error when the line cannot be written whole.
-    void append(const nlohmann::ordered_json& line);
+    // Appends the line (engine/report_line.h) and a line end in one write, so that stations
+    // sharing the file never interleave within a line. Raises std::system_error when the line
+    // cannot be written whole.
+    void append(const std::string& line);
 
   private:
     std::string path_;
     // The file descriptor, or on Windows the file's handle.
     intptr_t file_;
 };
-
-// "2026-12-18T18:32:59Z": the current time in UTC, to the second.
-std::string utc_now_iso8601();
-// 32 random hexadecimal digits, new for every call: one run of the tool among many.
-std::string new_session_id();
-// The machine's name ("station-3"); empty when the system does not tell it.
-std::string host_name();
 
 }  // namespace qv20

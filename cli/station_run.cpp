@@ -2,23 +2,12 @@
 
 #include "base/output.h"
 #include "engine/operations.h"
+#include "engine/report_line.h"
+
+#include <system_error>
 
 namespace qv20 {
 namespace {
-
-const char* outcome_name(BoardOutcome outcome) {
-    switch (outcome) {
-        case BoardOutcome::pass:
-            return "pass";
-        case BoardOutcome::fail:
-            return "fail";
-        case BoardOutcome::not_started:
-            return "not started";
-        case BoardOutcome::error:
-            break;
-    }
-    return "error";
-}
 
 BoardChoice choice_of(const CommandLine& line) {
     if (line.all) {
@@ -28,21 +17,6 @@ BoardChoice choice_of(const CommandLine& line) {
         return BoardChoice::at(line.port);
     }
     return BoardChoice::first_board();
-}
-
-nlohmann::ordered_json named_values(const NamedValues& values) {
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    for (const auto& [name, value] : values) {
-        object[name] = value;
-    }
-    return object;
-}
-
-nlohmann::ordered_json flash_object(const DeviceInfo& info) {
-    nlohmann::ordered_json flash = nlohmann::ordered_json::object();
-    for_each_info_line(info, [&](const std::string& section, const std::string& label,
-                                 uint64_t value) { flash[section][label] = value; });
-    return flash;
 }
 
 }  // namespace
@@ -129,37 +103,14 @@ void StationRun::report(const Operation& operation, const BoardResult* result, B
     if (!log_) {
         return;
     }
-    nlohmann::ordered_json line;
-    line["time"] = utc_now_iso8601();
-    line["board"] = result != nullptr ? nlohmann::ordered_json(result->board) : nullptr;
-    line["operation"] = operation.name;
-    line["arguments"] = operation.arguments;
-    line["result"] = outcome_name(outcome);
-    if (!message.empty()) {
-        line["message"] = message;
-    }
-    if (result != nullptr && (operation.name == "SDH" || operation.name == "SPI")) {
-        line["map"] = result->map;
-    }
-    if (result != nullptr && result->flash) {
-        line["flash"] = flash_object(*result->flash);
-    }
+    const ReportRun run{operation.name, operation.arguments, line_.option_words, session_,
+                        host_,          line_.label};
+    std::vector<std::string> trace;
     if (line_.trace && result != nullptr) {
-        line["trace"] = take_trace(result->board);
+        trace = take_trace(result->board);
     }
-    nlohmann::ordered_json options = {{"words", line_.option_words}};
-    if (result != nullptr) {
-        options.update(named_values(result->option_values));
-    }
-    line["options"] = options;
-    line["settings"] =
-        result != nullptr ? named_values(result->settings) : nlohmann::ordered_json::object();
-    line["session"] = session_;
-    line["host"] = host_;
-    line["serial"] = result != nullptr && result->serial ? nlohmann::ordered_json(*result->serial)
-                                                         : nlohmann::ordered_json(nullptr);
-    line["label"] =
-        line_.label.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(line_.label);
+    const std::string line = report_line(run, result, outcome, message,
+                                         line_.trace && result != nullptr ? &trace : nullptr);
     // A line that cannot be written does not hide the others' lines or the summary: the first
     // such error is told once the run has ended.
     try {

@@ -10,6 +10,14 @@
 
 namespace qv20 {
 
+std::vector<std::string> board_paths() {
+    std::vector<std::string> paths;
+    for (const auto& board : list_boards(board_wire())) {
+        paths.push_back(board.path);
+    }
+    return paths;
+}
+
 void do_list() {
     const std::vector<BoardListing> boards = list_boards(board_wire());
     if (boards.empty()) {

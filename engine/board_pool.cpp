@@ -51,6 +51,7 @@ void serve_one(XUsbCom& dev, const DeviceJob& job, const Station& station, Board
     }
     run.started = start_of(dev.name(), earlier);
     BoardScope scope(run.result, station.timeout_s, run.started);
+    scope.station = &station;
     std::optional<out::ThreadLinePrefix> prefix;
     if (station.label_lines) {
         prefix.emplace("[" + dev.name() + "] ");

@@ -20,6 +20,12 @@ BoardScope::~BoardScope() {
     board = nullptr;
 }
 
+void tell_progress(unsigned percent) {
+    if (board != nullptr && board->station != nullptr) {
+        board->station->board_progress(board->result.board, percent);
+    }
+}
+
 void keep_failure(std::string text) {
     if (board != nullptr) {
         board->result.message = std::move(text);

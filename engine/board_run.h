@@ -34,6 +34,8 @@ class BoardScope {
 
     BoardResult& result;
     unsigned timeout_s;
+    // Told of the board's progress; none when null.
+    const Station* station = nullptr;
     std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
@@ -46,6 +48,8 @@ void keep_verdict();
 // Keeps a value sent to the board, and a value that the option code set.
 void keep_setting(const std::string& name, uint64_t value);
 void keep_option_value(const std::string& name, uint64_t value);
+// Tells the board's station of its progress word.
+void tell_progress(unsigned percent);
 // Raises BoardTimeout "no verdict within N s" once the board's time is up.
 void check_board_deadline();
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/constants.h"
 #include "engine/station.h"
@@ -85,6 +86,16 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name,
 // numbers and speed ("1-1.2  bus 1 device 4  480 Mbit/s"). Opens no board. Raises
 // ExitRequest(STATUS_NO_BOARD) after "Device not found".
 void do_list();
+
+// The paths of the boards on the bus ("1-1.2"), in the USB library's order; opens no board.
+// Raises ExitRequest when the USB library cannot start.
+std::vector<std::string> board_paths();
+
+// The line after "Receive ACK error": a board that still runs a stopped calibration takes no
+// command until it is powered up and attached again.
+inline constexpr const char* ACK_HINT =
+    "the board may still be busy with an earlier run that was stopped: power it up and attach "
+    "it again";
 
 // Tells `observer` every USB transfer of every board as it ends, on the thread of that board's
 // link: "+12.345 ms 1-2 OUT control request 0xA0 value 0x0012 index 0x0008 length 8: ok". An

@@ -62,6 +62,7 @@ uint32_t poll_progress(XUsbCom& dev) {
         value = word_value(dev.read(WORD_SIZE));
         if (value <= VERDICT_PASS) {
             meter.show(value);
+            tell_progress(value);
         }
         if (value == VERDICT_PASS || value == VERDICT_FAIL) {
             break;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/collect.h"
+#include "engine/operations.h"
 #include "engine/wire.h"
 
 namespace qv20 {
@@ -14,11 +15,6 @@ namespace qv20 {
 // param_a and param_b as 8 bytes each, param_c and param_d as 4; a value too wide for its field
 // raises ConversionError.
 Bytes make_command_block(uint64_t param_a, uint64_t param_b, uint64_t param_c, uint64_t param_d);
-
-// The line after "Receive ACK error".
-inline constexpr const char* ACK_HINT =
-    "the board may still be busy with an earlier run that was stopped: power it up and attach "
-    "it again";
 
 // Selects the media, sends the block and expects ACK; prints "Receive ACK error" and the hint
 // otherwise.

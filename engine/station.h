@@ -73,6 +73,8 @@ class Station {
     virtual void first_of_many(std::size_t /*found*/, const std::string& /*served*/) const {}
     // A board's job starts; on that board's device thread.
     virtual void board_started(const std::string& /*board*/) const {}
+    // A board's progress word (0..100) as its meter shows it; on that board's device thread.
+    virtual void board_progress(const std::string& /*board*/, unsigned /*percent*/) const {}
     // Each board's result, on the operation's thread in list order, once every board has
     // ended and before the summary lines.
     virtual void board_ended(const BoardResult& /*result*/) const {}

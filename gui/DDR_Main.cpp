@@ -1,5 +1,7 @@
 #include "gui/DDR_Main.h"
 
+#include <algorithm>
+
 #include "engine/arguments.h"
 #include "engine/constants.h"
 #include "gui/browse.h"
@@ -14,12 +16,26 @@ bool is_hex_length(const QString& text) {
 }
 
 const qv20gui::JobName CONVERSION{QStringLiteral("Conversion"), QStringLiteral("A conversion"),
-                                  QStringLiteral("Generate output image(s) in directory complete")};
+                                  QStringLiteral("Generate output image(s) in directory complete"),
+                                  false};
 const qv20gui::JobName ATTACH{QStringLiteral("Attach"), QStringLiteral("An attach"),
                               QStringLiteral("Successfully attached %1 device(s)")};
 const qv20gui::JobName CALIBRATION{QStringLiteral("DDR calibration"),
                                    QStringLiteral("A calibration"),
                                    QStringLiteral("Successfully programmed %1 device(s)")};
+
+// Called for a length the engine would refuse: hexadecimal digits then stand for a number
+// beyond the field's 32 bits; anything else, an empty field included, is missing.
+const char* length_complaint(const QString& text) {
+    QString digits = text.trimmed();
+    if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        digits = digits.mid(2);
+    }
+    const bool hex = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) {
+        return QStringLiteral("0123456789abcdefABCDEF").contains(c);
+    });
+    return hex ? "length too large: at most 0xFFFFFFFF" : "length missing!";
+}
 
 }  // namespace
 
@@ -56,17 +72,18 @@ void Ui::doConvert() {
         printCheck("DDR init File missing!");
         return;
     }
-    startJob(CONVERSION, ops.txt_convert, cfg_file.toStdString(), qv20::OPT_NONE);
+    startJob(CONVERSION, {{cfg_file}, {}}, ops.txt_convert, cfg_file.toStdString(), qv20::OPT_NONE);
 }
 
 void Ui::doAttach() {
-    startJob(ATTACH, ops.attach, std::string(DDR_INIT_BLOB), qv20::OPT_NONE);
+    startJob(ATTACH, {{QString::fromLatin1(DDR_INIT_BLOB)}, {}}, ops.attach,
+             std::string(DDR_INIT_BLOB), qv20::OPT_NONE);
 }
 
 void Ui::doWrite() {
     const QString length = ui.lineEdit_length->text();
     if (!is_hex_length(length)) {
-        printCheck("length missing!");
+        printCheck(length_complaint(length));
         return;
     }
     const QString image = ui.lineEdit_w->text();
@@ -74,8 +91,15 @@ void Ui::doWrite() {
         printCheck("DDR init bin File missing!");
         return;
     }
-    startJob(CALIBRATION, ops.ddr_test, qv20::DEV_DDR, uint64_t{qv20::DDR_START_ADDRESS},
-             image.toStdString(), length.toStdString(), speedOption());
+    QStringList options;
+    if (speedOption() == qv20::OPT_DDR_800) {
+        options << QStringLiteral("800");
+    } else if (speedOption() == qv20::OPT_DDR_667) {
+        options << QStringLiteral("667");
+    }
+    startJob(CALIBRATION, {{image, length}, options}, ops.ddr_test, qv20::DEV_DDR,
+             uint64_t{qv20::DDR_START_ADDRESS}, image.toStdString(), length.toStdString(),
+             speedOption());
 }
 
 int Ui::speedOption() const {

@@ -4,7 +4,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <algorithm>
 
 #include "engine/arguments.h"
@@ -24,9 +29,34 @@ const qv20gui::JobName SDH{QStringLiteral("SDH calibration"), QStringLiteral("A 
 const qv20gui::JobName SPI{QStringLiteral("SPI calibration"), QStringLiteral("A calibration"),
                            QStringLiteral("Successfully programmed %1 device(s)")};
 const QString RESULT_MAP = QStringLiteral("Result map");
+// The dock's frame and margins beside the picture.
+constexpr int DOCK_FRAME = 24;
+// Narrower than this the dock would show too little of its picture to be of use.
+constexpr int DOCK_LEAST_WIDTH = 160;
 
 bool is_setting(const QLineEdit* field) {
     return qv20::is_sdh_setting(field->text().toStdString());
+}
+
+// The picture under a band with its title, also kept as the PNG's Title text.
+QImage titled(const QImage& picture, const QString& title) {
+    QFont font;
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    constexpr int margin = 8;
+    const int band = metrics.height() + 2 * margin;
+    QImage image(std::max(picture.width(), metrics.horizontalAdvance(title) + 2 * margin),
+                 picture.height() + band, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(margin, 0, image.width() - 2 * margin, band),
+                     Qt::AlignLeft | Qt::AlignVCenter, title);
+    painter.drawImage(0, band, picture);
+    painter.end();
+    image.setText(QStringLiteral("Title"), title);
+    return image;
 }
 
 }  // namespace
@@ -50,25 +80,74 @@ Ui::Ui(qv20gui::WindowOperations operations, QWidget* parent)
     buildMapDock();
 }
 
+// The dock hides as the window's widgets go, when this window is no longer whole.
+Ui::~Ui() {
+    disconnect(mapDock, nullptr, this, nullptr);
+}
+
 // The map picture sits beside the pane, in a dock of its own, shown once a run has passed.
 void Ui::buildMapDock() {
     mapDock = new QDockWidget(RESULT_MAP, this);
     mapDock->setObjectName(QStringLiteral("dockWidget_map"));
     mapDock->setFeatures(QDockWidget::DockWidgetClosable);
-    mapView = new qv20gui::MapView(mapDock);
+    // Where the screen has no room for the whole picture beside the controls, it scrolls.
+    auto* scroll = new QScrollArea(mapDock);
+    scroll->setObjectName(QStringLiteral("scrollArea_map"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    mapView = new qv20gui::MapView(scroll);
     mapView->setObjectName(QStringLiteral("mapView"));
-    mapDock->setWidget(mapView);
+    scroll->setWidget(mapView);
+    mapDock->setWidget(scroll);
     addDockWidget(Qt::RightDockWidgetArea, mapDock);
     mapDock->hide();
-    saveMap = fileMenu()->addAction(QStringLiteral("Save map as PNG..."), this, &Ui::saveMapPng);
+    saveMap = fileMenu()->addAction(QStringLiteral("Save map as &PNG..."), this, &Ui::saveMapPng);
     saveMap->setObjectName(QStringLiteral("action_save_map"));
     saveMap->setEnabled(false);
     // Opening goes first in the menu, before the saves.
-    openLog = new QAction(QStringLiteral("Open results log..."), this);
+    openLog = new QAction(QStringLiteral("&Open results log..."), this);
     openLog->setObjectName(QStringLiteral("action_open_results_log"));
     connect(openLog, &QAction::triggered, this, &Ui::openResultsLog);
     fileMenu()->insertAction(fileMenu()->actions().value(0), openLog);
     connect(station(), &qv20gui::StationRelay::boardEnded, this, &Ui::showMap);
+    viewMap = mapDock->toggleViewAction();
+    viewMap->setText(QStringLiteral("&Map"));
+    viewMap->setObjectName(QStringLiteral("action_view_map"));
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("menu_view"));
+    view->addAction(viewMap);
+    // Closed with its x or from the View menu, the dock gives its width back.
+    connect(mapDock, &QDockWidget::visibilityChanged, this, [this] {
+        fitDock();
+        updateMapActions();
+    });
+    updateMapActions();
+}
+
+void Ui::updateMapActions() {
+    const bool shown = !mapView->isEmpty() && !mapDock->isHidden();
+    saveMap->setEnabled(shown);
+    viewMap->setEnabled(!mapView->isEmpty());
+}
+
+void Ui::fitDock() {
+    mapView->setMinimumSize(mapView->sizeHint());
+    // The dock's width and the separator beside it.
+    const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+    const int bare = width() - (dockWidth_ > 0 ? dockWidth_ + separator : 0);
+    const int room = screen()->availableGeometry().width() - bare - separator;
+    const int wanted =
+        mapDock->isHidden()
+            ? 0
+            : std::max(std::min(mapView->sizeHint().width() + DOCK_FRAME, room), DOCK_LEAST_WIDTH);
+    if (wanted == dockWidth_) {
+        return;
+    }
+    dockWidth_ = wanted;
+    resize(bare + (wanted > 0 ? wanted + separator : 0), height());
+    if (wanted > 0) {
+        resizeDocks({mapDock}, {wanted}, Qt::Horizontal);
+    }
 }
 
 // The map of a passed SDH or SPI run, as the board sent it.
@@ -78,19 +157,26 @@ void Ui::showMap(const qv20gui::BoardEnd& end) {
         (!sdh && end.operation != QLatin1String("SPI"))) {
         return;
     }
+    // With all boards the dock shows the map of a tile that is clicked.
+    if (servesAllBoards()) {
+        return;
+    }
+    onTileMap(end);
+}
+
+void Ui::onTileMap(const qv20gui::BoardEnd& end) {
+    const bool sdh = end.operation == QLatin1String("SDH");
     mapView->setMap(qv20gui::ResultMap(sdh ? qv20::DEV_SDH : qv20::DEV_SPI, end.map));
-    showMapDock(RESULT_MAP);
+    mapTitle_ = jobTitle() + QStringLiteral(", board ") + end.board;
+    showMapDock(RESULT_MAP + QStringLiteral(": ") + end.board);
 }
 
 void Ui::showMapDock(const QString& title) {
     mapDock->setWindowTitle(title);
-    if (mapDock->isHidden()) {
-        const int width = this->width();
-        mapDock->show();
-        resize(width + mapView->sizeHint().width() + 24,
-               std::max(height(), minimumSizeHint().height()));
-    }
-    saveMap->setEnabled(true);
+    mapDock->show();
+    // A yield map wider than the map shown before widens the window again.
+    fitDock();
+    updateMapActions();
 }
 
 bool Ui::showResultsLog(const QString& path) {
@@ -122,11 +208,15 @@ void Ui::openResultsLog() {
 void Ui::onJobStart() {
     mapView->setMap(qv20gui::ResultMap());
     mapDock->setWindowTitle(RESULT_MAP);
-    saveMap->setEnabled(false);
+    // An empty dock is no use: it goes until the run has a map.
+    mapDock->hide();
+    fitDock();
+    updateMapActions();
 }
 
 bool Ui::saveMapTo(const QString& path, QString& error) const {
-    const QImage image = mapView->image();
+    const QImage image =
+        mapView->showsYield() ? mapView->image() : titled(mapView->image(), mapTitle_);
     return qv20gui::save_file(
         path, [&image](QIODevice& file) { return image.save(&file, "PNG"); }, error);
 }
@@ -160,7 +250,7 @@ void Ui::doAttach() {
         printCheck("bin File missing!");
         return;
     }
-    startJob(ATTACH, ops.attach, name.toStdString(), qv20::OPT_NONE);
+    startJob(ATTACH, {{name}, {}}, ops.attach, name.toStdString(), qv20::OPT_NONE);
 }
 
 // The bus width is taken as it is checked, even when disabled by an SPI choice; the SPI run
@@ -177,12 +267,23 @@ void Ui::doWrite() {
             printCheck("PJ_DSH is not a hexadecimal number!");
             return;
         }
-        startJob(SDH, ops.sdh_test, qv20::DEV_SDH, std::string(SDH_SPEED),
-                 ui.lineEdit_dsl->text().toStdString(), ui.lineEdit_dsh->text().toStdString(),
-                 option);
+        const QString dsl = ui.lineEdit_dsl->text();
+        const QString dsh = ui.lineEdit_dsh->text();
+        const bool eight = option == qv20::OPT_SDH_8BIT;
+        // With no width checked the run is a 4-bit one; the status line says which.
+        if (startJob(SDH,
+                     {{QString::fromLatin1(SDH_SPEED), dsl, dsh},
+                      eight ? QStringList{QStringLiteral("8BIT")} : QStringList{}},
+                     ops.sdh_test, qv20::DEV_SDH, std::string(SDH_SPEED), dsl.toStdString(),
+                     dsh.toStdString(), option)) {
+            setJobDetail(eight ? QStringLiteral("8-bit bus") : QStringLiteral("4-bit bus"));
+        }
         return;
     }
-    startJob(SPI, ops.spi_test, qv20::DEV_SPI, std::string(SPI_SPEED), option);
+    startJob(SPI,
+             {{QString::fromLatin1(SPI_SPEED)},
+              option == qv20::OPT_SDH_8BIT ? QStringList{QStringLiteral("8BIT")} : QStringList{}},
+             ops.spi_test, qv20::DEV_SPI, std::string(SPI_SPEED), option);
 }
 
 }  // namespace SD_Main

@@ -16,6 +16,7 @@ class Ui : public qv20gui::CalibrationWindow {
   public:
     explicit Ui(qv20gui::WindowOperations operations = qv20gui::engine_operations(),
                 QWidget* parent = nullptr);
+    ~Ui() override;
 
     SD_UI::Ui_MainWindow ui;
 
@@ -28,7 +29,8 @@ class Ui : public qv20gui::CalibrationWindow {
     void openResultsLog();
 
   public:
-    // Writes the map picture to `path` as PNG; false with `error` set when it could not.
+    // Writes the map picture to `path` as PNG, a result map under a title that names its run,
+    // settings and board; false with `error` set when it could not.
     bool saveMapTo(const QString& path, QString& error) const;
     // Shows the yield map of the results log at `path` in the map's place; what was skipped,
     // or why nothing could be shown, goes to the pane. False when it had no map to show.
@@ -38,15 +40,28 @@ class Ui : public qv20gui::CalibrationWindow {
     qv20gui::MapView* mapView = nullptr;
     QAction* saveMap = nullptr;
     QAction* openLog = nullptr;
+    // View > Map: shows and hides the map dock; off while there is no map.
+    QAction* viewMap = nullptr;
+    // "SDH calibration 200 0x1 0x2, 8-bit bus, board 1-1"; empty for a yield map.
+    QString mapTitle() const { return mapView->showsYield() ? QString() : mapTitle_; }
 
   protected:
     void onJobStart() override;
+    void onTileMap(const qv20gui::BoardEnd& end) override;
 
   private:
     void buildMapDock();
     void showMap(const qv20gui::BoardEnd& end);
-    // Shows the dock, widening the window by the picture the first time.
+    // Shows the dock, the window as much wider as the picture needs.
     void showMapDock(const QString& title);
+    // The window gives the dock the width its picture wants, or takes back what it gave.
+    void fitDock();
+    void updateMapActions();
+
+    // The result map's run and board, the saved picture's title.
+    QString mapTitle_;
+    // The width the window was widened by for the dock; 0 while it is hidden.
+    int dockWidth_ = 0;
 };
 
 // The speeds the window runs its calibrations at, as the engine reads them: decimal text.

@@ -1,19 +1,32 @@
 #include "gui/calibration_window.h"
 
+#include <QAbstractButton>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <algorithm>
 
 #include "base/output.h"
+#include "engine/constants.h"
+#include "engine/report_line.h"
+#include "gui/board_chooser.h"
 #include "gui/save_file.h"
 #include "gui/station_relay.h"
+#include "gui/station_view.h"
 
 namespace qv20gui {
 namespace {
@@ -56,7 +69,34 @@ QFont fixed_pitch_font() {
     return font;
 }
 
+// The box layout somewhere under `layout` that holds `widget`.
+QBoxLayout* layout_holding(QLayout* layout, QWidget* widget) {
+    if (layout == nullptr) {
+        return nullptr;
+    }
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget) {
+            return qobject_cast<QBoxLayout*>(layout);
+        }
+        if (QBoxLayout* found = layout_holding(item->layout(), widget)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// The pane's least height: a few lines; the rest of the window is what its controls need.
+constexpr int PANE_MIN_LINES = 4;
+// The station view's tiles take at most this much of the height; more scroll.
+constexpr int STATION_MAX_HEIGHT = 220;
+
 }  // namespace
+
+QSize fitted_size(QSize wanted, QSize needed, QSize room) {
+    const QSize bounded = wanted.boundedTo(room);
+    return bounded.expandedTo(needed);
+}
 
 CalibrationWindow::CalibrationWindow(WindowOperations operations, QWidget* parent)
     : QMainWindow(parent), ops(std::move(operations)) {
@@ -84,20 +124,67 @@ void CalibrationWindow::replaceStreams(QTextBrowser* pane) {
     replacement_ = std::make_unique<StreamReplacement>(outputStream);
     relay_ = new StationRelay;
     connect(relay_, &StationRelay::boardStarted, this, [this](const QString& board) {
-        if (busy_) {
-            status_->boardKnown(board);
+        if (!busy_) {
+            return;
+        }
+        status_->boardKnown(board);
+        if (stationRun_) {
+            stationView_->boardStarted(board);
+        }
+    });
+    connect(relay_, &StationRelay::boardProgress, this, [this](const QString& board, int percent) {
+        if (busy_ && stationRun_) {
+            stationView_->boardProgress(board, percent);
         }
     });
     connect(relay_, &StationRelay::boardEnded, this, [this](const BoardEnd& end) {
-        if (busy_) {
-            report_.add(end);
+        if (!busy_) {
+            return;
+        }
+        report_.add(end);
+        results_.append(end);
+        if (stationRun_) {
+            stationView_->boardEnded(end);
         }
     });
     status_ = std::make_unique<StatusLine>(statusBar());
     connect(status_->stopButton(), &QPushButton::clicked, this, &CalibrationWindow::stopJob);
+    status_->stopButton()->setText(QStringLiteral("&Stop"));
     saveLog_ =
-        fileMenu()->addAction(QStringLiteral("Save log..."), this, &CalibrationWindow::saveLog);
+        fileMenu()->addAction(QStringLiteral("Save &log..."), this, &CalibrationWindow::saveLog);
     saveLog_->setObjectName(QStringLiteral("action_save_log"));
+    saveResults_ = fileMenu()->addAction(QStringLiteral("Save &results log..."), this,
+                                         &CalibrationWindow::saveResults);
+    saveResults_->setObjectName(QStringLiteral("action_save_results"));
+    saveResults_->setEnabled(false);
+    pane_->setMinimumHeight(pane_->fontMetrics().lineSpacing() * PANE_MIN_LINES +
+                            2 * pane_->frameWidth());
+    buildBoardRow();
+}
+
+// The station view goes between the sections and the pane.
+void CalibrationWindow::buildBoardRow() {
+    stationView_ = new StationView;
+    connect(stationView_, &StationView::mapClicked, this,
+            [this](const BoardEnd& end) { onTileMap(end); });
+    stationView_->setMaximumHeight(STATION_MAX_HEIGHT);
+    stationView_->hide();
+    if (QBoxLayout* holder = layout_holding(centralWidget()->layout(), pane_)) {
+        holder->insertWidget(holder->indexOf(pane_), stationView_);
+    }
+    if (!ops.boards) {
+        return;
+    }
+    // In the menu bar's corner, where it takes no height from the pane.
+    chooser_ = new BoardChooser(ops.boards);
+    auto* corner = new QWidget;
+    auto* label = new QLabel(QStringLiteral("&Board:"), corner);
+    label->setBuddy(chooser_);
+    auto* row = new QHBoxLayout(corner);
+    row->setContentsMargins(0, 0, 4, 0);
+    row->addWidget(label);
+    row->addWidget(chooser_);
+    menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
 }
 
 QMenu* CalibrationWindow::fileMenu() {
@@ -126,22 +213,98 @@ void CalibrationWindow::clearPane() {
     pane_->clear();
 }
 
-void CalibrationWindow::jobStarting(const JobName& name) {
+// Which boards the job serves, told to the station; false when the window has to ask.
+bool CalibrationWindow::chooseBoards() {
+    stationRun_ = false;
+    if (chooser_ == nullptr) {
+        relay_->serve(qv20::BoardChoice::first_board(), false);
+        return true;
+    }
+    chooser_->refresh();
+    const BoardChooser::Choice choice = chooser_->choice();
+    switch (choice.kind) {
+        case BoardChooser::Kind::None:
+            printCheck(QStringLiteral("%1 boards are on the bus: choose one, or All boards, in "
+                                      "Board")
+                           .arg(chooser_->boards().size())
+                           .toUtf8()
+                           .constData());
+            chooser_->setFocus();
+            return false;
+        case BoardChooser::Kind::Path:
+            relay_->serve(qv20::BoardChoice::at(choice.path.toStdString()), false);
+            return true;
+        case BoardChooser::Kind::All:
+            relay_->serve(qv20::BoardChoice::every_board(), true);
+            stationRun_ = true;
+            return true;
+        case BoardChooser::Kind::First:
+            break;
+    }
+    relay_->serve(qv20::BoardChoice::first_board(), false);
+    return true;
+}
+
+void CalibrationWindow::jobStarting(const JobName& name, const JobWords& words) {
     qv20::clear_cancel();
     bar_num = 0;
     clearPane();
     report_.clear();
+    results_.clear();
+    words_ = words;
+    session_ = qv20::new_session_id();
+    started_ = QString::fromStdString(qv20::utc_now_iso8601());
+    detail_.clear();
+    saveResults_->setEnabled(false);
     running_ = name;
     status_->jobStarted(name.what);
+    if (stationRun_) {
+        status_->boardKnown(QStringLiteral("all boards"));
+        stationView_->start();
+    }
+    stationView_->setVisible(stationRun_);
     setBusy(true);
     onJobStart();
 }
 
+void CalibrationWindow::setJobDetail(const QString& detail) {
+    detail_ = detail;
+    status_->setDetail(detail);
+}
+
+QString CalibrationWindow::jobTitle() const {
+    QString title = running_.what;
+    if (title.isEmpty()) {
+        return {};
+    }
+    const QStringList words = words_.arguments + words_.options;
+    if (!words.isEmpty()) {
+        title += QLatin1Char(' ') + words.join(QLatin1Char(' '));
+    }
+    if (!detail_.isEmpty()) {
+        title += QStringLiteral(", ") + detail_;
+    }
+    return title;
+}
+
 void CalibrationWindow::jobEnded(const JobEnd& end) {
     flushPane();
-    status_->jobEnded(report_.verdict(end, running_.passed));
+    Verdict verdict = report_.verdict(end, running_.passed);
+    // The firmware is not told of a stop: the board is busy until it is attached again.
+    if (end.kind == JobEnd::Kind::Stopped && running_.boards) {
+        printCheck(
+            (QStringLiteral("Stopped: ") + QString::fromLatin1(STOPPED_HINT)).toUtf8().constData());
+        verdict.text += QStringLiteral(": ") + QString::fromLatin1(STOPPED_HINT);
+    }
+    status_->jobEnded(verdict);
+    saveResults_->setEnabled(!results_.isEmpty());
     setBusy(false);
+    // A question asked during the run has no more point once it has ended.
+    if (question_ != nullptr && !closeWhenDone_) {
+        question_->done(QMessageBox::No);
+    }
     if (closeWhenDone_) {
+        closeWhenDone_ = false;
         close();
     }
 }
@@ -166,40 +329,148 @@ void CalibrationWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
-    if (closeWhenDone_) {
-        return;
-    }
-    const QString question =
-        status_->board().isEmpty()
-            ? QStringLiteral("%1 is running. Stop it and close?").arg(running_.noun)
-            : QStringLiteral("%1 is running on %2. Stop it and close?")
-                  .arg(running_.noun, status_->board());
-    const auto answer = QMessageBox::question(this, windowTitle(), question,
-                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer == QMessageBox::Yes && busy_) {
-        closeWhenDone_ = true;
-        stopJob();
-    } else if (answer == QMessageBox::Yes) {
-        // The job ended while the question was open.
-        close();
+    if (!closeWhenDone_) {
+        askToStop(true);
     }
 }
 
-// The layout's height leaves little room for the menu and the status line beside a central
-// widget of at least 800 pixels; once shown, the window grows to what it needs, so the status
-// line never covers the pane.
-void CalibrationWindow::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    const int needed = minimumSizeHint().height();
-    if (height() < needed) {
-        resize(width(), needed);
+// The question does not hold up the window: the run goes on meanwhile. Yes stops it (and
+// closes the window once it has ended, at once when it already has); a run that ends first
+// takes the question away.
+void CalibrationWindow::askToStop(bool closing) {
+    if (question_ != nullptr) {
+        question_->raise();
+        return;
     }
+    const QString running =
+        status_->board().isEmpty()
+            ? QStringLiteral("%1 is running.").arg(running_.noun)
+            : QStringLiteral("%1 is running on %2.").arg(running_.noun, status_->board());
+    const QString ask =
+        closing ? QStringLiteral(" Stop it and close?") : QStringLiteral(" Stop it?");
+    question_ = new QMessageBox(QMessageBox::Question, windowTitle(), running + ask,
+                                QMessageBox::Yes | QMessageBox::No, this);
+    question_->setDefaultButton(QMessageBox::No);
+    question_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(question_, &QMessageBox::finished, this, [this, closing](int answer) {
+        question_ = nullptr;
+        if (answer != QMessageBox::Yes) {
+            return;
+        }
+        if (busy_) {
+            closeWhenDone_ = closing;
+            stopJob();
+        } else if (closing) {
+            close();
+        }
+    });
+    question_->open();
+}
+
+// Escape asks before it stops a run; Enter on a focused button or radio button presses it.
+void CalibrationWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && busy_) {
+        askToStop(false);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+bool CalibrationWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button != nullptr && (key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            button->isEnabled()) {
+            button->click();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// The layout asks for more height than a laptop's screen has; the window takes the size it
+// was laid out at where the screen has room for it, and otherwise what the screen leaves,
+// down to what its controls need, so that the status line stays on the screen.
+void CalibrationWindow::fitToScreen() {
+    centralWidget()->setMinimumSize(0, 0);
+    setMinimumSize(0, 0);
+    const QSize needed = minimumSizeHint();
+    setMinimumSize(needed);
+    const QRect room = screen()->availableGeometry();
+    // The frame is not known before the window manager has framed the window.
+    QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.height() <= 0) {
+        frame = QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8);
+    }
+    const QSize size = fitted_size(size_, needed, room.size() - frame);
+    resize(size);
+    const QRect frameRect(pos(), size + frame);
+    if (!room.contains(frameRect)) {
+        move(std::max(room.left(), std::min(pos().x(), room.right() - frameRect.width())),
+             std::max(room.top(), std::min(pos().y(), room.bottom() - frameRect.height())));
+    }
+}
+
+void CalibrationWindow::showEvent(QShowEvent* event) {
+    if (!fitted_) {
+        fitted_ = true;
+        size_ = size();
+        for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+            button->installEventFilter(this);
+        }
+        fitToScreen();
+    }
+    QMainWindow::showEvent(event);
 }
 
 bool CalibrationWindow::saveLogTo(const QString& path, QString& error) const {
-    const QByteArray text = pane_->toPlainText().toUtf8();
+    QString header =
+        QStringLiteral("QV20 Calibration Tool %1\n").arg(QString::fromLatin1(qv20::VERSION));
+    if (!running_.what.isEmpty()) {
+        header += QStringLiteral("Run: %1\n").arg(jobTitle());
+        if (running_.boards) {
+            header +=
+                QStringLiteral("Board: %1\n")
+                    .arg(status_->board().isEmpty() ? QStringLiteral("none") : status_->board());
+        }
+        header += QStringLiteral("Started: %1\n").arg(started_);
+    }
+    header += QStringLiteral("Saved: %1\n\n").arg(QString::fromStdString(qv20::utc_now_iso8601()));
+    const QByteArray text = (header + pane_->toPlainText()).toUtf8();
     return save_file(
         path, [&text](QIODevice& file) { return file.write(text) == text.size(); }, error);
+}
+
+bool CalibrationWindow::saveResultsTo(const QString& path, QString& error) const {
+    qv20::ReportRun run;
+    for (const QString& word : words_.arguments) {
+        run.arguments.push_back(word.toStdString());
+    }
+    for (const QString& word : words_.options) {
+        run.option_words.push_back(word.toStdString());
+    }
+    run.session = session_;
+    run.host = qv20::host_name();
+    QByteArray lines;
+    for (const BoardEnd& end : results_) {
+        run.operation = end.result.operation;
+        lines += QByteArray::fromStdString(
+                     qv20::report_line(run, &end.result, end.result.outcome, end.result.message)) +
+                 '\n';
+    }
+    return save_file(
+        path, [&lines](QIODevice& file) { return file.write(lines) == lines.size(); }, error);
+}
+
+void CalibrationWindow::saveResults() {
+    const QString path =
+        ask_save_name(this, QStringLiteral("Save results log"), QStringLiteral("station.jsonl"),
+                      QStringLiteral("results log(*.jsonl)"));
+    QString error;
+    if (!path.isEmpty() && !saveResultsTo(path, error)) {
+        QMessageBox::warning(this, windowTitle(), error);
+    }
 }
 
 void CalibrationWindow::saveLog() {

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QStringList>
 #include <QThreadPool>
 #include <functional>
 #include <memory>
@@ -21,12 +22,15 @@
 
 class QAction;
 class QMenu;
+class QMessageBox;
 class QPushButton;
 class QTextBrowser;
 
 namespace qv20gui {
 
+class BoardChooser;
 class StationRelay;
+class StationView;
 
 // What a job is called in the status line ("SPI calibration") and in the question asked when
 // the window is closed during it ("A calibration"), and its verdict when it ended without a
@@ -35,7 +39,25 @@ struct JobName {
     QString what;
     QString noun;
     QString passed;
+    // The job serves boards: it takes the chooser's boards.
+    bool boards = true;
 };
+
+// The words the command line would take for a job: its arguments after the media word
+// ("200", "0x1", "0x2") and its -o words ("8BIT"), for the results log.
+struct JobWords {
+    QStringList arguments;
+    QStringList options;
+};
+
+// The window's size once shown: the size it would open at (`wanted`), no smaller than what its
+// controls need (`needed`) and no larger than the room the screen leaves (`room`), where the
+// controls allow.
+QSize fitted_size(QSize wanted, QSize needed, QSize room);
+
+// Said in the pane and the status line after a Stop.
+inline const char* const STOPPED_HINT =
+    "the board goes on with its run until it is powered up and attached again";
 
 class CalibrationWindow : public QMainWindow {
     Q_OBJECT
@@ -46,10 +68,21 @@ class CalibrationWindow : public QMainWindow {
     bool busy() const { return busy_; }
     const StatusLine& statusLine() const { return *status_; }
     QAction* saveLogAction() const { return saveLog_; }
+    QAction* saveResultsAction() const { return saveResults_; }
+    // Null when the window was given no way to list the bus.
+    BoardChooser* boardChooser() const { return chooser_; }
+    StationView* stationView() const { return stationView_; }
+    // The running or last job was on all boards.
+    bool servesAllBoards() const { return stationRun_; }
+    // The question asked by a close or an Escape during a run, while it is open.
+    QMessageBox* question() const { return question_; }
     // Waits until the running job has ended; false when `msecs` ran out first.
     bool waitForJobs(int msecs = -1) { return threadpool.waitForDone(msecs); }
-    // Writes the pane's text to `path`; false with `error` set when it could not.
+    // Writes the pane's text to `path` after a header (the job with its settings, its board,
+    // when it started, the tool's version); false with `error` set when it could not.
     bool saveLogTo(const QString& path, QString& error) const;
+    // Writes the last run's board results as the command line's --report lines.
+    bool saveResultsTo(const QString& path, QString& error) const;
 
   public slots:
     // The output filter: one call per piece, on the GUI thread, in the order written. The
@@ -60,6 +93,7 @@ class CalibrationWindow : public QMainWindow {
     // Asks the running job to stop at its next transfer.
     void stopJob();
     void saveLog();
+    void saveResults();
 
   protected:
     explicit CalibrationWindow(WindowOperations operations, QWidget* parent = nullptr);
@@ -78,24 +112,37 @@ class CalibrationWindow : public QMainWindow {
     // Starts the job unless one is running: clears the pane and the watermark, and keeps the
     // window busy until the job has ended. The operation gets the window's station after
     // `args`.
+    // False when nothing started.
     template <class Operation, class... Args>
-    void startJob(const JobName& name, const Operation& operation, Args... args) {
-        if (busy_) {
-            return;
+    bool startJob(const JobName& name, const JobWords& words, const Operation& operation,
+                  Args... args) {
+        if (busy_ || (name.boards && !chooseBoards())) {
+            return false;
         }
         auto* worker = new Worker(operation, args..., std::cref(relayedStation()));
         worker->onEnd([this](const JobEnd& end) {
             QMetaObject::invokeMethod(
                 this, [this, end] { jobEnded(end); }, Qt::QueuedConnection);
         });
-        jobStarting(name);
+        jobStarting(name, words);
         threadpool.start(worker);
+        return true;
     }
+    // Said after the job and its board in the status line ("8-bit bus").
+    void setJobDetail(const QString& detail);
+    // The running or last job's words.
+    const JobWords& jobWords() const { return words_; }
+    // "SDH calibration 200 0x1 0x2, 8-bit bus": the last job with its words and detail.
+    QString jobTitle() const;
     // Called when a job starts, after the pane was cleared.
     virtual void onJobStart() {}
+    // A station tile's map was clicked.
+    virtual void onTileMap(const BoardEnd& /*end*/) {}
 
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     int bar_num = 0;
     EmittingStream outputStream;
@@ -105,8 +152,13 @@ class CalibrationWindow : public QMainWindow {
   private:
     const qv20::Station& relayedStation() const;
     void clearPane();
-    void jobStarting(const JobName& name);
+    bool chooseBoards();
+    void jobStarting(const JobName& name, const JobWords& words);
     void jobEnded(const JobEnd& end);
+    // Asks whether to stop the running job, and to close the window too with `closing`.
+    void askToStop(bool closing);
+    void fitToScreen();
+    void buildBoardRow();
     void setBusy(bool busy);
     bool paneAtEnd() const;
 
@@ -121,6 +173,19 @@ class CalibrationWindow : public QMainWindow {
     StationRelay* relay_ = nullptr;
     QMenu* fileMenu_ = nullptr;
     QAction* saveLog_ = nullptr;
+    QAction* saveResults_ = nullptr;
+    BoardChooser* chooser_ = nullptr;
+    StationView* stationView_ = nullptr;
+    QMessageBox* question_ = nullptr;
+    bool stationRun_ = false;
+    bool fitted_ = false;
+    JobWords words_;
+    std::string session_;
+    QString started_;
+    QString detail_;
+    // The size the window was laid out at.
+    QSize size_;
+    QList<BoardEnd> results_;
     QList<QPushButton*> startButtons_;
     JobName running_;
     bool busy_ = false;

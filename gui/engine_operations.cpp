@@ -24,6 +24,7 @@ WindowOperations engine_operations() {
                       const qv20::Station& station) {
         qv20::do_spi_test(media, speed, option, station);
     };
+    ops.boards = [] { return qv20::board_paths(); };
     return ops;
 }
 

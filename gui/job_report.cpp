@@ -1,6 +1,7 @@
 #include "gui/job_report.h"
 
 #include "base/exit_request.h"
+#include "engine/operations.h"
 
 namespace qv20gui {
 
@@ -13,6 +14,7 @@ BoardEnd board_end_of(const qv20::BoardResult& result) {
     end.message = QString::fromStdString(result.message);
     end.map = QByteArray(reinterpret_cast<const char*>(result.map.data()),
                          static_cast<int>(result.map.size()));
+    end.result = result;
     return end;
 }
 
@@ -50,9 +52,13 @@ Verdict JobReport::verdict(const JobEnd& end, const QString& passed) const {
         if (failed->verdict) {
             return {QStringLiteral("Test Fail"), Tone::Bad};
         }
-        const QString why = failed->message.isEmpty()
-                                ? QStringLiteral("board %1 failed").arg(failed->board)
-                                : failed->message;
+        QString why = failed->message.isEmpty()
+                          ? QStringLiteral("board %1 failed").arg(failed->board)
+                          : failed->message;
+        // A board that took no command most often still runs a stopped calibration.
+        if (failed->message == QLatin1String("Receive ACK error")) {
+            why += QStringLiteral(": ") + QString::fromLatin1(qv20::ACK_HINT);
+        }
         return {QStringLiteral("Error: ") + why, Tone::Bad};
     }
     if (end.kind != JobEnd::Kind::Returned) {

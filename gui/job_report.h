@@ -21,6 +21,8 @@ struct BoardEnd {
     bool verdict = false;
     QString message;
     QByteArray map;
+    // All of it, as the engine told it, for the results log.
+    qv20::BoardResult result;
 };
 
 BoardEnd board_end_of(const qv20::BoardResult& result);

@@ -1,5 +1,8 @@
 #include "gui/results_log.h"
 
+#include <QFile>
+#include <algorithm>
+
 #include "gui/save_file.h"
 #include "yield/report_reader.h"
 #include "yield/run_choice.h"
@@ -22,6 +25,20 @@ ResultsLog read_results_log(const QString& path) {
         log.complaints << QString::fromStdString(complaint);
     });
     log.maps = chooser.maps();
+    // A file that is not a results log at all (a picture, a text) is said so once, not once
+    // per line.
+    const bool all_not_json =
+        log.complaints.size() > 1 &&
+        std::all_of(log.complaints.begin(), log.complaints.end(), [](const QString& complaint) {
+            return complaint.contains(QLatin1String(": not JSON"));
+        });
+    if (all_not_json && log.maps.empty()) {
+        const int lines = log.complaints.size();
+        log.complaints =
+            QStringList{QStringLiteral("%1: not a results log: none of its %2 lines is JSON")
+                            .arg(path)
+                            .arg(lines)};
+    }
     return log;
 }
 

@@ -22,6 +22,13 @@ class StationRelay::Relayed : public qv20::Station {
         }
     }
 
+    void board_progress(const std::string& board, unsigned percent) const override {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (relay_ != nullptr) {
+            emit relay_->boardProgress(QString::fromStdString(board), static_cast<int>(percent));
+        }
+    }
+
     void board_ended(const qv20::BoardResult& result) const override {
         const BoardEnd end = board_end_of(result);
         std::lock_guard<std::mutex> guard(lock_);
@@ -42,6 +49,12 @@ StationRelay::StationRelay(QObject* parent)
 
 const qv20::Station& StationRelay::station() const {
     return *station_;
+}
+
+void StationRelay::serve(const qv20::BoardChoice& boards, bool every) {
+    station_->boards = boards;
+    station_->label_lines = every;
+    station_->errors_per_board = every;
 }
 
 StationRelay::~StationRelay() {

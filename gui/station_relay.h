@@ -23,9 +23,13 @@ class StationRelay : public QObject {
     // The station to hand to the engine's operations: the first board, everything it is told
     // relayed. The relay outlives every operation it was handed to.
     const qv20::Station& station() const;
+    // The boards the next operation serves; with `every`, each board's lines carry its path
+    // and one board's error ends only that board. Only while no operation runs.
+    void serve(const qv20::BoardChoice& boards, bool every);
 
   signals:
     void boardStarted(const QString& board);
+    void boardProgress(const QString& board, int percent);
     void boardEnded(const qv20gui::BoardEnd& end);
 
   private:

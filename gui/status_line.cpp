@@ -1,6 +1,5 @@
 #include "gui/status_line.h"
 
-#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -23,9 +22,9 @@ QString tone_style(Verdict::Tone tone) {
 }  // namespace
 
 StatusLine::StatusLine(QStatusBar* bar)
-    : job_(new QLabel(bar)),
+    : job_(new ElidedLabel(bar)),
       progress_(new QProgressBar(bar)),
-      verdict_(new QLabel(bar)),
+      verdict_(new ElidedLabel(bar)),
       stop_(new QPushButton(QStringLiteral("Stop"), bar)) {
     job_->setObjectName(QStringLiteral("label_job"));
     progress_->setObjectName(QStringLiteral("progressBar_job"));
@@ -35,6 +34,8 @@ StatusLine::StatusLine(QStatusBar* bar)
     progress_->setValue(0);
     progress_->setMaximumWidth(160);
     stop_->setEnabled(false);
+    progress_->hide();
+    // Both texts give way, so that the bar and Stop keep their place.
     bar->addWidget(job_, 1);
     bar->addWidget(verdict_);
     bar->addPermanentWidget(progress_);
@@ -42,15 +43,26 @@ StatusLine::StatusLine(QStatusBar* bar)
 }
 
 QString StatusLine::running() const {
-    return board_.isEmpty() ? what_ : what_ + QStringLiteral(" on ") + board_;
+    QString text = board_.isEmpty() ? what_ : what_ + QStringLiteral(" on ") + board_;
+    if (!detail_.isEmpty()) {
+        text += QStringLiteral(", ") + detail_;
+    }
+    return text;
+}
+
+void StatusLine::setDetail(const QString& detail) {
+    detail_ = detail;
+    job_->setFullText(running());
 }
 
 void StatusLine::jobStarted(const QString& what) {
     what_ = what;
     board_.clear();
-    job_->setText(running());
+    detail_.clear();
+    job_->setFullText(running());
     progress_->setValue(0);
-    verdict_->clear();
+    progress_->hide();
+    verdict_->setFullText(QString());
     stop_->setEnabled(true);
 }
 
@@ -58,18 +70,20 @@ void StatusLine::boardKnown(const QString& board) {
     // With several boards the first one named stands for the run.
     if (board_.isEmpty()) {
         board_ = board;
-        job_->setText(running());
+        job_->setFullText(running());
     }
 }
 
+// The bar comes with the job's first meter line: a conversion or an attach has none.
 void StatusLine::progress(int percent) {
+    progress_->show();
     progress_->setValue(qBound(0, percent, 100));
 }
 
 void StatusLine::jobEnded(const Verdict& verdict) {
     stop_->setEnabled(false);
     verdict_->setStyleSheet(tone_style(verdict.tone));
-    verdict_->setText(verdict.text);
+    verdict_->setFullText(verdict.text);
 }
 
 }  // namespace qv20gui

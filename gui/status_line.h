@@ -5,9 +5,9 @@
 
 #include <QString>
 
+#include "gui/elided_label.h"
 #include "gui/job_report.h"
 
-class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
@@ -21,25 +21,30 @@ class StatusLine {
     // A job starts: `what` it is ("SPI calibration"); the board is not known yet.
     void jobStarted(const QString& what);
     void boardKnown(const QString& board);
+    // The SDH bus width the run uses ("4-bit bus"), named after the job and its board.
+    void setDetail(const QString& detail);
     void progress(int percent);
     void jobEnded(const Verdict& verdict);
 
     QPushButton* stopButton() const { return stop_; }
     QProgressBar* progressBar() const { return progress_; }
-    QLabel* jobLabel() const { return job_; }
-    QLabel* verdictLabel() const { return verdict_; }
-    // "SPI calibration on 1-1", or the job alone while its board is not known.
+    ElidedLabel* jobLabel() const { return job_; }
+    // Shows as much of the verdict as fits; fullText() and the tooltip hold all of it.
+    ElidedLabel* verdictLabel() const { return verdict_; }
+    // "SPI calibration on 1-1", or the job alone while its board is not known; then the
+    // detail ("SDH calibration on 1-1, 8-bit bus").
     QString running() const;
     // The board of the running or last job; empty while not known.
     const QString& board() const { return board_; }
 
   private:
-    QLabel* job_;
+    ElidedLabel* job_;
     QProgressBar* progress_;
-    QLabel* verdict_;
+    ElidedLabel* verdict_;
     QPushButton* stop_;
     QString what_;
     QString board_;
+    QString detail_;
 };
 
 }  // namespace qv20gui

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/station.h"
 
@@ -26,6 +27,8 @@ struct WindowOperations {
     std::function<void(int media, const std::string& speed, int option,
                        const qv20::Station& station)>
         spi_test;
+    // The paths of the boards on the bus; empty for a window without a board chooser.
+    std::function<std::vector<std::string>()> boards;
 };
 
 // The real engine operations.

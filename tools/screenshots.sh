@@ -1,7 +1,8 @@
 #!/bin/sh
 # Writes PNG screenshots of the launcher and both calibration windows against a virtual board,
 # taken under Xvfb: the DDR window during its calibration (progress bar, Stop), the SDH/SPI
-# window after a passed calibration with its map picture; and wendrel-yield's picture of the
+# window after a passed calibration with its map picture, its station view after an SPI run on
+# three boards with one failing, the DDR window on a 1366x768 screen; and wendrel-yield's picture of the
 # README's three-board results log (docs/screenshots/station.jsonl).
 #   tools/screenshots.sh OUTDIR [BUILD_DIR]      (BUILD_DIR defaults to build/default)
 # Needs xvfb-run (Debian packages xvfb and xauth).
@@ -41,15 +42,30 @@ cat >"$work/board-sd.json" <<'JSON'
   "progress_interval_ms": 40, "map": {"fill": 1, "cells": {"0": 0, "7": 0, "70": 0, "95": 0, "200": 0, "201": 0, "263": 0, "511": 0}}}]}
 JSON
 
-for mode in ddr sd; do
+# Three boards running their firmware, the second failing its SPI run.
+cat >"$work/board-station.json" <<'JSON'
+{"boards": [
+  {"mode": "firmware", "progress": [0, 20, 40, 60, 80, 100], "progress_interval_ms": 60,
+   "map": {"fill": 1, "cells": {"0": 0, "1": 0, "8": 0, "95": 0}}},
+  {"mode": "firmware", "progress": [0, 20, 40, 255], "progress_interval_ms": 60},
+  {"mode": "firmware", "progress": [0, 20, 40, 60, 80, 100], "progress_interval_ms": 60,
+   "map": {"fill": 1, "cells": {"40": 0, "41": 0, "88": 0}}}
+]}
+JSON
+cp "$work/board-ddr.json" "$work/board-ddr768.json"
+
+# The DDR window also on a 1366 x 768 laptop screen, the whole screen taken.
+for shot in ddr:1024x1100 sd:1024x1100 station:1024x1100 ddr768:1366x768; do
+  mode=${shot%%:*}
   (cd "$work" &&
     QT_QPA_PLATFORM=xcb \
     QT_PLUGIN_PATH="$build/tests/gui/plugins" \
     QT_QPA_GENERIC_PLUGINS="qv20shots:$mode:$out" \
-    xvfb-run -a -s "-screen 0 1024x1100x24" \
+    xvfb-run -a -s "-screen 0 ${shot#*:}x24" \
       "$build/tools/qv20-sim/qv20-sim" --script "board-$mode.json" -- \
       "$build/gui/qv20-calibration-tool")
 done
 "$build/cli/wendrel-yield" "$root/docs/screenshots/station.jsonl" --png "$out/yield-map.png" \
   >/dev/null
-ls -l "$out"/launcher.png "$out"/ddr-window.png "$out"/sd-window.png "$out"/yield-map.png
+ls -l "$out"/launcher.png "$out"/ddr-window.png "$out"/sd-window.png "$out"/station-window.png \
+  "$out"/ddr-window-1366x768.png "$out"/yield-map.png

@@ -17,9 +17,8 @@ namespace {
 
 using ReportLogFile = testing::WorkDir;
 
-const nlohmann::ordered_json LINE = {{"board", "1-1"}, {"operation", "SPI"}, {"result", "pass"}};
-const std::string LINE_TEXT = R"({"board":"1-1","operation":"SPI","result":"pass"})"
-                              "\n";
+const std::string LINE = R"({"board":"1-1","operation":"SPI","result":"pass"})";
+const std::string LINE_TEXT = LINE + "\n";
 
 // A file size limit cuts a write short as a full disk does, also for root.
 class FileSizeLimit {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -181,6 +182,40 @@ TEST(StationRunner, ABoardOutOfTimeFailsWithItsLineAndTheOthersGoOn) {
     EXPECT_EQ(told[0].outcome, BoardOutcome::fail);
     EXPECT_EQ(told[0].message, "no verdict within 1 s");
     EXPECT_EQ(printed.pieces, (std::vector<std::string>{"[1-1] no verdict within 1 s\n"}));
+}
+
+// Progress words reach the station with their board, on that board's thread; outside a board's
+// run there is no one to tell.
+struct ProgressRecording : Station {
+    void board_progress(const std::string& board, unsigned percent) const override {
+        std::lock_guard<std::mutex> guard(lock);
+        told[board].push_back(percent);
+    }
+    mutable std::mutex lock;
+    mutable std::map<std::string, std::vector<unsigned>> told;
+};
+
+TEST(StationRunner, TellsEachBoardsProgressWithItsPath) {
+    Links boards({"1-1", "1-2", "1-3"});
+    ProgressRecording station;
+    Pieces printed;
+    tell_progress(5);
+    run_on_devices(
+        boards.links,
+        [](XUsbCom& dev) {
+            const unsigned last = dev.name() == "1-2" ? 30 : 100;
+            for (unsigned percent = 0; percent <= last; percent += 10) {
+                tell_progress(percent);
+            }
+            return 0;
+        },
+        station);
+    const std::vector<unsigned> full = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+    const std::vector<unsigned> cut = {0, 10, 20, 30};
+    EXPECT_EQ(station.told.size(), 3u);
+    EXPECT_EQ(station.told["1-1"], full);
+    EXPECT_EQ(station.told["1-2"], cut);
+    EXPECT_EQ(station.told["1-3"], full);
 }
 
 }  // namespace

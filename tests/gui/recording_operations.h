@@ -19,10 +19,20 @@ class CallLog {
         std::lock_guard<std::mutex> guard(lock_);
         return calls_;
     }
+    // The boards each call was to serve: "first", "at 1-2", "all, labelled".
+    void addBoards(const QString& boards) {
+        std::lock_guard<std::mutex> guard(lock_);
+        boards_ << boards;
+    }
+    QStringList boards() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return boards_;
+    }
 
   private:
     mutable std::mutex lock_;
     QStringList calls_;
+    QStringList boards_;
 };
 
 qv20gui::WindowOperations recording_operations(CallLog& log);

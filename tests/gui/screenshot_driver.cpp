@@ -1,10 +1,12 @@
 // A Qt generic plugin that takes the review screenshots from inside the real program: the
 // launcher, then one calibration window after a real attach against the virtual board: the
-// DDR window during its calibration (progress bar and Stop), the SDH/SPI window once its
-// calibration has passed and shows its map picture. Loaded by
-// tools/screenshots.sh through QT_QPA_GENERIC_PLUGINS=qv20shots:<ddr|sd>:<directory>.
+// DDR window during its calibration (progress bar and Stop; "ddr768" on a laptop's screen,
+// taken whole), the SDH/SPI window once its calibration has passed and shows its map picture;
+// "station": the SDH/SPI window's station view after an SPI run on all boards. Loaded by
+// tools/screenshots.sh through QT_QPA_GENERIC_PLUGINS=qv20shots:<ddr|ddr768|sd|station>:<dir>.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QGenericPlugin>
 #include <QLineEdit>
@@ -34,8 +36,9 @@ QWidget* visible_window_with(const char* object_name) {
     return nullptr;
 }
 
-void shoot(QWidget* window, const QString& file) {
-    const QPixmap shot = window->screen()->grabWindow(window->winId());
+// The window alone, or with `whole_screen` the screen it is on.
+void shoot(QWidget* window, const QString& file, bool whole_screen = false) {
+    const QPixmap shot = window->screen()->grabWindow(whole_screen ? 0 : window->winId());
     const bool saved = shot.save(file, "PNG");
     std::fprintf(stderr, "screenshot %s: %s\n", qPrintable(file), saved ? "saved" : "FAILED");
 }
@@ -61,9 +64,29 @@ bool pane_says(QWidget* window, const char* text) {
     return child<QTextBrowser>(window, "textBrowser")->toPlainText().contains(text);
 }
 
+// Calibrates, and shoots once the pane shows `moment`.
+void calibrate_and_shoot(QWidget* window, const QString& file, const char* moment,
+                         std::function<void()> calibrate, bool whole_screen) {
+    calibrate();
+    when([=] { return pane_says(window, moment); },
+         [=] {
+             QTimer::singleShot(300, [=] {
+                 shoot(window, file, whole_screen);
+                 // A run still going: the close asks, and Yes stops it.
+                 QTimer::singleShot(200, [] {
+                     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                     if (box != nullptr) {
+                         box->button(QMessageBox::Yes)->click();
+                     }
+                 });
+                 window->close();
+             });
+         });
+}
+
 // Attaches, calibrates, and shoots once the pane shows `moment`.
 void run_and_shoot(QWidget* window, const QString& file, const char* moment,
-                   std::function<void()> calibrate) {
+                   std::function<void()> calibrate, bool whole_screen = false) {
     child<QPushButton>(window, "pushButton_a")->click();
     // The attach's button comes back once its job, the wait for the firmware included, ended.
     when(
@@ -71,34 +94,33 @@ void run_and_shoot(QWidget* window, const QString& file, const char* moment,
             return pane_says(window, "Successfully attached") &&
                    child<QPushButton>(window, "pushButton_a")->isEnabled();
         },
-        [=] {
-            calibrate();
-            when([=] { return pane_says(window, moment); },
-                 [=] {
-                     QTimer::singleShot(300, [=] {
-                         shoot(window, file);
-                         // A run still going: the close asks, and Yes stops it.
-                         QTimer::singleShot(200, [] {
-                             auto* box =
-                                 qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                             if (box != nullptr) {
-                                 box->button(QMessageBox::Yes)->click();
-                             }
-                         });
-                         window->close();
-                     });
-                 });
-        });
+        [=] { calibrate_and_shoot(window, file, moment, calibrate, whole_screen); });
 }
 
-void ddr_window(const QString& dir) {
+// On a laptop's screen the whole screen is taken, so that it shows the window on it.
+void ddr_window(const QString& dir, bool laptop) {
     QWidget* window = visible_window_with("lineEdit_length");
     child<QLineEdit>(window, "lineEdit_c")->setText("ddr_init.txt");
     child<QLineEdit>(window, "lineEdit_w")->setText("ddr_image.bin");
     child<QLineEdit>(window, "lineEdit_length")->setText("0x100000");
     child<QRadioButton>(window, "radioButton_s2")->click();
-    run_and_shoot(window, dir + "/ddr-window.png", " 50%|",
-                  [=] { child<QPushButton>(window, "pushButton_w")->click(); });
+    run_and_shoot(
+        window, dir + (laptop ? "/ddr-window-1366x768.png" : "/ddr-window.png"), " 50%|",
+        [=] { child<QPushButton>(window, "pushButton_w")->click(); }, laptop);
+}
+
+// Boards already running their firmware: "All boards", an SPI calibration.
+void station_window(const QString& dir) {
+    QWidget* window = visible_window_with("lineEdit_dsl");
+    auto* boards = child<QComboBox>(window, "comboBox_board");
+    const int all = boards->findText("All boards");
+    boards->setCurrentIndex(all);
+    // As a user's pick, so that it stays the choice.
+    emit boards->activated(all);
+    child<QRadioButton>(window, "radioButton_spi")->click();
+    calibrate_and_shoot(
+        window, dir + "/station-window.png", "device(s)",
+        [=] { child<QPushButton>(window, "pushButton_w")->click(); }, false);
 }
 
 void sd_window(const QString& dir) {
@@ -122,9 +144,18 @@ void start(const QString& mode, const QString& dir) {
     if (mode == "ddr") {
         shoot(launcher, dir + "/launcher.png");
     }
-    child<QPushButton>(launcher, mode == "sd" ? "btn_SD" : "btn_DDR")->click();
+    const bool sd = mode == "sd" || mode == "station";
+    child<QPushButton>(launcher, sd ? "btn_SD" : "btn_DDR")->click();
     // Let the window manager place and expose the new window before it is driven.
-    QTimer::singleShot(500, [=] { mode == "sd" ? sd_window(dir) : ddr_window(dir); });
+    QTimer::singleShot(500, [=] {
+        if (mode == "station") {
+            station_window(dir);
+        } else if (sd) {
+            sd_window(dir);
+        } else {
+            ddr_window(dir, mode == "ddr768");
+        }
+    });
 }
 
 class ScreenshotDriver : public QGenericPlugin {

@@ -3,6 +3,7 @@
 
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
@@ -36,6 +37,7 @@ class DdrWindowTest : public QObject {
     void paneIsFixedPitch();
     void paneFollowsOnlyWhileAtItsEnd();
     void saveLogWritesThePane();
+    void savedLogNamesItsRun();
     void dialogStartsInTheFieldsFolder();
     void burstShowsAsEachPieceAppendedAlone_data();
     void burstShowsAsEachPieceAppendedAlone();
@@ -328,10 +330,39 @@ void DdrWindowTest::saveLogWritesThePane() {
     QVERIFY2(window->saveLogTo(dir.filePath("log.txt"), error), qPrintable(error));
     QFile saved(dir.filePath("log.txt"));
     QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(saved.readAll()), QString("\n 40%|####      |\nSystemExit: 130\n"));
+    // No job ran: the header names the tool and the time alone.
+    const QString text = QString::fromUtf8(saved.readAll());
+    QVERIFY2(
+        QRegularExpression("^QV20 Calibration Tool v0\\.37\nSaved: \\d{4}-\\d\\d-\\d\\dT\\d\\d:"
+                           "\\d\\d:\\d\\dZ\n\n\n 40%\\|####      \\|\nSystemExit: 130\n$")
+            .match(text)
+            .hasMatch(),
+        qPrintable(text));
     QVERIFY(!window->saveLogTo(dir.filePath("missing/log.txt"), error));
     QVERIFY2(error.startsWith("Cannot write " + dir.filePath("missing/log.txt")),
              qPrintable(error));
+}
+
+// After a run the header says which run, on which board, when.
+void DdrWindowTest::savedLogNamesItsRun() {
+    window->ui.lineEdit_w->setText("ddr_image.bin");
+    window->ui.lineEdit_length->setText("100");
+    window->ui.radioButton_s2->click();
+    window->ui.pushButton_w->click();
+    finish_jobs(*window);
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(window->saveLogTo(dir.filePath("log.txt"), error), qPrintable(error));
+    QFile saved(dir.filePath("log.txt"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(saved.readAll()).split('\n');
+    QCOMPARE(lines.mid(0, 3),
+             QStringList({"QV20 Calibration Tool v0.37",
+                          "Run: DDR calibration ddr_image.bin 100 800", "Board: none"}));
+    QVERIFY(lines.value(3).startsWith("Started: 20"));
+    QVERIFY(lines.value(4).startsWith("Saved: 20"));
+    QCOMPARE(lines.value(5), QString());
+    QVERIFY(lines.value(6).startsWith("ran ddr_test"));
 }
 
 // The dialog sits over the window and opens where the field's file is.

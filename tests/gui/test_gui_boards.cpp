@@ -163,8 +163,10 @@ void GuiBoardsTest::sdhRunWith8BitSendsParamD1() {
     QVERIFY2(pane.contains("CLK 7\n  o   o "), qPrintable(pane));
     QVERIFY2(pane.contains("CLK 0\n  o   o   o   x   o "), qPrintable(pane));
     QVERIFY2(pane.endsWith("Test Pass\n\nSuccessfully programmed 1 device(s)\n"), qPrintable(pane));
-    QCOMPARE(window.statusLine().jobLabel()->text(), QString("SDH calibration on 1-1"));
-    QCOMPARE(window.statusLine().verdictLabel()->text(), QString("Test Pass"));
+    // The bus width the run used, named at once.
+    QCOMPARE(window.statusLine().jobLabel()->fullText(),
+             QString("SDH calibration on 1-1, 8-bit bus"));
+    QCOMPARE(window.statusLine().verdictLabel()->fullText(), QString("Test Pass"));
     // The board failed bytes 3 (CLK 0) and 100 (CLK 1, row 4, column 4).
     QVERIFY(!window.mapDock->isHidden());
     const auto& picture = window.mapView->map().picture();
@@ -182,7 +184,16 @@ void GuiBoardsTest::sdhRunWith8BitSendsParamD1() {
     QString error;
     const QString png = workdir.filePath("map.png");
     QVERIFY2(window.saveMapTo(png, error), qPrintable(error));
-    QCOMPARE(QImage(png).convertToFormat(QImage::Format_ARGB32), picture.image());
+    // The picture under its title, which names the run, its settings and the board.
+    const QString title = "SDH calibration 200 0x1f 2a 8BIT, 8-bit bus, board 1-1";
+    QCOMPARE(window.mapTitle(), title);
+    const QImage saved(png);
+    QCOMPARE(saved.text("Title"), title);
+    const QImage map = picture.image();
+    QVERIFY(saved.height() > map.height());
+    QCOMPARE(saved.copy(0, saved.height() - map.height(), map.width(), map.height())
+                 .convertToFormat(QImage::Format_ARGB32),
+             map.convertToFormat(QImage::Format_ARGB32));
     QVERIFY(!window.saveMapTo(workdir.filePath("no/such/folder/map.png"), error));
     QVERIFY2(error.startsWith("Cannot write " + workdir.filePath("no/such/folder/map.png")),
              qPrintable(error));

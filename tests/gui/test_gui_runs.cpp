@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -31,14 +32,12 @@ bool pane_has(qv20gui::CalibrationWindow& window, const char* text) {
     return pane_of(window).contains(text);
 }
 
-// Answers the next message box with `button` once it is open, noting its text.
-void answer_message_box(QMessageBox::StandardButton button, QString* text) {
-    QTimer::singleShot(0, [button, text] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box != nullptr);
-        *text = box->text();
-        box->button(button)->click();
-    });
+// The question the window asks during a run, once it is open; it does not hold up the run.
+QMessageBox* wait_for_question(qv20gui::CalibrationWindow& window) {
+    if (!QTest::qWaitFor([&] { return window.question() != nullptr; }, 5000)) {
+        return nullptr;
+    }
+    return window.question();
 }
 
 }  // namespace
@@ -54,6 +53,8 @@ class GuiRunsTest : public QObject {
     // gui_stop.json
     void stopReleasesTheBoard();
     void closingDuringARunAsksFirst();
+    void questionGoesWhenTheRunEndsFirst();
+    void escapeAsksBeforeStopping();
 
   private:
     std::unique_ptr<qv20gui::CalibrationWindow> openWindow(const QString& kind);
@@ -97,11 +98,11 @@ void GuiRunsTest::buttonsAreDisabledDuringARun() {
     window.ui.pushButton_w->click();
     const auto& status = window.statusLine();
     QVERIFY(QTest::qWaitFor([&] { return status.progressBar()->value() >= 20; }, RUN_MS));
-    QCOMPARE(status.jobLabel()->text(), QString("SPI calibration on 1-1"));
+    QCOMPARE(status.jobLabel()->fullText(), QString("SPI calibration on 1-1"));
     QVERIFY(!window.ui.pushButton_w->isEnabled() && !window.ui.pushButton_a->isEnabled());
     QVERIFY(status.stopButton()->isEnabled());
     QVERIFY(QTest::qWaitFor([&] { return !window.busy(); }, RUN_MS));
-    QCOMPARE(status.verdictLabel()->text(), QString("Test Fail"));
+    QCOMPARE(status.verdictLabel()->fullText(), QString("Test Fail"));
     QVERIFY(status.verdictLabel()->styleSheet().contains("#cf222e"));
     QCOMPARE(status.progressBar()->value(), 60);
     QVERIFY(window.ui.pushButton_w->isEnabled() && window.ui.pushButton_a->isEnabled());
@@ -136,9 +137,11 @@ void GuiRunsTest::stopReleasesTheBoard() {
     QVERIFY(QTest::qWaitFor([&] { return pane_has(*window, " 20%|"); }, RUN_MS));
     window->statusLine().stopButton()->click();
     QVERIFY(QTest::qWaitFor([&] { return !window->busy(); }, RUN_MS));
-    QCOMPARE(window->statusLine().verdictLabel()->text(), QString("Stopped"));
+    // The firmware goes on with its run: the status line and the pane say so.
+    const QString hint = "the board goes on with its run until it is powered up and attached again";
+    QCOMPARE(window->statusLine().verdictLabel()->fullText(), "Stopped: " + hint);
     const QString pane = pane_of(*window);
-    QVERIFY2(pane.endsWith(" |\nSystemExit: 130\n"), qPrintable(pane));
+    QVERIFY2(pane.endsWith(" |\nSystemExit: 130\nStopped: " + hint + "\n"), qPrintable(pane));
     QVERIFY(!pane.contains("100%") && !pane.contains("Test "));
     QVERIFY(window->findChild<QPushButton*>("pushButton_w")->isEnabled());
     try {
@@ -154,19 +157,62 @@ void GuiRunsTest::closingDuringARunAsksFirst() {
     auto window = openWindow("sd");
     startRun(*window, "sd");
     QVERIFY(QTest::qWaitFor([&] { return pane_has(*window, " 10%|"); }, RUN_MS));
-    QString question;
-    answer_message_box(QMessageBox::No, &question);
     window->close();
-    QCOMPARE(question, QString("A calibration is running on 1-1. Stop it and close?"));
+    QMessageBox* box = wait_for_question(*window);
+    QVERIFY(box != nullptr);
+    QCOMPARE(box->text(), QString("A calibration is running on 1-1. Stop it and close?"));
+    box->button(QMessageBox::No)->click();
     QVERIFY(window->isVisible() && window->busy());
-    QVERIFY(QTest::qWaitFor([&] { return pane_has(*window, " 30%|"); }, RUN_MS));
-    answer_message_box(QMessageBox::Yes, &question);
+    QVERIFY(QTest::qWaitFor([&] { return pane_has(*window, "30%|"); }, RUN_MS));
     window->close();
-    QVERIFY(window->isVisible());
+    box = wait_for_question(*window);
+    QVERIFY(box != nullptr);
+    box->button(QMessageBox::Yes)->click();
     QVERIFY(QTest::qWaitFor([&] { return !window->isVisible(); }, RUN_MS));
     QVERIFY(!window->busy());
     QVERIFY(pane_has(*window, "SystemExit: 130"));
     QVERIFY(!pane_has(*window, "Test Pass"));
+}
+
+// The run ends while the question is open: the question goes by itself, the window stays, and
+// the next close needs no question.
+void GuiRunsTest::questionGoesWhenTheRunEndsFirst() {
+    auto window = openWindow("sd");
+    startRun(*window, "sd");
+    QVERIFY(QTest::qWaitFor([&] { return pane_has(*window, " 10%|"); }, RUN_MS));
+    window->close();
+    QPointer<QMessageBox> box = wait_for_question(*window);
+    QVERIFY(box != nullptr);
+    QVERIFY(QTest::qWaitFor([&] { return !window->busy(); }, RUN_MS));
+    QVERIFY(QTest::qWaitFor([&] { return box.isNull() || !box->isVisible(); }, 5000));
+    QVERIFY(window->question() == nullptr);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->statusLine().verdictLabel()->fullText(), QString("Test Pass"));
+    window->close();
+    QVERIFY(!window->isVisible());
+}
+
+// Escape during a run asks before it stops it; No goes on, Yes stops and keeps the window.
+// Escape while nothing runs asks nothing.
+void GuiRunsTest::escapeAsksBeforeStopping() {
+    auto window = openWindow("ddr");
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QVERIFY(window->question() == nullptr);
+    startRun(*window, "ddr");
+    QVERIFY(QTest::qWaitFor([&] { return pane_has(*window, " 10%|"); }, RUN_MS));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QMessageBox* box = wait_for_question(*window);
+    QVERIFY(box != nullptr);
+    QCOMPARE(box->text(), QString("A calibration is running on 1-1. Stop it?"));
+    box->button(QMessageBox::No)->click();
+    QVERIFY(window->busy());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    box = wait_for_question(*window);
+    QVERIFY(box != nullptr);
+    box->button(QMessageBox::Yes)->click();
+    QVERIFY(QTest::qWaitFor([&] { return !window->busy(); }, RUN_MS));
+    QVERIFY(window->isVisible());
+    QVERIFY(window->statusLine().verdictLabel()->fullText().startsWith("Stopped: "));
 }
 
 QTEST_MAIN(GuiRunsTest)

@@ -179,10 +179,14 @@ void OutputFilterTest::verdictOfAJob_data() {
                   board("DDR", Outcome::fail, true, "Test Fail")}
         << int(Kind::ExitRequest) << ""
         << "" << programmed << "Test Fail" << int(Tone::Bad);
-    QTest::newRow("protocol mismatch")
+    // The same hint as the command line's line after it.
+    QTest::newRow("not acknowledged: a board busy with a stopped run")
         << Boards{board("SDH", Outcome::fail, false, "Receive ACK error")} << int(Kind::ExitRequest)
         << ""
-        << "" << programmed << "Error: Receive ACK error" << int(Tone::Bad);
+        << "" << programmed
+        << "Error: Receive ACK error: the board may still be busy with an earlier run that was "
+           "stopped: power it up and attach it again"
+        << int(Tone::Bad);
     QTest::newRow("attach") << Boards{board("attach", Outcome::pass, false)} << int(Kind::Returned)
                             << ""
                             << "" << attached << "Successfully attached 1 device(s)"

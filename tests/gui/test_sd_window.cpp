@@ -51,7 +51,8 @@ void SdWindowTest::cleanup() {
 void SdWindowTest::startsWithEverythingEnabled() {
     QCOMPARE(window->windowTitle(), QString("QV20 Calibration Tool SDH/SPI Mode"));
     QCOMPARE(window->size(), QSize(600, 800));
-    QCOMPARE(window->ui.pushButton_w->text(), QString("Start Calbration"));
+    // The caption with its mnemonic, Alt+L.
+    QCOMPARE(window->ui.pushButton_w->text(), QString("Start Ca&lbration"));
     for (QWidget* widget : sdhOnlyWidgets()) {
         QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
     }

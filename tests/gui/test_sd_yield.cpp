@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QMenu>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -42,7 +43,7 @@ std::string spi_report() {
 QStringList menu_texts(QMenu* menu) {
     QStringList texts;
     for (const QAction* action : menu->actions()) {
-        texts << action->text();
+        texts << action->text().remove(QLatin1Char('&'));
     }
     return texts;
 }
@@ -60,6 +61,7 @@ class SdYieldTest : public QObject {
     void unusableLogIsToldAndShowsNothing_data();
     void unusableLogIsToldAndShowsNothing();
     void runStartClearsTheYieldMap();
+    void dockSizeIsStable();
 
   private:
     QString write(const QString& name, const std::string& text) {
@@ -92,8 +94,8 @@ void SdYieldTest::cleanup() {
 void SdYieldTest::openIsFirstInTheFileMenu() {
     auto* menu = window->findChild<QMenu*>("menu_file");
     QVERIFY(menu != nullptr);
-    QCOMPARE(menu_texts(menu),
-             QStringList({"Open results log...", "Save log...", "Save map as PNG..."}));
+    QCOMPARE(menu_texts(menu), QStringList({"Open results log...", "Save log...",
+                                            "Save results log...", "Save map as PNG..."}));
     QCOMPARE(window->findChild<QAction*>("action_open_results_log"), window->openLog);
 }
 
@@ -160,6 +162,11 @@ void SdYieldTest::unusableLogIsToldAndShowsNothing_data() {
         << QString::fromStdString(
                qv20::test::json_line({"2025-03-01T10:00:00Z", "1-1", "SPI", {"100"}, "fail", {}}))
         << "%1: no passed SDH or SPI run to summarise\n";
+    QTest::newRow("not a results log at all")
+        << "notes.txt"
+        << "first line\nsecond line\n{\"a\": \nfourth\n"
+        << "%1: not a results log: none of its 4 lines is JSON\n"
+           "%1: no passed SDH or SPI run to summarise\n";
     QTest::newRow("missing") << ""
                              << ""
                              << "%1: cannot open: No such file or directory\n"
@@ -176,6 +183,60 @@ void SdYieldTest::unusableLogIsToldAndShowsNothing() {
     QVERIFY(window->mapDock->isHidden());
     QVERIFY(!window->saveMap->isEnabled());
     QCOMPARE(pane_text(window->ui.textBrowser), pane.arg(path));
+}
+
+// The dock takes the width its picture wants from the window, not from the controls: a wider
+// picture widens the window again, the dock closed gives its width back, and the View menu
+// brings it back at the same size, however often.
+void SdYieldTest::dockSizeIsStable() {
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const int bare = window->width();
+    const int controls = window->centralWidget()->width();
+    QVERIFY(!window->viewMap->isEnabled());
+    QVERIFY(window->showResultsLog(write("station.jsonl", spi_report())));
+    QApplication::processEvents();
+    const int withSpi = window->width();
+    QVERIFY(withSpi > bare);
+    QVERIFY2(window->centralWidget()->width() >= controls,
+             qPrintable(QString("window %1 -> %2, controls %3 -> %4, dock %5")
+                            .arg(bare)
+                            .arg(withSpi)
+                            .arg(controls)
+                            .arg(window->centralWidget()->width())
+                            .arg(window->mapDock->width())));
+    using qv20::test::json_line;
+    using qv20::test::sdh_map;
+    const std::string sdh = json_line({"2025-03-01T10:00:00Z",
+                                       "1-1",
+                                       "SDH",
+                                       {"200", "0x1", "0x2"},
+                                       "pass",
+                                       sdh_map([](int clk, int, int) { return clk < 4; })});
+    QVERIFY(window->showResultsLog(write("sdh.jsonl", sdh)));
+    QApplication::processEvents();
+    const int withSdh = window->width();
+    QVERIFY2(withSdh > withSpi || withSdh == window->screen()->availableGeometry().width(),
+             qPrintable(QString("%1 then %2").arg(withSpi).arg(withSdh)));
+    QVERIFY(window->centralWidget()->width() >= controls);
+    for (int round = 0; round < 3; ++round) {
+        window->viewMap->trigger();
+        QApplication::processEvents();
+        QVERIFY(window->mapDock->isHidden());
+        QVERIFY(!window->saveMap->isEnabled() && window->viewMap->isEnabled());
+        QCOMPARE(window->width(), bare);
+        window->viewMap->trigger();
+        QApplication::processEvents();
+        QVERIFY(!window->mapDock->isHidden());
+        QVERIFY(window->saveMap->isEnabled());
+        QCOMPARE(window->width(), withSdh);
+    }
+    // A run starts with no map: the empty dock goes.
+    window->ui.pushButton_w->click();
+    finish_jobs(*window);
+    QVERIFY(window->mapDock->isHidden());
+    QVERIFY(!window->viewMap->isEnabled());
+    QCOMPARE(window->width(), bare);
 }
 
 // A run's map belongs to the run: a run that starts takes the yield map away.
