@@ -64,8 +64,22 @@ CLI::Option* add_word_list(CLI::App& app, const char* names, std::vector<std::st
         ->check(WORD);
 }
 
-// The parser writes into `line` and the --timeout word into `seconds`, which must outlive it.
-std::unique_ptr<CLI::App> make_parser(CommandLine& line, std::string& seconds) {
+// The one form of --progress besides the meter.
+std::string refuse_progress(const std::string& word) {
+    return word == "lines" ? std::string() : "expected lines, not " + word;
+}
+
+const CLI::Validator PROGRESS(refuse_progress, "");
+
+// The words that the parser fills in beside `line`; they must outlive the parser.
+struct RawWords {
+    std::string seconds;
+    std::string progress;
+};
+
+// The parser writes into `line` and the words it checks further into `raw`.
+std::unique_ptr<CLI::App> make_parser(CommandLine& line, RawWords& raw) {
+    std::string& seconds = raw.seconds;
     auto app = std::make_unique<CLI::App>("QV20 series calibration engine", PROGRAM);
     app->add_option("CONFIG", line.config, "Config file");
     app->add_flag("-a,--attach", line.attach, "Attach to QV20 Series");
@@ -100,10 +114,15 @@ std::unique_ptr<CLI::App> make_parser(CommandLine& line, std::string& seconds) {
             ->type_name("TEXT")
             ->check(WORD)
             ->check(NONEMPTY);
+    auto* progress =
+        app->add_option("--progress", raw.progress,
+                        "lines: show the meter as whole lines at each quarter, one board too")
+            ->type_name("lines")
+            ->check(PROGRESS);
     // The list takes no other switch or word: one given with it would silently do nothing.
     for (CLI::Option* other :
          {app->get_option("CONFIG"), app->get_option("--attach"), app->get_option("--option"),
-          convert, version, write, port, all, report, trace, timeout, label}) {
+          convert, version, write, port, all, report, trace, timeout, label, progress}) {
         list->excludes(other);
     }
     return app;
@@ -121,8 +140,8 @@ ParseResult help(const CLI::App& app) {
 
 ParseResult parse_command_line(const std::vector<std::string>& words) {
     ParseResult result;
-    std::string seconds;
-    auto app = make_parser(result.line, seconds);
+    RawWords raw;
+    auto app = make_parser(result.line, raw);
     if (words.empty()) {
         return help(*app);
     }
@@ -135,9 +154,10 @@ ParseResult parse_command_line(const std::vector<std::string>& words) {
     } catch (const CLI::ParseError& error) {
         return {ParseResult::Kind::usage_error, {}, usage_error(*app, error)};
     }
-    if (!seconds.empty()) {
-        result.line.timeout = static_cast<unsigned>(std::stoul(seconds));
+    if (!raw.seconds.empty()) {
+        result.line.timeout = static_cast<unsigned>(std::stoul(raw.seconds));
     }
+    result.line.progress_lines = raw.progress == "lines";
     return result;
 }
 

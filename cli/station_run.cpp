@@ -94,6 +94,7 @@ StationRun::OperationStation::OperationStation(StationRun& run, Operation& opera
     : run_(run), operation_(operation) {
     boards = choice_of(run.line_);
     label_lines = run.line_.all;
+    progress_lines = run.line_.progress_lines;
     timeout_s = run.line_.timeout;
     errors_per_board = run.line_.all;
 }
