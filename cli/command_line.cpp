@@ -5,6 +5,7 @@
 #include <cctype>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv20 {
@@ -103,8 +104,9 @@ std::unique_ptr<CLI::App> make_parser(CommandLine& line, RawWords& raw) {
             ->type_name("FILE")
             ->check(WORD)
             ->check(NONEMPTY);
-    auto* trace =
-        app->add_flag("--trace", line.trace, "Print every USB transfer to standard error");
+    auto* trace = app->add_flag(
+        "--trace", line.trace,
+        "Print every USB transfer to standard error, or with --trace=FILE append it to FILE");
     auto* timeout = app->add_option("--timeout", seconds,
                                     "Fail a board whose whole run has no verdict within SECONDS")
                         ->type_name("SECONDS")
@@ -136,10 +138,29 @@ ParseResult help(const CLI::App& app) {
     return {ParseResult::Kind::help, {}, app.help()};
 }
 
+constexpr std::string_view TRACE_INTO = "--trace=";
+
+// "--trace=FILE" is the flag --trace and its file. The file is never a word of its own: in
+// "--trace init.bin -a" the word is CONFIG, as it always was.
+std::vector<std::string> take_trace_file(std::vector<std::string> words, std::string& file,
+                                         bool& empty) {
+    for (std::string& word : words) {
+        if (word.compare(0, TRACE_INTO.size(), TRACE_INTO) == 0) {
+            file = word.substr(TRACE_INTO.size());
+            empty = file.empty();
+            word = "--trace";
+        }
+    }
+    return words;
+}
+
 }  // namespace
 
-ParseResult parse_command_line(const std::vector<std::string>& words) {
+ParseResult parse_command_line(const std::vector<std::string>& given) {
     ParseResult result;
+    bool empty_trace_file = false;
+    const std::vector<std::string> words =
+        take_trace_file(given, result.line.trace_file, empty_trace_file);
     RawWords raw;
     auto app = make_parser(result.line, raw);
     if (words.empty()) {
@@ -153,6 +174,11 @@ ParseResult parse_command_line(const std::vector<std::string>& words) {
         return help(*app);
     } catch (const CLI::ParseError& error) {
         return {ParseResult::Kind::usage_error, {}, usage_error(*app, error)};
+    }
+    if (empty_trace_file) {
+        return {ParseResult::Kind::usage_error, {},
+                CLI::Formatter().make_usage(app.get(), PROGRAM) + PROGRAM +
+                    ": error: --trace=: expected a file, not an empty word\n"};
     }
     if (!raw.seconds.empty()) {
         result.line.timeout = static_cast<unsigned>(std::stoul(raw.seconds));

@@ -23,6 +23,7 @@ struct CommandLine {
     bool all = false;
     std::string report;  // the results log to append to; empty for none
     bool trace = false;
+    std::string trace_file;  // --trace=FILE: the trace into FILE; empty for standard error
     unsigned timeout = 0;         // bound on each board's whole run in seconds; 0 for none
     std::string label;            // the station's name for the batch or board; empty for none
     bool progress_lines = false;  // --progress lines: the meter as whole lines, one board too

@@ -52,9 +52,12 @@ StationRun::StationRun(const CommandLine& line)
     if (!line.report.empty()) {
         log_ = std::make_unique<ReportLog>(line.report);
     }
+    if (!line.trace_file.empty()) {
+        trace_file_ = std::make_unique<ReportLog>(line.trace_file, "trace");
+    }
     if (line.trace) {
         trace_transfers([this](const std::string& board, const std::string& text) {
-            out::write_err(text + "\n");
+            write_trace(text);
             if (log_) {
                 std::lock_guard<std::mutex> guard(trace_lock_);
                 trace_[board].push_back(text);
@@ -66,6 +69,22 @@ StationRun::StationRun(const CommandLine& line)
 StationRun::~StationRun() {
     if (line_.trace) {
         trace_transfers({});
+    }
+}
+
+void StationRun::write_trace(const std::string& text) {
+    if (!trace_file_) {
+        out::write_err(text + "\n");
+        return;
+    }
+    // A trace that cannot be written is told once the run has ended, as the report's trouble.
+    try {
+        trace_file_->append_line(text);
+    } catch (const std::system_error& error) {
+        std::lock_guard<std::mutex> guard(trace_lock_);
+        if (trace_error_.empty()) {
+            trace_error_ = error.what();
+        }
     }
 }
 

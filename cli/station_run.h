@@ -32,8 +32,11 @@ class StationRun {
 
     // A board failed or ended in an error in some operation so far.
     bool any_board_failed() const { return any_failed_; }
-    // The first report line that could not be written, as its error's text; empty when none.
-    const std::string& report_error() const { return report_error_; }
+    // The first report line that could not be written, as its error's text, else the first
+    // trace line's; empty when none. Read once the boards have ended.
+    std::string report_error() const {
+        return report_error_.empty() ? trace_error_ : report_error_;
+    }
 
   private:
     struct Operation {
@@ -59,9 +62,14 @@ class StationRun {
     void report(const Operation& operation, const BoardResult* result, BoardOutcome outcome,
                 const std::string& message);
     std::vector<std::string> take_trace(const std::string& board);
+    // A transfer's line to the trace file, or without one to standard error.
+    void write_trace(const std::string& text);
 
     const CommandLine& line_;
     std::unique_ptr<ReportLog> log_;
+    // --trace=FILE: the trace's own file, appended to line by line.
+    std::unique_ptr<ReportLog> trace_file_;
+    std::string trace_error_;
     bool any_failed_ = false;
     std::string session_;
     std::string host_;
