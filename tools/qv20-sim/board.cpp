@@ -308,6 +308,21 @@ void Board::arrive() {
     protocol_.arrive_as_writer();
 }
 
+void Board::start_unplugged() {
+    present_ = false;
+}
+
+void Board::pull_out() {
+    departure_ = Departure::gone;
+    event({{"event", "pull_out"}});
+}
+
+void Board::plug_in_again() {
+    present_ = true;
+    deaf_ = false;
+    protocol_.plug_in_again();
+}
+
 void Board::report_unreached() {
     for (std::size_t i = 0; i < script_.faults.size(); ++i) {
         if (!fault_used_[i]) {

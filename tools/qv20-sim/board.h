@@ -58,6 +58,11 @@ class Board {
     // Completes every waiting transfer with nodev.
     std::vector<Completion> leave();
     void arrive();
+    // The script's plug events: off the bus until plugged in; pulled out (it leaves for good,
+    // as a disconnect); plugged in again as a fresh board in the script's mode.
+    void start_unplugged();
+    void pull_out();
+    void plug_in_again();
     bool present() const { return present_; }
     int generation() const { return generation_; }
 
