@@ -75,6 +75,7 @@ const CLI::Validator PROGRESS(refuse_progress, "");
 // The words that the parser fills in beside `line`; they must outlive the parser.
 struct RawWords {
     std::string seconds;
+    std::string wait_seconds;
     std::string progress;
 };
 
@@ -116,6 +117,12 @@ std::unique_ptr<CLI::App> make_parser(CommandLine& line, RawWords& raw) {
             ->type_name("TEXT")
             ->check(WORD)
             ->check(NONEMPTY);
+    auto* wait = app->add_flag("--wait", line.wait,
+                               "Wait for a board when none is there yet, until Ctrl+C or for "
+                               "SECONDS (--wait SECONDS, --wait=SECONDS)");
+    auto* wait_for = app->add_option("--wait-seconds", raw.wait_seconds)->check(SECONDS);
+    wait_for->group("");
+    wait_for->needs(wait);
     auto* progress =
         app->add_option("--progress", raw.progress,
                         "lines: show the meter as whole lines at each quarter, one board too")
@@ -124,7 +131,7 @@ std::unique_ptr<CLI::App> make_parser(CommandLine& line, RawWords& raw) {
     // The list takes no other switch or word: one given with it would silently do nothing.
     for (CLI::Option* other :
          {app->get_option("CONFIG"), app->get_option("--attach"), app->get_option("--option"),
-          convert, version, write, port, all, report, trace, timeout, label, progress}) {
+          convert, version, write, port, all, report, trace, timeout, label, progress, wait}) {
         list->excludes(other);
     }
     return app;
@@ -139,6 +146,29 @@ ParseResult help(const CLI::App& app) {
 }
 
 constexpr std::string_view TRACE_INTO = "--trace=";
+
+constexpr std::string_view WAIT_FOR = "--wait=";
+
+bool decimal(const std::string& word) {
+    return !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// "--wait SECONDS" (a decimal word) and "--wait=SECONDS" are the flag --wait and its seconds,
+// for the parser a hidden option of their own; any other word after --wait is not its.
+std::vector<std::string> take_wait_seconds(const std::vector<std::string>& words) {
+    std::vector<std::string> taken;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i].compare(0, WAIT_FOR.size(), WAIT_FOR) == 0) {
+            taken.insert(taken.end(),
+                         {"--wait", "--wait-seconds", words[i].substr(WAIT_FOR.size())});
+        } else if (words[i] == "--wait" && i + 1 < words.size() && decimal(words[i + 1])) {
+            taken.insert(taken.end(), {"--wait", "--wait-seconds", words[++i]});
+        } else {
+            taken.push_back(words[i]);
+        }
+    }
+    return taken;
+}
 
 // "--trace=FILE" is the flag --trace and its file. The file is never a word of its own: in
 // "--trace init.bin -a" the word is CONFIG, as it always was.
@@ -160,7 +190,7 @@ ParseResult parse_command_line(const std::vector<std::string>& given) {
     ParseResult result;
     bool empty_trace_file = false;
     const std::vector<std::string> words =
-        take_trace_file(given, result.line.trace_file, empty_trace_file);
+        take_trace_file(take_wait_seconds(given), result.line.trace_file, empty_trace_file);
     RawWords raw;
     auto app = make_parser(result.line, raw);
     if (words.empty()) {
@@ -176,7 +206,8 @@ ParseResult parse_command_line(const std::vector<std::string>& given) {
         return {ParseResult::Kind::usage_error, {}, usage_error(*app, error)};
     }
     if (empty_trace_file) {
-        return {ParseResult::Kind::usage_error, {},
+        return {ParseResult::Kind::usage_error,
+                {},
                 CLI::Formatter().make_usage(app.get(), PROGRAM) + PROGRAM +
                     ": error: --trace=: expected a file, not an empty word\n"};
     }
@@ -184,6 +215,9 @@ ParseResult parse_command_line(const std::vector<std::string>& given) {
         result.line.timeout = static_cast<unsigned>(std::stoul(raw.seconds));
     }
     result.line.progress_lines = raw.progress == "lines";
+    if (!raw.wait_seconds.empty()) {
+        result.line.wait_s = static_cast<unsigned>(std::stoul(raw.wait_seconds));
+    }
     return result;
 }
 

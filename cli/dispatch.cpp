@@ -62,6 +62,11 @@ void run_command_line(const CommandLine& line) {
         return;
     }
     StationRun station(line);
+    // Waited for before anything else, so that the first operation finds its board. When the
+    // time runs out the operation goes on and finds none, as without --wait.
+    if (line.wait && (line.attach || !line.write_words.empty())) {
+        do_wait(line.port, line.wait_s);
+    }
     try {
         run_actions(line, station);
     } catch (...) {

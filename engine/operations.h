@@ -85,6 +85,12 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name,
 // numbers and speed ("1-1.2  bus 1 device 4  480 Mbit/s"). Opens no board. Raises
 // ExitRequest(STATUS_NO_BOARD) after "Device not found".
 void do_list();
+// When no board is on the bus (or none at `port`, when it names one), says on standard error
+// what it waits for ("waiting for a board at 1-2 (Ctrl+C to stop)") and looks at the bus a few
+// times a second until one is there, or for at most `seconds` when it is not 0. Returns true
+// once there is one, false when the time ran out. Raises ExitRequest(STATUS_INTERRUPTED) on a
+// stop.
+bool do_wait(const std::string& port, unsigned seconds);
 
 // Tells `observer` every USB transfer of every board as it ends, on the thread of that board's
 // link: "+12.345 ms 1-2 OUT control request 0xA0 value 0x0012 index 0x0008 length 8: ok". An
