@@ -123,15 +123,18 @@ std::unique_ptr<CLI::App> make_parser(CommandLine& line, RawWords& raw) {
     auto* wait_for = app->add_option("--wait-seconds", raw.wait_seconds)->check(SECONDS);
     wait_for->group("");
     wait_for->needs(wait);
+    auto* watch = app->add_flag(
+        "--watch", line.watch, "Serve every board as it is plugged in, the same way, until Ctrl+C");
+    watch->excludes(all)->excludes(port)->excludes(wait);
     auto* progress =
         app->add_option("--progress", raw.progress,
                         "lines: show the meter as whole lines at each quarter, one board too")
             ->type_name("lines")
             ->check(PROGRESS);
     // The list takes no other switch or word: one given with it would silently do nothing.
-    for (CLI::Option* other :
-         {app->get_option("CONFIG"), app->get_option("--attach"), app->get_option("--option"),
-          convert, version, write, port, all, report, trace, timeout, label, progress, wait}) {
+    for (CLI::Option* other : {app->get_option("CONFIG"), app->get_option("--attach"),
+                               app->get_option("--option"), convert, version, write, port, all,
+                               report, trace, timeout, label, progress, wait, watch}) {
         list->excludes(other);
     }
     return app;

@@ -6,20 +6,6 @@
 namespace qv20 {
 namespace {
 
-const char* outcome_name(BoardOutcome outcome) {
-    switch (outcome) {
-        case BoardOutcome::pass:
-            return "pass";
-        case BoardOutcome::fail:
-            return "fail";
-        case BoardOutcome::not_started:
-            return "not started";
-        case BoardOutcome::error:
-            break;
-    }
-    return "error";
-}
-
 BoardChoice choice_of(const CommandLine& line) {
     if (line.all) {
         return BoardChoice::every_board();
@@ -45,7 +31,35 @@ nlohmann::ordered_json flash_object(const DeviceInfo& info) {
     return flash;
 }
 
+// The plug-in that this thread serves, if any.
+thread_local PlugIn* thread_plug = nullptr;
+
 }  // namespace
+
+const char* outcome_name(BoardOutcome outcome) {
+    switch (outcome) {
+        case BoardOutcome::pass:
+            return "pass";
+        case BoardOutcome::fail:
+            return "fail";
+        case BoardOutcome::not_started:
+            return "not started";
+        case BoardOutcome::error:
+            break;
+    }
+    return "error";
+}
+
+void StationRun::serve_plug_in(PlugIn& plug, const std::function<void()>& body) {
+    thread_plug = &plug;
+    try {
+        body();
+    } catch (...) {
+        thread_plug = nullptr;
+        throw;
+    }
+    thread_plug = nullptr;
+}
 
 StationRun::StationRun(const CommandLine& line)
     : line_(line), session_(new_session_id()), host_(host_name()) {
@@ -81,7 +95,7 @@ void StationRun::write_trace(const std::string& text) {
     try {
         trace_file_->append_line(text);
     } catch (const std::system_error& error) {
-        std::lock_guard<std::mutex> guard(trace_lock_);
+        std::lock_guard<std::mutex> guard(result_lock_);
         if (trace_error_.empty()) {
             trace_error_ = error.what();
         }
@@ -111,11 +125,11 @@ void StationRun::perform(const std::string& operation_name,
 
 StationRun::OperationStation::OperationStation(StationRun& run, Operation& operation)
     : run_(run), operation_(operation) {
-    boards = choice_of(run.line_);
-    label_lines = run.line_.all;
+    boards = thread_plug != nullptr ? BoardChoice::at(thread_plug->port) : choice_of(run.line_);
+    label_lines = run.line_.all || thread_plug != nullptr;
     progress_lines = run.line_.progress_lines;
     timeout_s = run.line_.timeout;
-    errors_per_board = run.line_.all;
+    errors_per_board = label_lines;
 }
 
 void StationRun::OperationStation::first_of_many(std::size_t found,
@@ -131,9 +145,15 @@ void StationRun::OperationStation::board_ended(const BoardResult& result) const 
 void StationRun::on_result(Operation& operation, const BoardResult& result) {
     ++operation.results;
     if (result.outcome != BoardOutcome::pass) {
+        std::lock_guard<std::mutex> guard(result_lock_);
         any_failed_ = true;
     }
-    if (line_.all) {
+    if (thread_plug != nullptr) {
+        if (thread_plug->outcome == BoardOutcome::pass) {
+            thread_plug->outcome = result.outcome;
+            thread_plug->message = result.message;
+        }
+    } else if (line_.all) {
         std::string text = "[" + result.board + "] " + outcome_name(result.outcome);
         if ((result.outcome == BoardOutcome::fail || result.outcome == BoardOutcome::error) &&
             !result.message.empty()) {
@@ -180,11 +200,15 @@ void StationRun::report(const Operation& operation, const BoardResult* result, B
                                                          : nlohmann::ordered_json(nullptr);
     line["label"] =
         line_.label.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(line_.label);
+    if (thread_plug != nullptr) {
+        line["plug"] = thread_plug->plug;
+    }
     // A line that cannot be written does not hide the others' lines or the summary: the first
     // such error is told once the run has ended.
     try {
         log_->append(line);
     } catch (const std::system_error& error) {
+        std::lock_guard<std::mutex> guard(result_lock_);
         if (report_error_.empty()) {
             report_error_ = error.what();
         }

@@ -16,6 +16,18 @@
 
 namespace qv20 {
 
+// "pass", "fail", "error" or "not started", as the board lines and the report name them.
+const char* outcome_name(BoardOutcome outcome);
+
+// One plug-in of a board under --watch: the board at `port`, the count of plug-ins at that port
+// in this session, and how its operations ended (the first one that did not pass).
+struct PlugIn {
+    std::string port;
+    int plug = 0;
+    BoardOutcome outcome = BoardOutcome::pass;
+    std::string message;
+};
+
 class StationRun {
   public:
     // Opens the results log (its errors raise before any board is touched) and starts the
@@ -30,11 +42,20 @@ class StationRun {
     void perform(const std::string& operation_name, const std::vector<std::string>& arguments,
                  const std::function<void(const Station&)>& action);
 
+    // Runs `body` on this thread with every operation it performs serving the board of `plug`
+    // alone: its lines labelled, its results kept in `plug` rather than printed, its report
+    // lines with the field "plug". Several threads may serve their plug-ins at once.
+    void serve_plug_in(PlugIn& plug, const std::function<void()>& body);
+
     // A board failed or ended in an error in some operation so far.
-    bool any_board_failed() const { return any_failed_; }
+    bool any_board_failed() const {
+        std::lock_guard<std::mutex> guard(result_lock_);
+        return any_failed_;
+    }
     // The first report line that could not be written, as its error's text, else the first
     // trace line's; empty when none. Read once the boards have ended.
     std::string report_error() const {
+        std::lock_guard<std::mutex> guard(result_lock_);
         return report_error_.empty() ? trace_error_ : report_error_;
     }
 
@@ -70,6 +91,8 @@ class StationRun {
     // --trace=FILE: the trace's own file, appended to line by line.
     std::unique_ptr<ReportLog> trace_file_;
     std::string trace_error_;
+    // Plug-ins served at once share the flags and the report's first error.
+    mutable std::mutex result_lock_;
     bool any_failed_ = false;
     std::string session_;
     std::string host_;

@@ -37,6 +37,10 @@ std::string waiting_line(const std::string& port, unsigned seconds) {
 
 }  // namespace
 
+std::vector<BoardListing> boards_on_bus() {
+    return list_boards(board_wire());
+}
+
 bool do_wait(const std::string& port, unsigned seconds) {
     if (board_there(port)) {
         return true;

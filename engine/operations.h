@@ -91,6 +91,9 @@ void do_list();
 // once there is one, false when the time ran out. Raises ExitRequest(STATUS_INTERRUPTED) on a
 // stop.
 bool do_wait(const std::string& port, unsigned seconds);
+// The boards on the bus now, in the USB library's order, as data; each call is a fresh look
+// that sees the boards plugged in since the last one. Opens no board.
+std::vector<BoardListing> boards_on_bus();
 
 // Tells `observer` every USB transfer of every board as it ends, on the thread of that board's
 // link: "+12.345 ms 1-2 OUT control request 0xA0 value 0x0012 index 0x0008 length 8: ok". An
