@@ -186,7 +186,8 @@ TEST_F(Sim, BoardsArePluggedInAndPulledOutOnTheirScript) {
     EXPECT_EQ(r.out, "1\n1-1 2\n2\n1-3 3\n1-1 2\n1\n1-1 2\n2\n1-3 4\n1-1 2\n") << r.err;
     std::vector<std::string> events;
     for (const auto& rec : r.log) {
-        if (rec.value("kind", "") == "event" && rec.value("board", -1) == 1) {
+        if (rec.value("kind", "") == "event" && rec.value("board", -1) == 1 &&
+            rec.at("event") != "first_transfer") {
             events.push_back(rec.at("event"));
         }
     }

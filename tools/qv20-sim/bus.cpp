@@ -229,7 +229,7 @@ gboolean Bus::on_plug(gpointer ticket) {
         slot.board->violation(std::string("cannot be plugged in: ") + e.what());
         return G_SOURCE_REMOVE;
     }
-    slot.board->plug_in_again();
+    slot.board->plug_in_again(now_ms());
     slot.board->event({{"event", "plug_in"}, {"devnum", slot.devnum}});
     return G_SOURCE_REMOVE;
 }
