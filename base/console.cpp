@@ -77,6 +77,11 @@ int stderr_console_width() {
     return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
+bool stdout_is_console() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
 bool enable_console_sequences() {
     static const bool moves = [] {
         const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
@@ -119,6 +124,10 @@ int stderr_console_width() {
         return size.ws_col;
     }
     return 0;
+}
+
+bool stdout_is_console() {
+    return ::isatty(STDOUT_FILENO) != 0;
 }
 
 bool enable_console_sequences() {

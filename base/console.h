@@ -12,6 +12,9 @@ namespace qv20 {
 // console (a file, a pipe) or the width is unknown.
 int stderr_console_width();
 
+// Whether standard output shows on a console (a terminal), not a file or a pipe.
+bool stdout_is_console();
+
 // Lets the console of standard error move the cursor on ESC "[A", as the meter of a board
 // below the first line needs. Terminals on Linux always do; a Windows console does once its
 // virtual terminal processing is on, and gets its old mode back when the program ends. Returns

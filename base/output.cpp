@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "base/board_rows.h"
 #include "base/console.h"
 
 namespace qv20::out {
@@ -28,11 +29,21 @@ std::atomic<int>& failure_of(Stream stream) {
     return failures[stream == Stream::standard_output ? 0 : 1];
 }
 
+// While the boards' rows are up, a piece on their terminal goes above them.
+void write_file(std::FILE* file, std::string_view piece) {
+    if (detail::write_above_rows(file, piece)) {
+        return;
+    }
+    detail::write_stream(file, piece);
+}
+
+}  // namespace
+
 // A failed write is remembered, not raised: the run goes on so that its files and its report
 // line are whole, and only the status tells.
 // A Windows console takes the text as UTF-16, so that every name shows whatever its code page;
 // anywhere else the bytes go out as they are.
-void write_file(std::FILE* file, std::string_view piece) {
+void detail::write_stream(std::FILE* file, std::string_view piece) {
     if (write_to_console(file, piece)) {
         return;
     }
@@ -49,6 +60,8 @@ void write_file(std::FILE* file, std::string_view piece) {
     }
 }
 
+namespace {
+
 std::shared_ptr<const Sink> current(std::shared_ptr<const Sink> Streams::*which) {
     auto& s = streams();
     std::lock_guard<std::mutex> guard(s.lock);
@@ -63,6 +76,10 @@ void install(std::shared_ptr<const Sink> Streams::*which, Sink sink) {
 }
 
 }  // namespace
+
+bool detail::has_sink(std::FILE* file) {
+    return current(file == stdout ? &Streams::out : &Streams::err) != nullptr;
+}
 
 int failure(Stream stream) {
     return failure_of(stream).load();

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv20 {
@@ -64,8 +65,23 @@ CLI::Option* add_word_list(CLI::App& app, const char* names, std::vector<std::st
         ->check(WORD);
 }
 
-// The parser writes into `line` and the --timeout word into `seconds`, which must outlive it.
-std::unique_ptr<CLI::App> make_parser(CommandLine& line, std::string& seconds) {
+// The one form of --progress besides the meter.
+std::string refuse_progress(const std::string& word) {
+    return word == "lines" ? std::string() : "expected lines, not " + word;
+}
+
+const CLI::Validator PROGRESS(refuse_progress, "");
+
+// The words that the parser fills in beside `line`; they must outlive the parser.
+struct RawWords {
+    std::string seconds;
+    std::string wait_seconds;
+    std::string progress;
+};
+
+// The parser writes into `line` and the words it checks further into `raw`.
+std::unique_ptr<CLI::App> make_parser(CommandLine& line, RawWords& raw) {
+    std::string& seconds = raw.seconds;
     auto app = std::make_unique<CLI::App>("QV20 series calibration engine", PROGRAM);
     app->add_option("CONFIG", line.config, "Config file");
     app->add_flag("-a,--attach", line.attach, "Attach to QV20 Series");
@@ -89,8 +105,9 @@ std::unique_ptr<CLI::App> make_parser(CommandLine& line, std::string& seconds) {
             ->type_name("FILE")
             ->check(WORD)
             ->check(NONEMPTY);
-    auto* trace =
-        app->add_flag("--trace", line.trace, "Print every USB transfer to standard error");
+    auto* trace = app->add_flag(
+        "--trace", line.trace,
+        "Print every USB transfer to standard error, or with --trace=FILE append it to FILE");
     auto* timeout = app->add_option("--timeout", seconds,
                                     "Fail a board whose whole run has no verdict within SECONDS")
                         ->type_name("SECONDS")
@@ -100,10 +117,24 @@ std::unique_ptr<CLI::App> make_parser(CommandLine& line, std::string& seconds) {
             ->type_name("TEXT")
             ->check(WORD)
             ->check(NONEMPTY);
+    auto* wait = app->add_flag("--wait", line.wait,
+                               "Wait for a board when none is there yet, until Ctrl+C or for "
+                               "SECONDS (--wait SECONDS, --wait=SECONDS)");
+    auto* wait_for = app->add_option("--wait-seconds", raw.wait_seconds)->check(SECONDS);
+    wait_for->group("");
+    wait_for->needs(wait);
+    auto* watch = app->add_flag(
+        "--watch", line.watch, "Serve every board as it is plugged in, the same way, until Ctrl+C");
+    watch->excludes(all)->excludes(port)->excludes(wait);
+    auto* progress =
+        app->add_option("--progress", raw.progress,
+                        "lines: show the meter as whole lines at each quarter, one board too")
+            ->type_name("lines")
+            ->check(PROGRESS);
     // The list takes no other switch or word: one given with it would silently do nothing.
-    for (CLI::Option* other :
-         {app->get_option("CONFIG"), app->get_option("--attach"), app->get_option("--option"),
-          convert, version, write, port, all, report, trace, timeout, label}) {
+    for (CLI::Option* other : {app->get_option("CONFIG"), app->get_option("--attach"),
+                               app->get_option("--option"), convert, version, write, port, all,
+                               report, trace, timeout, label, progress, wait, watch}) {
         list->excludes(other);
     }
     return app;
@@ -117,12 +148,54 @@ ParseResult help(const CLI::App& app) {
     return {ParseResult::Kind::help, {}, app.help()};
 }
 
+constexpr std::string_view TRACE_INTO = "--trace=";
+
+constexpr std::string_view WAIT_FOR = "--wait=";
+
+bool decimal(const std::string& word) {
+    return !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// "--wait SECONDS" (a decimal word) and "--wait=SECONDS" are the flag --wait and its seconds,
+// for the parser a hidden option of their own; any other word after --wait is not its.
+std::vector<std::string> take_wait_seconds(const std::vector<std::string>& words) {
+    std::vector<std::string> taken;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i].compare(0, WAIT_FOR.size(), WAIT_FOR) == 0) {
+            taken.insert(taken.end(),
+                         {"--wait", "--wait-seconds", words[i].substr(WAIT_FOR.size())});
+        } else if (words[i] == "--wait" && i + 1 < words.size() && decimal(words[i + 1])) {
+            taken.insert(taken.end(), {"--wait", "--wait-seconds", words[++i]});
+        } else {
+            taken.push_back(words[i]);
+        }
+    }
+    return taken;
+}
+
+// "--trace=FILE" is the flag --trace and its file. The file is never a word of its own: in
+// "--trace init.bin -a" the word is CONFIG, as it always was.
+std::vector<std::string> take_trace_file(std::vector<std::string> words, std::string& file,
+                                         bool& empty) {
+    for (std::string& word : words) {
+        if (word.compare(0, TRACE_INTO.size(), TRACE_INTO) == 0) {
+            file = word.substr(TRACE_INTO.size());
+            empty = file.empty();
+            word = "--trace";
+        }
+    }
+    return words;
+}
+
 }  // namespace
 
-ParseResult parse_command_line(const std::vector<std::string>& words) {
+ParseResult parse_command_line(const std::vector<std::string>& given) {
     ParseResult result;
-    std::string seconds;
-    auto app = make_parser(result.line, seconds);
+    bool empty_trace_file = false;
+    const std::vector<std::string> words =
+        take_trace_file(take_wait_seconds(given), result.line.trace_file, empty_trace_file);
+    RawWords raw;
+    auto app = make_parser(result.line, raw);
     if (words.empty()) {
         return help(*app);
     }
@@ -135,8 +208,18 @@ ParseResult parse_command_line(const std::vector<std::string>& words) {
     } catch (const CLI::ParseError& error) {
         return {ParseResult::Kind::usage_error, {}, usage_error(*app, error)};
     }
-    if (!seconds.empty()) {
-        result.line.timeout = static_cast<unsigned>(std::stoul(seconds));
+    if (empty_trace_file) {
+        return {ParseResult::Kind::usage_error,
+                {},
+                CLI::Formatter().make_usage(app.get(), PROGRAM) + PROGRAM +
+                    ": error: --trace=: expected a file, not an empty word\n"};
+    }
+    if (!raw.seconds.empty()) {
+        result.line.timeout = static_cast<unsigned>(std::stoul(raw.seconds));
+    }
+    result.line.progress_lines = raw.progress == "lines";
+    if (!raw.wait_seconds.empty()) {
+        result.line.wait_s = static_cast<unsigned>(std::stoul(raw.wait_seconds));
     }
     return result;
 }

@@ -23,8 +23,13 @@ struct CommandLine {
     bool all = false;
     std::string report;  // the results log to append to; empty for none
     bool trace = false;
-    unsigned timeout = 0;  // bound on each board's whole run in seconds; 0 for none
-    std::string label;     // the station's name for the batch or board; empty for none
+    std::string trace_file;       // --trace=FILE: the trace into FILE; empty for standard error
+    unsigned timeout = 0;         // bound on each board's whole run in seconds; 0 for none
+    std::string label;            // the station's name for the batch or board; empty for none
+    bool watch = false;           // --watch: serve every board as it is plugged in, until Ctrl+C
+    bool wait = false;            // --wait: wait for a board when none is there yet
+    unsigned wait_s = 0;          // --wait SECONDS: for at most this long; 0 until Ctrl+C
+    bool progress_lines = false;  // --progress lines: the meter as whole lines, one board too
 };
 
 struct ParseResult {

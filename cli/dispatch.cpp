@@ -8,6 +8,7 @@
 #include "base/output.h"
 #include "cli/media_forms.h"
 #include "cli/station_run.h"
+#include "cli/watch.h"
 #include "cli/words.h"
 #include "engine/constants.h"
 #include "engine/operations.h"
@@ -54,6 +55,34 @@ void print_version() {
 
 void run_actions(const CommandLine& line, StationRun& station);
 
+// The refusals of run_actions, made once before --watch serves any board: a plug-in never
+// meets one.
+void check_actions(const CommandLine& line) {
+    if (!line.option_words.empty() && get_option(line.option_words.front()) == OPT_UNKNOWN) {
+        refuse("Unknown option:", line.option_words.front());
+    }
+    if (line.attach && line.config.empty()) {
+        refuse("Please assign a DDR ini file");
+    }
+    if (line.convert || line.version || (!line.attach && line.write_words.empty())) {
+        throw ExitRequest("--watch serves boards: give it -a or -w");
+    }
+    if (line.write_words.empty()) {
+        return;
+    }
+    if (line.write_words.size() < 2) {
+        refuse("At lease take 2 arguments");
+    }
+    const MediaForm* form = find_media_form(get_media(line.write_words[0]));
+    if (form == nullptr) {
+        throw ExitRequest("Unknown storage media " + to_upper(line.write_words[0]));
+    }
+    if (line.write_words.size() < form->words) {
+        out::print(form->line);
+        throw ExitRequest(too_few_words(line.write_words[0], *form));
+    }
+}
+
 }  // namespace
 
 void run_command_line(const CommandLine& line) {
@@ -62,8 +91,18 @@ void run_command_line(const CommandLine& line) {
         return;
     }
     StationRun station(line);
+    // Waited for before anything else, so that the first operation finds its board. When the
+    // time runs out the operation goes on and finds none, as without --wait.
+    if (line.wait && (line.attach || !line.write_words.empty())) {
+        do_wait(line.port, line.wait_s);
+    }
     try {
-        run_actions(line, station);
+        if (line.watch) {
+            check_actions(line);
+            watch_boards(station, [&] { run_actions(line, station); });
+        } else {
+            run_actions(line, station);
+        }
     } catch (...) {
         // Every board's line and the summary came first; the report's trouble is told last.
         if (!station.report_error().empty()) {

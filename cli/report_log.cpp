@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 namespace qv20 {
 namespace {
@@ -31,24 +32,25 @@ std::error_code last_error() {
 
 // Append-only access: the system puts every write at the end of the file as one piece, also
 // against another program appending to it.
-intptr_t open_for_appending(const std::string& path) {
+intptr_t open_for_appending(const std::string& path, const std::string& kind) {
     HANDLE file =
         CreateFileW(system_name(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        fail("cannot open the report", path, last_error());
+        fail("cannot open the " + kind, path, last_error());
     }
     return reinterpret_cast<intptr_t>(file);
 }
 
-void append_whole(intptr_t handle, const std::string& text, const std::string& path) {
+void append_whole(intptr_t handle, const std::string& text, const std::string& path,
+                  const std::string& kind) {
     DWORD written = 0;
     if (!WriteFile(reinterpret_cast<HANDLE>(handle), text.data(), static_cast<DWORD>(text.size()),
                    &written, nullptr)) {
-        fail("cannot write the report", path, last_error());
+        fail("cannot write the " + kind, path, last_error());
     }
     if (written != text.size()) {
-        fail("cannot write the report", path, std::make_error_code(std::errc::no_space_on_device));
+        fail("cannot write the " + kind, path, std::make_error_code(std::errc::no_space_on_device));
     }
 }
 
@@ -74,7 +76,7 @@ int open_report(const std::string& path, int access) {
     return fd;
 }
 
-intptr_t open_for_appending(const std::string& path) {
+intptr_t open_for_appending(const std::string& path, const std::string& kind) {
     // A FIFO opened for reading too would not wait for its reader.
     struct stat info {};
     const bool fifo = ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
@@ -83,7 +85,7 @@ intptr_t open_for_appending(const std::string& path) {
         fd = open_report(path, O_WRONLY);
     }
     if (fd < 0) {
-        fail("cannot open the report", path, {errno, std::generic_category()});
+        fail("cannot open the " + kind, path, {errno, std::generic_category()});
     }
     return fd;
 }
@@ -107,7 +109,8 @@ void take_back(int fd, ssize_t written) {
     }
 }
 
-void append_whole(intptr_t handle, const std::string& text, const std::string& path) {
+void append_whole(intptr_t handle, const std::string& text, const std::string& path,
+                  const std::string& kind) {
     const int fd = static_cast<int>(handle);
     const std::string piece = ends_inside_a_line(fd) ? "\n" + text : text;
     ssize_t written;
@@ -115,11 +118,11 @@ void append_whole(intptr_t handle, const std::string& text, const std::string& p
         written = ::write(fd, piece.data(), piece.size());
     } while (written < 0 && errno == EINTR);
     if (written < 0) {
-        fail("cannot write the report", path, {errno, std::generic_category()});
+        fail("cannot write the " + kind, path, {errno, std::generic_category()});
     }
     if (static_cast<std::size_t>(written) != piece.size()) {
         take_back(fd, written);
-        fail("cannot write the report", path, std::make_error_code(std::errc::no_space_on_device));
+        fail("cannot write the " + kind, path, std::make_error_code(std::errc::no_space_on_device));
     }
 }
 
@@ -131,14 +134,19 @@ void close_file(intptr_t fd) {
 
 }  // namespace
 
-ReportLog::ReportLog(const std::string& path) : path_(path), file_(open_for_appending(path)) {}
+ReportLog::ReportLog(const std::string& path, std::string kind)
+    : path_(path), kind_(std::move(kind)), file_(open_for_appending(path, kind_)) {}
 
 ReportLog::~ReportLog() {
     close_file(file_);
 }
 
 void ReportLog::append(const std::string& line) {
-    append_whole(file_, line + "\n", path_);
+    append_whole(file_, line + "\n", path_, kind_);
+}
+
+void ReportLog::append_line(const std::string& text) {
+    append_whole(file_, text + "\n", path_, kind_);
 }
 
 }  // namespace qv20

@@ -11,7 +11,8 @@ class ReportLog {
   public:
     // Opens `path` for appending, creating it; raises std::system_error naming the file, so
     // that a log that cannot be kept stops the run before any board is touched.
-    explicit ReportLog(const std::string& path);
+    // `kind` names the file in its errors ("cannot write the trace 'FILE'").
+    explicit ReportLog(const std::string& path, std::string kind = "report");
     ~ReportLog();
     ReportLog(const ReportLog&) = delete;
     ReportLog& operator=(const ReportLog&) = delete;
@@ -20,9 +21,12 @@ class ReportLog {
     // sharing the file never interleave within a line. Raises std::system_error when the line
     // cannot be written whole.
     void append(const std::string& line);
+    // Appends a line of text (without its line end) in the same way.
+    void append_line(const std::string& text);
 
   private:
     std::string path_;
+    std::string kind_;
     // The file descriptor, or on Windows the file's handle.
     intptr_t file_;
 };

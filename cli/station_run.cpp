@@ -19,16 +19,33 @@ BoardChoice choice_of(const CommandLine& line) {
     return BoardChoice::first_board();
 }
 
+// The plug-in that this thread serves, if any.
+thread_local PlugIn* thread_plug = nullptr;
+
 }  // namespace
+
+void StationRun::serve_plug_in(PlugIn& plug, const std::function<void()>& body) {
+    thread_plug = &plug;
+    try {
+        body();
+    } catch (...) {
+        thread_plug = nullptr;
+        throw;
+    }
+    thread_plug = nullptr;
+}
 
 StationRun::StationRun(const CommandLine& line)
     : line_(line), session_(new_session_id()), host_(host_name()) {
     if (!line.report.empty()) {
         log_ = std::make_unique<ReportLog>(line.report);
     }
+    if (!line.trace_file.empty()) {
+        trace_file_ = std::make_unique<ReportLog>(line.trace_file, "trace");
+    }
     if (line.trace) {
         trace_transfers([this](const std::string& board, const std::string& text) {
-            out::write_err(text + "\n");
+            write_trace(text);
             if (log_) {
                 std::lock_guard<std::mutex> guard(trace_lock_);
                 trace_[board].push_back(text);
@@ -40,6 +57,22 @@ StationRun::StationRun(const CommandLine& line)
 StationRun::~StationRun() {
     if (line_.trace) {
         trace_transfers({});
+    }
+}
+
+void StationRun::write_trace(const std::string& text) {
+    if (!trace_file_) {
+        out::write_err(text + "\n");
+        return;
+    }
+    // A trace that cannot be written is told once the run has ended, as the report's trouble.
+    try {
+        trace_file_->append_line(text);
+    } catch (const std::system_error& error) {
+        std::lock_guard<std::mutex> guard(result_lock_);
+        if (trace_error_.empty()) {
+            trace_error_ = error.what();
+        }
     }
 }
 
@@ -66,10 +99,11 @@ void StationRun::perform(const std::string& operation_name,
 
 StationRun::OperationStation::OperationStation(StationRun& run, Operation& operation)
     : run_(run), operation_(operation) {
-    boards = choice_of(run.line_);
-    label_lines = run.line_.all;
+    boards = thread_plug != nullptr ? BoardChoice::at(thread_plug->port) : choice_of(run.line_);
+    label_lines = run.line_.all || thread_plug != nullptr;
+    progress_lines = run.line_.progress_lines;
     timeout_s = run.line_.timeout;
-    errors_per_board = run.line_.all;
+    errors_per_board = label_lines;
 }
 
 void StationRun::OperationStation::first_of_many(std::size_t found,
@@ -85,9 +119,15 @@ void StationRun::OperationStation::board_ended(const BoardResult& result) const 
 void StationRun::on_result(Operation& operation, const BoardResult& result) {
     ++operation.results;
     if (result.outcome != BoardOutcome::pass) {
+        std::lock_guard<std::mutex> guard(result_lock_);
         any_failed_ = true;
     }
-    if (line_.all) {
+    if (thread_plug != nullptr) {
+        if (thread_plug->outcome == BoardOutcome::pass) {
+            thread_plug->outcome = result.outcome;
+            thread_plug->message = result.message;
+        }
+    } else if (line_.all) {
         std::string text = "[" + result.board + "] " + outcome_name(result.outcome);
         if ((result.outcome == BoardOutcome::fail || result.outcome == BoardOutcome::error) &&
             !result.message.empty()) {
@@ -103,8 +143,11 @@ void StationRun::report(const Operation& operation, const BoardResult* result, B
     if (!log_) {
         return;
     }
-    const ReportRun run{operation.name, operation.arguments, line_.option_words, session_,
-                        host_,          line_.label};
+    ReportRun run{operation.name, operation.arguments, line_.option_words, session_,
+                  host_,          line_.label};
+    if (thread_plug != nullptr) {
+        run.plug = thread_plug->plug;
+    }
     std::vector<std::string> trace;
     if (line_.trace && result != nullptr) {
         trace = take_trace(result->board);
@@ -116,6 +159,7 @@ void StationRun::report(const Operation& operation, const BoardResult* result, B
     try {
         log_->append(line);
     } catch (const std::system_error& error) {
+        std::lock_guard<std::mutex> guard(result_lock_);
         if (report_error_.empty()) {
             report_error_ = error.what();
         }

@@ -16,6 +16,15 @@
 
 namespace qv20 {
 
+// One plug-in of a board under --watch: the board at `port`, the count of plug-ins at that port
+// in this session, and how its operations ended (the first one that did not pass).
+struct PlugIn {
+    std::string port;
+    int plug = 0;
+    BoardOutcome outcome = BoardOutcome::pass;
+    std::string message;
+};
+
 class StationRun {
   public:
     // Opens the results log (its errors raise before any board is touched) and starts the
@@ -30,10 +39,22 @@ class StationRun {
     void perform(const std::string& operation_name, const std::vector<std::string>& arguments,
                  const std::function<void(const Station&)>& action);
 
+    // Runs `body` on this thread with every operation it performs serving the board of `plug`
+    // alone: its lines labelled, its results kept in `plug` rather than printed, its report
+    // lines with the field "plug". Several threads may serve their plug-ins at once.
+    void serve_plug_in(PlugIn& plug, const std::function<void()>& body);
+
     // A board failed or ended in an error in some operation so far.
-    bool any_board_failed() const { return any_failed_; }
-    // The first report line that could not be written, as its error's text; empty when none.
-    const std::string& report_error() const { return report_error_; }
+    bool any_board_failed() const {
+        std::lock_guard<std::mutex> guard(result_lock_);
+        return any_failed_;
+    }
+    // The first report line that could not be written, as its error's text, else the first
+    // trace line's; empty when none. Read once the boards have ended.
+    std::string report_error() const {
+        std::lock_guard<std::mutex> guard(result_lock_);
+        return report_error_.empty() ? trace_error_ : report_error_;
+    }
 
   private:
     struct Operation {
@@ -59,9 +80,16 @@ class StationRun {
     void report(const Operation& operation, const BoardResult* result, BoardOutcome outcome,
                 const std::string& message);
     std::vector<std::string> take_trace(const std::string& board);
+    // A transfer's line to the trace file, or without one to standard error.
+    void write_trace(const std::string& text);
 
     const CommandLine& line_;
     std::unique_ptr<ReportLog> log_;
+    // --trace=FILE: the trace's own file, appended to line by line.
+    std::unique_ptr<ReportLog> trace_file_;
+    std::string trace_error_;
+    // Plug-ins served at once share the flags and the report's first error.
+    mutable std::mutex result_lock_;
     bool any_failed_ = false;
     std::string session_;
     std::string host_;

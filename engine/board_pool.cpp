@@ -6,10 +6,12 @@
 #include <system_error>
 #include <thread>
 
+#include "base/board_rows.h"
 #include "base/cancel.h"
 #include "base/exit_request.h"
 #include "base/output.h"
 #include "engine/board_run.h"
+#include "engine/meter.h"
 
 namespace qv20 {
 namespace {
@@ -56,6 +58,8 @@ void serve_one(XUsbCom& dev, const DeviceJob& job, const Station& station, Board
     if (station.label_lines) {
         prefix.emplace("[" + dev.name() + "] ");
     }
+    const MeterScope meter(station.label_lines ? "[" + dev.name() + "]" : std::string(),
+                           station.progress_lines);
     // The time bound holds over every transfer, not only the progress words.
     dev.set_transfer_check(check_board_deadline);
     try {
@@ -90,6 +94,11 @@ std::vector<BoardRun> serve_boards(const std::vector<XUsbCom*>& devices, const D
         run.result.operation = operation;
     }
     say_waiting(devices.size());
+    // The boards' meters share the rows at the terminal's foot while they run.
+    std::optional<out::BoardRows> rows;
+    if (station.label_lines && !station.progress_lines) {
+        rows.emplace();
+    }
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
         for (std::size_t i = next++; i < devices.size(); i = next++) {

@@ -1,7 +1,9 @@
 #include "engine/meter.h"
 
 #include <cstdio>
+#include <utility>
 
+#include "base/board_rows.h"
 #include "base/console.h"
 #include "base/output.h"
 
@@ -12,23 +14,59 @@ constexpr int BAR_WIDTH = 10;
 // Used when standard error is not a console, so the output does not depend on where it goes.
 constexpr int FIXED_WIDTH = 80;
 
+// A coarse line at each quarter.
+constexpr unsigned COARSE_STEP = 25;
+
 int console_width() {
     const int width = stderr_console_width();
     return width > 0 ? width : FIXED_WIDTH;
 }
 
+struct ThreadMeter {
+    std::string label;
+    bool lines = false;
+};
+
+thread_local ThreadMeter thread_meter;
+
+MeterStyle style_here() {
+    if (!thread_meter.label.empty()) {
+        return !thread_meter.lines && out::rows_open() ? MeterStyle::rows : MeterStyle::coarse;
+    }
+    if (thread_meter.lines) {
+        return MeterStyle::coarse;
+    }
+    return enable_console_sequences() ? MeterStyle::redraw : MeterStyle::lines;
+}
+
 }  // namespace
 
-ProgressMeter::ProgressMeter(int line_offset)
-    : ProgressMeter(line_offset,
-                    enable_console_sequences() ? MeterStyle::redraw : MeterStyle::lines) {}
+MeterScope::MeterScope(std::string label, bool lines) {
+    thread_meter.label = std::move(label);
+    thread_meter.lines = lines;
+}
+
+MeterScope::~MeterScope() {
+    thread_meter = ThreadMeter{};
+}
+
+ProgressMeter::ProgressMeter(int line_offset) : ProgressMeter(line_offset, style_here()) {}
 
 ProgressMeter::ProgressMeter(int line_offset, MeterStyle style)
-    : offset_(line_offset), style_(style), width_(console_width()) {
-    if (style_ == MeterStyle::lines) {
-        draw_line();
-    } else {
-        draw(false);
+    : offset_(line_offset), label_(thread_meter.label), style_(style), width_(console_width()) {
+    switch (style_) {
+        case MeterStyle::lines:
+            draw_line();
+            break;
+        case MeterStyle::redraw:
+            draw(false);
+            break;
+        case MeterStyle::rows:
+            draw_row();
+            break;
+        case MeterStyle::coarse:
+            // The first line comes at the first quarter.
+            break;
     }
 }
 
@@ -68,23 +106,60 @@ void ProgressMeter::draw_line() {
     out::write_err("\n");
 }
 
+// The percentage and bar without the carriage return and filler, after the label if any.
+void ProgressMeter::draw_row() {
+    out::show_row(label_, label_ + " " + line(value_, 0).substr(1));
+}
+
+void ProgressMeter::draw_coarse() {
+    drawn_ = value_;
+    const std::string text = line(value_, 0).substr(1);
+    out::write_err((label_.empty() ? text : label_ + " " + text) + "\n");
+}
+
 void ProgressMeter::show(unsigned value) {
     if (value > 100 || value == value_) {
         return;
     }
     value_ = value;
-    if (style_ == MeterStyle::redraw) {
-        draw(false);
-    } else if (value_ / 10 != drawn_ / 10) {
-        draw_line();
+    switch (style_) {
+        case MeterStyle::redraw:
+            draw(false);
+            break;
+        case MeterStyle::lines:
+            if (value_ / 10 != drawn_ / 10) {
+                draw_line();
+            }
+            break;
+        case MeterStyle::rows:
+            draw_row();
+            break;
+        case MeterStyle::coarse:
+            if (value_ / COARSE_STEP != drawn_ / COARSE_STEP) {
+                draw_coarse();
+            }
+            break;
     }
 }
 
 void ProgressMeter::finish() {
-    if (style_ == MeterStyle::redraw) {
-        draw(true);
-    } else if (value_ != drawn_) {
-        draw_line();
+    switch (style_) {
+        case MeterStyle::redraw:
+            draw(true);
+            break;
+        case MeterStyle::lines:
+            if (value_ != drawn_) {
+                draw_line();
+            }
+            break;
+        case MeterStyle::rows:
+            draw_row();
+            break;
+        case MeterStyle::coarse:
+            if (value_ != drawn_) {
+                draw_coarse();
+            }
+            break;
     }
 }
 

@@ -13,7 +13,23 @@ namespace qv20 {
 // A console that cannot move the cursor (a Windows console before Windows 10) gets lines
 // instead: the percentage and bar as a line of its own at the start, at each new tenth and at
 // the end, with no cursor movement.
-enum class MeterStyle { redraw, lines };
+//
+// A board served beside others (its lines labelled "[1-1.2] ") shows its meter as its row of
+// the boards' rows on a terminal (base/board_rows.h), and elsewhere, or when whole lines were
+// asked for, as whole lines at a coarse step: "[1-1.2]  50%|#####     |" once the value reaches
+// each next quarter, and its last value at the end. One board asked for lines gets the same
+// lines without the label.
+enum class MeterStyle { redraw, lines, rows, coarse };
+
+// How the meters of this device thread show; set by the runner around a board's job.
+class MeterScope {
+  public:
+    // `label` ("[1-1.2]"): the board is served beside others; `lines`: whole lines were asked for.
+    MeterScope(std::string label, bool lines);
+    ~MeterScope();
+    MeterScope(const MeterScope&) = delete;
+    MeterScope& operator=(const MeterScope&) = delete;
+};
 
 class ProgressMeter {
   public:
@@ -36,13 +52,16 @@ class ProgressMeter {
   private:
     void draw(bool end_line);
     void draw_line();
+    void draw_row();
+    void draw_coarse();
     void finish();
 
     int offset_;
+    std::string label_;
     MeterStyle style_;
     int width_;
     unsigned value_ = 0;
-    // The value of the last line in the lines style.
+    // The value of the last line in the lines and coarse styles.
     unsigned drawn_ = 0;
     bool closed_ = false;
 };

@@ -86,6 +86,15 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name,
 // numbers and speed ("1-1.2  bus 1 device 4  480 Mbit/s"). Opens no board. Raises
 // ExitRequest(STATUS_NO_BOARD) after "Device not found".
 void do_list();
+// When no board is on the bus (or none at `port`, when it names one), says on standard error
+// what it waits for ("waiting for a board at 1-2 (Ctrl+C to stop)") and looks at the bus a few
+// times a second until one is there, or for at most `seconds` when it is not 0. Returns true
+// once there is one, false when the time ran out. Raises ExitRequest(STATUS_INTERRUPTED) on a
+// stop.
+bool do_wait(const std::string& port, unsigned seconds);
+// The boards on the bus now, in the USB library's order, as data; each call is a fresh look
+// that sees the boards plugged in since the last one. Opens no board.
+std::vector<BoardListing> boards_on_bus();
 
 // The paths of the boards on the bus ("1-1.2"), in the USB library's order; opens no board.
 // Raises ExitRequest when the USB library cannot start.

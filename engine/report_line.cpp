@@ -109,6 +109,9 @@ std::string report_line(const ReportRun& run, const BoardResult* result, BoardOu
     line["host"] = run.host;
     line["serial"] = result != nullptr && result->serial ? Json(*result->serial) : Json(nullptr);
     line["label"] = run.label.empty() ? Json(nullptr) : Json(run.label);
+    if (run.plug > 0) {
+        line["plug"] = run.plug;
+    }
     return line.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

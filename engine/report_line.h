@@ -20,6 +20,8 @@ struct ReportRun {
     std::string session;
     std::string host;
     std::string label;
+    // Under --watch, the count of plug-ins at the board's port in this session; 0 for none.
+    int plug = 0;
 };
 
 // "pass", "fail", "error" or "not started".

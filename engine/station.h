@@ -62,6 +62,8 @@ class Station {
     BoardChoice boards;
     // Every line that a board's routine prints begins with "[PATH] ".
     bool label_lines = false;
+    // Each board's meter as whole lines at a coarse step, on a terminal too.
+    bool progress_lines = false;
     // Bound on each board's whole run in seconds, from that board's start; 0 for none.
     unsigned timeout_s = 0;
     // A board that cannot be served (it cannot be opened or configured, or its run raised an

@@ -20,6 +20,8 @@ struct TransferReport {
     // libusb's code, and for a bulk transfer that went through the bytes it moved.
     int code;
     int actual;
+    // A bulk transfer's bytes: what was sent (`length` of them), or what came (`actual`).
+    const unsigned char* data;
 };
 
 bool tracing() noexcept;

@@ -15,8 +15,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The bytes of a bulk transfer that its line shows.
+constexpr int SHOWN_BYTES = 32;
+
 struct Tracer {
     std::mutex lock;
+    // Held from a line's time until its observer returns, so that lines come in time order.
+    std::mutex order;
     std::shared_ptr<const TransferObserver> observer;
     Clock::time_point start;
     // Read before every transfer: no lock while nobody traces.
@@ -34,6 +39,19 @@ std::string hex(unsigned value, int digits) {
     return text;
 }
 
+std::string data_of(const unsigned char* data, int count) {
+    if (data == nullptr || count <= 0) {
+        return {};
+    }
+    std::string text = ":";
+    char byte[4];
+    for (int i = 0; i < count && i < SHOWN_BYTES; ++i) {
+        std::snprintf(byte, sizeof byte, " %02x", data[i]);
+        text += byte;
+    }
+    return count > SHOWN_BYTES ? text + " ..." : text;
+}
+
 std::string line_of(const TransferReport& r, double ms) {
     char time[32];
     std::snprintf(time, sizeof time, "+%.3f ms ", ms);
@@ -45,12 +63,15 @@ std::string line_of(const TransferReport& r, double ms) {
         line += "bulk endpoint " + hex(r.endpoint, 2);
     }
     line += " length " + std::to_string(r.length) + ": ";
+    // An OUT shows what it sent, also when the board did not take it.
+    const std::string sent = r.control || r.in ? std::string() : data_of(r.data, r.length);
     if (r.code < 0) {
-        return line + libusb_error_name(r.code);
+        return line + libusb_error_name(r.code) + sent;
     }
     line += "ok";
     if (!r.control) {
         line += ", " + std::to_string(r.actual) + " bytes";
+        line += r.in ? data_of(r.data, r.actual) : sent;
     }
     return line;
 }
@@ -80,6 +101,7 @@ void trace_transfer(const TransferReport& report) {
         start = t.start;
     }
     if (observer) {
+        std::lock_guard<std::mutex> in_order(t.order);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         (*observer)(report.board, line_of(report, ms));
     }

@@ -104,7 +104,7 @@ void XUsbCom::control(uint8_t request, uint16_t value, uint16_t index, const cha
                                      wire_.control_timeout_ms);
     if (tracing()) {
         trace_transfer({name_, /* in */ false, /* control */ true, request, value, index,
-                        /* endpoint */ 0, /* length */ 0, rc, 0});
+                        /* endpoint */ 0, /* length */ 0, rc, 0, /* data */ nullptr});
     }
     if (rc < 0) {
         throw usb_error(
@@ -124,7 +124,7 @@ int XUsbCom::bulk(unsigned char endpoint, unsigned char* data, int length, unsig
     int rc = libusb_bulk_transfer(handle_, endpoint, data, length, &transferred, timeout_ms);
     if (tracing()) {
         trace_transfer({name_, (endpoint & LIBUSB_ENDPOINT_IN) != 0, /* control */ false, 0, 0, 0,
-                        endpoint, length, rc, transferred});
+                        endpoint, length, rc, transferred, data});
     }
     if (rc != 0) {
         throw usb_error(std::string(step) + " on endpoint " + hex8(endpoint) + " of board " + name_,

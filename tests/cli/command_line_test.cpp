@@ -122,6 +122,18 @@ TEST(ParseCommandLine, ReadsTheStationSwitches) {
     r = parse_command_line({"--timeout", "010", "-w", "SPI", "1"});
     ASSERT_EQ(r.kind, ParseResult::Kind::run) << r.text;
     EXPECT_EQ(r.line.timeout, 10u);
+    // The trace's file only joined by "=": a word after --trace is CONFIG, as it always was.
+    r = parse_command_line({"--trace", "init.bin", "-a", "-w", "SPI", "1"});
+    ASSERT_EQ(r.kind, ParseResult::Kind::run) << r.text;
+    EXPECT_TRUE(r.line.trace);
+    EXPECT_EQ(r.line.trace_file, "");
+    EXPECT_EQ(r.line.config, "init.bin");
+    r = parse_command_line({"--trace=usb.log", "-w", "SPI", "1", "--progress", "lines"});
+    ASSERT_EQ(r.kind, ParseResult::Kind::run) << r.text;
+    EXPECT_TRUE(r.line.trace);
+    EXPECT_EQ(r.line.trace_file, "usb.log");
+    EXPECT_EQ(r.line.write_words, (Words{"SPI", "1"}));
+    EXPECT_TRUE(r.line.progress_lines);
     for (const Words& words : {Words{"-l"}, Words{"--list"}}) {
         r = parse_command_line(words);
         ASSERT_EQ(r.kind, ParseResult::Kind::run) << r.text;
@@ -141,6 +153,10 @@ TEST(ParseCommandLine, RefusesStationSwitchesThatContradict) {
         {"--timeout", "0", "-w", "SPI", "1"},
         {"--timeout", "ten", "-w", "SPI", "1"},
         {"--timeout", "-5", "-w", "SPI", "1"},
+        {"--trace=", "-w", "SPI", "1"},
+        {"--progress", "dots", "-w", "SPI", "1"},
+        {"--progress", "-w", "SPI", "1"},
+        {"--list", "--trace=usb.log"},
     };
     for (const auto& words : cases) {
         SCOPED_TRACE(show(words));

@@ -172,6 +172,38 @@ TEST_F(Sim, WriterComesBackAsANewDevice) {
     EXPECT_EQ(events, (std::vector<std::string>{"leave", "arrive"}));
 }
 
+// Each listing is a fresh libusb context, as a host that looks at the bus again makes one.
+TEST_F(Sim, BoardsArePluggedInAndPulledOutOnTheirScript) {
+    const std::string script =
+        R"({"boards":[{},{"port":"1-3","plug":[{"at_ms":400},{"at_ms":1200,"out":true},{"at_ms":1800}]}]})";
+    const std::string client = CLIENT_PATH;
+    const std::string listings = "\"" + client + "\" list; sleep 0.8; \"" + client +
+                                 "\" list; sleep 0.7; \"" + client + "\" list; sleep 0.8; \"" +
+                                 client + "\" list";
+    const SimResult r = run(script, {}, {"/bin/sh", "-c", listings}, false);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Not there yet; plugged in; pulled out; plugged in again as a new device.
+    EXPECT_EQ(r.out, "1\n1-1 2\n2\n1-3 3\n1-1 2\n1\n1-1 2\n2\n1-3 4\n1-1 2\n") << r.err;
+    std::vector<std::string> events;
+    for (const auto& rec : r.log) {
+        if (rec.value("kind", "") == "event" && rec.value("board", -1) == 1 &&
+            rec.at("event") != "first_transfer") {
+            events.push_back(rec.at("event"));
+        }
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"plug_in", "pull_out", "leave", "plug_in"}));
+}
+
+TEST_F(Sim, PlugEventsOutOfTurnAreRefused) {
+    for (const std::string plug :
+         {R"([{"at_ms":5},{"at_ms":9}])", R"([{"at_ms":9},{"at_ms":5,"out":true}])",
+          R"([{"out":true}])", R"([])", R"([{"at_ms":1,"in":true}])"}) {
+        const SimResult r = run(R"({"boards":[{"plug":)" + plug + "}]}", {}, {"list"});
+        EXPECT_EQ(r.status, 2) << plug;
+        EXPECT_EQ(r.err.rfind("qv20-sim: ", 0), 0u) << r.err;
+    }
+}
+
 TEST_F(Sim, ScriptNotFollowedExits125) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
         {R"({"boards":[{"faults":[{"at":5,"kind":"stall"}]}]})", {"list"}},

@@ -123,8 +123,16 @@ void Board::apply(const Outcome& outcome, uint64_t now_ms) {
     }
 }
 
+uint64_t Board::next_seq(uint64_t now_ms) {
+    if (plugged_at_ms_) {
+        event({{"event", "first_transfer"}, {"after_ms", now_ms - *plugged_at_ms_}});
+        plugged_at_ms_.reset();
+    }
+    return ++seq_;
+}
+
 Submitted Board::control(const Setup& setup, uint64_t now_ms) {
-    const uint64_t seq = ++seq_;
+    const uint64_t seq = next_seq(now_ms);
     auto record = transfer_record(seq, Kind::control);
     record["request_type"] = setup.request_type;
     record["request"] = setup.request;
@@ -165,7 +173,7 @@ Submitted Board::control(const Setup& setup, uint64_t now_ms) {
 }
 
 Submitted Board::bulk_out(uint8_t endpoint, const std::vector<uint8_t>& data, uint64_t now_ms) {
-    const uint64_t seq = ++seq_;
+    const uint64_t seq = next_seq(now_ms);
     auto record = transfer_record(seq, Kind::bulk_out);
     record["endpoint"] = endpoint;
     record["length"] = data.size();
@@ -201,7 +209,7 @@ Submitted Board::bulk_out(uint8_t endpoint, const std::vector<uint8_t>& data, ui
 }
 
 Submitted Board::bulk_in(uint8_t endpoint, std::size_t length, uint64_t now_ms) {
-    const uint64_t seq = ++seq_;
+    const uint64_t seq = next_seq(now_ms);
     auto record = transfer_record(seq, Kind::bulk_in);
     record["endpoint"] = endpoint;
     record["length"] = length;
@@ -306,6 +314,22 @@ std::vector<Completion> Board::leave() {
 void Board::arrive() {
     present_ = true;
     protocol_.arrive_as_writer();
+}
+
+void Board::start_unplugged() {
+    present_ = false;
+}
+
+void Board::pull_out() {
+    departure_ = Departure::gone;
+    event({{"event", "pull_out"}});
+}
+
+void Board::plug_in_again(uint64_t now_ms) {
+    present_ = true;
+    plugged_at_ms_ = now_ms;
+    deaf_ = false;
+    protocol_.plug_in_again();
 }
 
 void Board::report_unreached() {

@@ -58,6 +58,13 @@ class Board {
     // Completes every waiting transfer with nodev.
     std::vector<Completion> leave();
     void arrive();
+    // The script's plug events: off the bus until plugged in; pulled out (it leaves for good,
+    // as a disconnect); plugged in again as a fresh board in the script's mode.
+    void start_unplugged();
+    void pull_out();
+    // `now_ms`: the plug-in's time; the board's first transfer after it logs the event
+    // first_transfer with the milliseconds between the two.
+    void plug_in_again(uint64_t now_ms);
     bool present() const { return present_; }
     int generation() const { return generation_; }
 
@@ -88,6 +95,7 @@ class Board {
     };
 
     std::optional<FaultKind> fault_at(uint64_t seq);
+    uint64_t next_seq(uint64_t now_ms);
     nlohmann::ordered_json transfer_record(uint64_t seq, Kind kind);
     void finish(nlohmann::ordered_json record, Result result);
     Submitted faulted(uint64_t seq, FaultKind kind, nlohmann::ordered_json record);
@@ -111,6 +119,7 @@ class Board {
     Departure departure_ = Departure::none;
     bool present_ = true;
     int generation_ = 0;
+    std::optional<uint64_t> plugged_at_ms_;
 };
 
 const char* result_name(Result result);

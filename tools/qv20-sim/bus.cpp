@@ -49,6 +49,11 @@ Bus::~Bus() {
         if (slot->return_timer != 0) {
             g_source_remove(slot->return_timer);
         }
+        for (guint timer : slot->plug_timers) {
+            if (timer != 0) {
+                g_source_remove(timer);
+            }
+        }
     }
     if (reply_timer_ != 0) {
         g_source_remove(reply_timer_);
@@ -74,7 +79,13 @@ void Bus::start() {
         plug_in_hub(port);
     }
     for (auto& slot : slots_) {
-        plug_in(*slot);
+        const auto& plug = slot->board->script().plug;
+        if (!plug.empty() && !plug.front().out) {
+            slot->board->start_unplugged();
+        } else {
+            plug_in(*slot);
+        }
+        arm_plug_timers(*slot);
     }
     poll_timer_ = g_timeout_add(CLIENT_POLL_MS, &Bus::on_poll, this);
 }
@@ -177,6 +188,49 @@ gboolean Bus::on_return(gpointer ticket) {
     }
     t->slot->board->arrive();
     t->slot->board->event({{"event", "arrive"}, {"devnum", t->slot->devnum}});
+    return G_SOURCE_REMOVE;
+}
+
+void Bus::arm_plug_timers(Slot& slot) {
+    const auto& plug = slot.board->script().plug;
+    for (std::size_t i = 0; i < plug.size(); ++i) {
+        slot.plug_timers.push_back(g_timeout_add_full(
+            G_PRIORITY_DEFAULT, plug[i].at_ms, &Bus::on_plug, new PlugTicket{this, &slot, i},
+            [](gpointer t) { delete static_cast<PlugTicket*>(t); }));
+    }
+}
+
+// A pulled board leaves as a disconnected one does: its waiting transfers end with ENODEV and
+// its open handles answer ENODEV. Plugged in again, it is a new device at the same port.
+gboolean Bus::on_plug(gpointer ticket) {
+    std::lock_guard<std::recursive_mutex> guard(sim_lock());
+    auto* t = static_cast<PlugTicket*>(ticket);
+    Slot& slot = *t->slot;
+    slot.plug_timers[t->event] = 0;
+    if (slot.board->script().plug[t->event].out) {
+        if (slot.node) {
+            slot.board->pull_out();
+            t->bus->depart(slot);
+        }
+        return G_SOURCE_REMOVE;
+    }
+    if (slot.return_timer != 0) {
+        // A writer still on its way back: the board that is plugged in is the fresh one.
+        g_source_remove(slot.return_timer);
+        slot.return_timer = 0;
+    }
+    if (slot.node) {
+        return G_SOURCE_REMOVE;
+    }
+    try {
+        t->bus->plug_in(slot);
+    } catch (const std::exception& e) {
+        slot.node.reset();
+        slot.board->violation(std::string("cannot be plugged in: ") + e.what());
+        return G_SOURCE_REMOVE;
+    }
+    slot.board->plug_in_again(now_ms());
+    slot.board->event({{"event", "plug_in"}, {"devnum", slot.devnum}});
     return G_SOURCE_REMOVE;
 }
 

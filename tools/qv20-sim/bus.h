@@ -38,6 +38,13 @@ class Bus {
         int devnum = 0;
         IoctlCounts counts;
         guint return_timer = 0;
+        // One per scripted plug event, 0 once it fired.
+        std::vector<guint> plug_timers;
+    };
+    struct PlugTicket {
+        Bus* bus;
+        Slot* slot;
+        std::size_t event;
     };
     struct ReturnTicket {
         Bus* bus;
@@ -55,6 +62,8 @@ class Bus {
     static gboolean on_reply_timer(gpointer self);
     static gboolean on_poll(gpointer self);
     static gboolean on_return(gpointer ticket);
+    void arm_plug_timers(Slot& slot);
+    static gboolean on_plug(gpointer ticket);
 
     EventLog& log_;
     UMockdevTestbed* testbed_ = nullptr;

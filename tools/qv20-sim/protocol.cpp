@@ -358,6 +358,14 @@ void Protocol::arrive_as_writer() {
     announced_.reset();
 }
 
+void Protocol::plug_in_again() {
+    mode_ = script_.mode;
+    state_ = script_.mode == Mode::boot ? State::boot_header : State::fw_idle;
+    announced_.reset();
+    expected_length_ = 0;
+    chunk_index_ = 0;
+}
+
 std::vector<std::string> Protocol::unused_overrides() const {
     std::vector<std::string> names;
     for (const auto& name : script_.overrides) {

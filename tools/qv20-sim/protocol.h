@@ -50,6 +50,8 @@ class Protocol {
     bool at_command_start() const { return state_ == State::fw_idle; }
     // The writer firmware that comes back after re-enumeration.
     void arrive_as_writer();
+    // Plugged in again: the board starts afresh in the script's mode.
+    void plug_in_again();
 
     Mode mode() const { return mode_; }
     // Scripted overrides that no conversation reached.

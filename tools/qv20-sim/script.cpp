@@ -207,6 +207,42 @@ std::vector<Fault> faults_of(const json& v, const std::string& where) {
     return faults;
 }
 
+// In time order, and the board's state changes at each: plugged in, pulled out, in again.
+std::vector<PlugEvent> plug_of(const json& v, const std::string& where) {
+    if (!v.is_array() || v.empty()) {
+        fail(where, "expected an array of {\"at_ms\": N} and {\"at_ms\": N, \"out\": true}");
+    }
+    std::vector<PlugEvent> events;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        PlugEvent event;
+        bool has_at = false;
+        const std::string w = where + "[" + std::to_string(i) + "]";
+        for_each_key(v[i], w,
+                     {{"at_ms",
+                       [&](const json& x, const std::string& ww) {
+                           event.at_ms = static_cast<uint32_t>(unsigned_value(x, ww, 3600000));
+                           has_at = true;
+                       }},
+                      {"out", [&](const json& x, const std::string& ww) {
+                           if (!x.is_boolean()) {
+                               fail(ww, "expected true or false");
+                           }
+                           event.out = x.get<bool>();
+                       }}});
+        if (!has_at) {
+            fail(w, "a plug event needs \"at_ms\"");
+        }
+        if (!events.empty() && event.at_ms < events.back().at_ms) {
+            fail(w, "earlier than the event before it");
+        }
+        if (!events.empty() && event.out == events.back().out) {
+            fail(w, event.out ? "pulled out twice" : "plugged in twice");
+        }
+        events.push_back(event);
+    }
+    return events;
+}
+
 // Printable ASCII, as a string descriptor of at most 126 UTF-16 characters carries it.
 std::string serial_of(const json& v, const std::string& where) {
     std::string text = v.is_string() ? v.get<std::string>() : std::string();
@@ -251,6 +287,7 @@ BoardScript board_of(const json& v, const std::string& where) {
           }},
          {"faults", [&](const json& x, const std::string& w) { b.faults = faults_of(x, w); }},
          {"serial", [&](const json& x, const std::string& w) { b.serial = serial_of(x, w); }},
+         {"plug", [&](const json& x, const std::string& w) { b.plug = plug_of(x, w); }},
          {"busy", [&](const json& x, const std::string& w) {
               if (!x.is_boolean()) {
                   fail(w, "expected true or false");

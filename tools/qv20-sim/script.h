@@ -67,6 +67,12 @@ T take_at(const OverrideTable<T>& table, uint32_t index, T fallback, Reached& re
     return it == table.end() ? fallback : it->second.take(std::move(fallback), reached);
 }
 
+// The board plugged in (out false) or pulled out at `at_ms` after the host's start.
+struct PlugEvent {
+    uint32_t at_ms = 0;
+    bool out = false;
+};
+
 struct MapScript {
     uint8_t fill = 1;
     std::map<std::size_t, uint8_t> cells;
@@ -99,6 +105,9 @@ struct BoardScript {
     // Another program holds the board's interface: selecting a configuration and claiming the
     // interface get EBUSY.
     bool busy = false;
+    // When the board is plugged in and pulled out, in time order, each the other's turn; a
+    // first plug-in keeps it off the bus until then. Empty: on the bus from the start.
+    std::vector<PlugEvent> plug;
 
     // Every scripted override's name ("status_word", "chunk_words.3"), in the script's order.
     std::vector<std::string> overrides;

@@ -1,0 +1,140 @@
+#include "base/board_rows.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "base/console.h"
+
+namespace qv20::out {
+namespace {
+
+struct Rows {
+    std::mutex lock;
+    bool open = false;
+    // Standard output shows on the same terminal, so its lines go above the rows too.
+    bool stdout_here = false;
+    int width = 0;
+    std::vector<std::pair<std::string, std::string>> rows;
+    // The rows on the screen now; the cursor stands at the start of the line below them.
+    int drawn = 0;
+    // A piece without its line end is on the screen: the rows wait for the line's end.
+    bool line_open = false;
+};
+
+Rows& state() {
+    static Rows r;
+    return r;
+}
+
+// Back to the first row's start and everything below it cleared.
+std::string erase(const Rows& r) {
+    if (r.drawn == 0) {
+        return {};
+    }
+    return "\r\x1b[" + std::to_string(r.drawn) + "A\x1b[J";
+}
+
+// The rows as one piece, each cut to one column short of the width so that none wraps.
+void draw(Rows& r) {
+    std::string piece = erase(r);
+    for (const auto& row : r.rows) {
+        const std::size_t most = r.width > 1 ? static_cast<std::size_t>(r.width - 1) : 1;
+        piece += row.second.substr(0, most);
+        piece += '\n';
+    }
+    r.drawn = static_cast<int>(r.rows.size());
+    detail::write_stream(stderr, piece);
+}
+
+}  // namespace
+
+BoardRows::BoardRows() {
+    if (detail::has_sink(stdout) || detail::has_sink(stderr)) {
+        return;
+    }
+    const int width = stderr_console_width();
+    if (width <= 0 || !enable_console_sequences()) {
+        return;
+    }
+    Rows& r = state();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (r.open) {
+        return;
+    }
+    r.open = true;
+    r.stdout_here = stdout_is_console();
+    r.width = width;
+    r.rows.clear();
+    r.drawn = 0;
+    r.line_open = false;
+    owner_ = true;
+}
+
+BoardRows::~BoardRows() {
+    if (!owner_) {
+        return;
+    }
+    Rows& r = state();
+    std::lock_guard<std::mutex> guard(r.lock);
+    // The rows stay on the screen as they were last drawn.
+    r.open = false;
+    r.rows.clear();
+    r.drawn = 0;
+}
+
+bool rows_open() {
+    Rows& r = state();
+    std::lock_guard<std::mutex> guard(r.lock);
+    return r.open;
+}
+
+bool show_row(const std::string& label, const std::string& text) {
+    Rows& r = state();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (!r.open) {
+        return false;
+    }
+    bool found = false;
+    for (auto& row : r.rows) {
+        if (row.first == label) {
+            row.second = text;
+            found = true;
+        }
+    }
+    if (!found) {
+        // In the order of the labels, whichever board starts first.
+        const auto at = std::find_if(r.rows.begin(), r.rows.end(),
+                                     [&](const auto& row) { return label < row.first; });
+        r.rows.emplace(at, label, text);
+    }
+    if (!r.line_open) {
+        draw(r);
+    }
+    return true;
+}
+
+namespace detail {
+
+bool write_above_rows(std::FILE* file, std::string_view piece) {
+    Rows& r = state();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (!r.open || (file == stdout && !r.stdout_here) || piece.empty()) {
+        return false;
+    }
+    if (!r.line_open && r.drawn > 0) {
+        write_stream(stderr, erase(r));
+        r.drawn = 0;
+    }
+    write_stream(file, piece);
+    r.line_open = piece.back() != '\n';
+    if (!r.line_open && !r.rows.empty()) {
+        draw(r);
+    }
+    return true;
+}
+
+}  // namespace detail
+
+}  // namespace qv20::out

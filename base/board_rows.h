@@ -1,0 +1,42 @@
+#pragma once
+
+// The boards' meter rows at the foot of a terminal: one row per board ("[1-1.2]  40%|####  |"),
+// all drawn by one writer under one lock, each redraw a single write. A line written to either
+// stream while the rows are up goes above them: the rows are taken away, the line written, and
+// the rows drawn again below it, so that text and rows never mix. When the rows close, each
+// keeps its last value on the screen and the text after them starts below.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace qv20::out {
+
+class BoardRows {
+  public:
+    // Opens the rows when standard error is a terminal that moves the cursor and neither
+    // stream goes to a sink; otherwise, or while other rows are open, opens nothing.
+    BoardRows();
+    ~BoardRows();
+    BoardRows(const BoardRows&) = delete;
+    BoardRows& operator=(const BoardRows&) = delete;
+
+  private:
+    bool owner_ = false;
+};
+
+// Shows `text` in the row of `label`, added below the others on its first call. False when no
+// rows are open: the caller draws its own way.
+bool show_row(const std::string& label, const std::string& text);
+bool rows_open();
+
+namespace detail {
+// The piece straight to the real stream, its failure remembered (output.cpp).
+void write_stream(std::FILE* file, std::string_view piece);
+// The piece above the rows; false when no rows are open or the stream is not their terminal.
+bool write_above_rows(std::FILE* file, std::string_view piece);
+// Whether a sink replaces the stream (output.cpp).
+bool has_sink(std::FILE* file);
+}  // namespace detail
+
+}  // namespace qv20::out

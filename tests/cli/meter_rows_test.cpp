@@ -1,0 +1,223 @@
+// The meters of boards served at once: labelled rows on a terminal, read back from the screen
+// that a pseudo-terminal (script(1)) shows; whole lines at a coarse step elsewhere; and one
+// board's meter exactly as it always was.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/cli/station_fixture.h"
+
+namespace {
+
+using qv20test::lines_of;
+using qv20test::SimResult;
+
+// The screen as a terminal shows the text: carriage return, line feed, ESC [ n A (up),
+// ESC [ J (clear below), ESC [ K (clear to the line's end); every line that ever scrolled is
+// kept, so the whole run reads from top to bottom.
+class Screen {
+  public:
+    explicit Screen(const std::string& text) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+                i = control(text, i + 2);
+            } else if (c == '\r') {
+                col_ = 0;
+            } else if (c == '\n') {
+                ++row_;
+            } else {
+                put(c);
+            }
+        }
+    }
+    // The lines without trailing blanks, the empty ones at the end left out.
+    std::vector<std::string> lines() const {
+        std::vector<std::string> shown;
+        for (std::string line : lines_) {
+            line.erase(line.find_last_not_of(' ') + 1);
+            shown.push_back(line);
+        }
+        while (!shown.empty() && shown.back().empty()) {
+            shown.pop_back();
+        }
+        return shown;
+    }
+
+  private:
+    std::size_t control(const std::string& text, std::size_t at) {
+        int n = 0;
+        bool digits = false;
+        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
+            n = n * 10 + (text[at++] - '0');
+            digits = true;
+        }
+        if (at >= text.size()) {
+            return at;
+        }
+        line();
+        switch (text[at]) {
+            case 'A':
+                row_ -= std::min(row_, static_cast<std::size_t>(digits ? n : 1));
+                break;
+            case 'J':
+                lines_[row_].resize(col_);
+                lines_.resize(row_ + 1);
+                break;
+            case 'K':
+                lines_[row_].resize(col_);
+                break;
+            default:
+                ADD_FAILURE() << "unexpected sequence ESC [" << text[at];
+        }
+        return at;
+    }
+    std::string& line() {
+        if (lines_.size() <= row_) {
+            lines_.resize(row_ + 1);
+        }
+        return lines_[row_];
+    }
+    void put(char c) {
+        std::string& l = line();
+        if (l.size() <= col_) {
+            l.resize(col_ + 1, ' ');
+        }
+        l[col_++] = c;
+    }
+
+    std::vector<std::string> lines_;
+    std::size_t row_ = 0;
+    std::size_t col_ = 0;
+};
+
+std::string eight_boards() {
+    std::string script = R"({"boards":[)";
+    for (int k = 0; k < 8; ++k) {
+        script +=
+            std::string(k == 0 ? "" : ",") +
+            R"({"mode":"firmware","progress_interval_ms":40,"progress":[0,10,20,25,40,50,60,75,80,90,100]})";
+    }
+    return script + "]}";
+}
+
+std::string board(int k) {
+    return "[1-" + std::to_string(k) + "]";
+}
+
+class MeterRows : public qv20test::StationFixture {
+  protected:
+    // wendrel with `args` on a terminal of 100 columns: what the terminal was sent.
+    SimResult on_terminal(const std::string& script, const std::string& args) {
+        return shell(script, "script -qec 'stty cols 100 rows 40; exec \"$W\" " + args +
+                                 "' /dev/null </dev/null");
+    }
+};
+
+TEST_F(MeterRows, EightBoardsOnATerminalEndWithOneLabelledRowEachBelowTheirLines) {
+    put("img.bin", 5000);
+    const SimResult r = on_terminal(eight_boards(), "--all -w DDR img.bin 100");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto screen = Screen(r.out).lines();
+    std::string shown;
+    for (const auto& line : screen) {
+        shown += line + "\n";
+    }
+    ASSERT_FALSE(screen.empty());
+    EXPECT_EQ(screen.front(), "DDR") << shown;
+    // Every board's verdict whole, then the eight rows at their last value, then the summary.
+    ASSERT_EQ(screen.size(), 1u + 8 + 8 + 8 + 1) << shown;
+    std::vector<std::string> verdicts(screen.begin() + 1, screen.begin() + 9);
+    std::sort(verdicts.begin(), verdicts.end());
+    // The rows in the order of their labels.
+    const std::vector<std::string> rows(screen.begin() + 9, screen.begin() + 17);
+    for (int k = 1; k <= 8; ++k) {
+        EXPECT_EQ(verdicts[k - 1], board(k) + " Test Pass") << shown;
+        EXPECT_EQ(rows[k - 1], board(k) + " 100%|##########|") << shown;
+        EXPECT_EQ(screen[16 + k], board(9 - k) + " pass") << shown;
+    }
+    EXPECT_EQ(screen.back(), "Successfully programmed 8 device(s)") << shown;
+}
+
+TEST_F(MeterRows, MessagesAndTraceLinesScrollAboveTheRowsWhole) {
+    put("img.bin", 5000);
+    const SimResult r = on_terminal(eight_boards(), "--all --trace -w DDR img.bin 100");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto screen = Screen(r.out).lines();
+    std::size_t rows = 0;
+    for (const auto& line : screen) {
+        const bool row = line.find("%|") != std::string::npos;
+        rows += row ? 1 : 0;
+        if (row) {
+            EXPECT_EQ(line.substr(line.find(']')), "] 100%|##########|") << line;
+        } else {
+            EXPECT_EQ(line.find('|'), std::string::npos) << line;
+        }
+        // A trace line is whole: it starts as one and names one transfer.
+        if (line.find(" ms ") != std::string::npos) {
+            EXPECT_EQ(line[0], '+') << line;
+        }
+    }
+    EXPECT_EQ(rows, 8u);
+}
+
+TEST_F(MeterRows, ElsewhereEachBoardWritesWholeLinesAtEachQuarter) {
+    put("img.bin", 5000);
+    const SimResult r = run(eight_boards(), {"--all", "-w", "DDR", "img.bin", "100"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find('\r'), std::string::npos);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+    for (int k = 1; k <= 8; ++k) {
+        std::vector<std::string> own;
+        for (const auto& line : lines_of(r.err)) {
+            if (line.rfind(board(k) + " ", 0) == 0) {
+                own.push_back(line);
+            }
+        }
+        EXPECT_EQ(own, (std::vector<std::string>{
+                           board(k) + "  25%|##        |", board(k) + "  50%|#####     |",
+                           board(k) + "  75%|#######   |", board(k) + " 100%|##########|"}))
+            << r.err;
+    }
+    EXPECT_EQ(lines_of(r.err).size(), 32u) << r.err;
+}
+
+// The redraw of one value, padded to one column short of the width.
+std::string redraw(const std::string& percent_and_bar, std::size_t width) {
+    std::string piece = "\r" + percent_and_bar;
+    piece.resize(width, ' ');
+    return piece;
+}
+
+TEST_F(MeterRows, OneBoardKeepsItsMeterByteForByte) {
+    put("img.bin", 5000);
+    const std::string one = R"({"boards":[{"mode":"firmware","progress":[0,50,100]}]})";
+    const SimResult piped = run(one, {"-w", "DDR", "img.bin", "100"});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.err, redraw("  0%|          |", 80) + redraw(" 50%|#####     |", 80) +
+                             redraw("100%|##########|", 80) + redraw("100%|##########|", 80) +
+                             "\n");
+    EXPECT_EQ(piped.out, "DDR\nTest Pass\nSuccessfully programmed 1 device(s)\n");
+
+    const SimResult tty = on_terminal(one, "-w DDR img.bin 100");
+    ASSERT_EQ(tty.status, 0) << tty.out;
+    // The terminal shows both streams; its line ends are CR LF.
+    EXPECT_NE(
+        tty.out.find(redraw("  0%|          |", 100) + redraw(" 50%|#####     |", 100) +
+                     redraw("100%|##########|", 100) + redraw("100%|##########|", 100) + "\r\n"),
+        std::string::npos)
+        << tty.out;
+
+    const SimResult lines = run(one, {"--progress", "lines", "-w", "DDR", "img.bin", "100"});
+    ASSERT_EQ(lines.status, 0) << lines.err;
+    EXPECT_EQ(lines.err, " 50%|#####     |\n100%|##########|\n");
+    const SimResult lines_tty = on_terminal(one, "--progress lines -w DDR img.bin 100");
+    EXPECT_EQ(Screen(lines_tty.out).lines(),
+              (std::vector<std::string>{"DDR", " 50%|#####     |", "100%|##########|", "Test Pass",
+                                        "Successfully programmed 1 device(s)"}));
+}
+
+}  // namespace
