@@ -44,7 +44,7 @@ struct ParseResult {
     std::string text;
 };
 
-// `words` are the argument words without the program name.
-ParseResult parse_command_line(const std::vector<std::string>& words);
+// `given` are the argument words without the program name.
+ParseResult parse_command_line(const std::vector<std::string>& given);
 
 }  // namespace qv20
