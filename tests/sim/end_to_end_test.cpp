@@ -194,6 +194,36 @@ TEST_F(Sim, BoardsArePluggedInAndPulledOutOnTheirScript) {
     EXPECT_EQ(events, (std::vector<std::string>{"plug_in", "pull_out", "leave", "plug_in"}));
 }
 
+// A station plugs boards in all day: device numbers go round the bus as the kernel's do and
+// come back, and a board plugged in after the round is listed at its number.
+TEST_F(Sim, DeviceNumbersGoRoundTheBusAndComeBack) {
+    constexpr int PLUG_INS = 140;
+    std::string plug;
+    for (int i = 0; i < PLUG_INS; ++i) {
+        plug +=
+            (i == 0 ? "" : ",") + std::string(R"({"at_ms":)") + std::to_string(10 + 20 * i) + "}";
+        if (i + 1 < PLUG_INS) {
+            plug += R"(,{"at_ms":)" + std::to_string(20 + 20 * i) + R"(,"out":true})";
+        }
+    }
+    const std::string client = CLIENT_PATH;
+    const SimResult r = run(R"({"boards":[{"plug":[)" + plug + "]}]}", {},
+                            {"/bin/sh", "-c", "sleep 3.2; \"" + client + "\" list"}, false);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<int> numbers;
+    for (const auto& rec : r.log) {
+        if (rec.value("kind", "") == "event" && rec.at("event") == "plug_in") {
+            numbers.push_back(rec.at("devnum"));
+        }
+    }
+    ASSERT_EQ(numbers.size(), static_cast<std::size_t>(PLUG_INS)) << r.err;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        // 2 to 127, one after the other; the one after 127 is 2 again.
+        EXPECT_EQ(numbers[i], 2 + static_cast<int>(i) % 126) << "plug-in " << i;
+    }
+    EXPECT_EQ(r.out, "1\n1-1 " + std::to_string(numbers.back()) + "\n") << r.err;
+}
+
 TEST_F(Sim, PlugEventsOutOfTurnAreRefused) {
     for (const std::string plug :
          {R"([{"at_ms":5},{"at_ms":9}])", R"([{"at_ms":9},{"at_ms":5,"out":true}])",

@@ -124,12 +124,61 @@ std::string Bus::add_usb_device(const std::string& port, int devnum,
 
 // A hub only has to be listed: libusb reads its descriptors from sysfs and never opens it.
 void Bus::plug_in_hub(const std::string& port) {
-    add_usb_device(port, next_devnum_++, hub_descriptors());
+    hub_devnums_.push_back(take_devnum());
+    add_usb_device(port, hub_devnums_.back(), hub_descriptors());
+}
+
+// A number is held by a device on the bus, and by the node of a departed one that a program
+// still has open: two handlers cannot serve one path.
+bool Bus::devnum_held(int devnum) const {
+    if (std::find(hub_devnums_.begin(), hub_devnums_.end(), devnum) != hub_devnums_.end()) {
+        return true;
+    }
+    for (const auto& slot : slots_) {
+        if (slot->node && slot->devnum == devnum) {
+            return true;
+        }
+        for (const auto& old : slot->old_nodes) {
+            if (old.devnum == devnum && old.node->has_clients()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Numbers are handed out as the kernel does: round the bus from the one after the last given,
+// skipping those held, so that a number comes back only after the others had their turn. libusb
+// keeps a device number in eight bits and tells devices apart by it.
+int Bus::take_devnum() {
+    for (int tried = FIRST_DEVNUM; tried <= LAST_DEVNUM; ++tried) {
+        const int devnum = next_devnum_;
+        next_devnum_ = devnum >= LAST_DEVNUM ? FIRST_DEVNUM : devnum + 1;
+        if (devnum_held(devnum)) {
+            continue;
+        }
+        const std::string path = dev_path(devnum);
+        for (auto& slot : slots_) {
+            auto& old = slot->old_nodes;
+            const auto stale = [&](const OldNode& n) { return n.devnum == devnum; };
+            if (std::any_of(old.begin(), old.end(), stale)) {
+                GError* error = nullptr;
+                if (!umockdev_testbed_detach_ioctl(testbed_, path.c_str(), &error)) {
+                    const std::string text = error != nullptr ? error->message : "unknown error";
+                    g_clear_error(&error);
+                    throw std::runtime_error("cannot free " + path + ": " + text);
+                }
+                old.erase(std::remove_if(old.begin(), old.end(), stale), old.end());
+            }
+        }
+        return devnum;
+    }
+    throw std::runtime_error("every device number of the bus is taken");
 }
 
 void Bus::plug_in(Slot& slot) {
     Board& board = *slot.board;
-    slot.devnum = next_devnum_++;
+    slot.devnum = take_devnum();
     const std::string node_path = dev_path(slot.devnum);
     slot.node =
         std::make_unique<UsbfsNode>(board, root_ + node_path, slot.counts, [this] { service(); });
@@ -164,7 +213,7 @@ void Bus::depart(Slot& slot) {
         slot.node->complete(done);
     }
     umockdev_testbed_remove_device(testbed_, slot.syspath.c_str());
-    slot.old_nodes.push_back(std::move(slot.node));
+    slot.old_nodes.push_back({slot.devnum, std::move(slot.node)});
     if (returns) {
         const uint32_t delay =
             slot.board->script().reenumerate_delay_ms.value_or(DEFAULT_REENUMERATE_DELAY_MS);
@@ -273,7 +322,7 @@ gboolean Bus::on_poll(gpointer self) {
             slot->node->check_clients();
         }
         for (auto& old : slot->old_nodes) {
-            old->check_clients();
+            old.node->check_clients();
         }
     }
     bus->service();

@@ -19,6 +19,10 @@ namespace qv20sim {
 // entry holds sim_lock() for all it does, as do start, finish and destruction.
 class Bus {
   public:
+    // The device numbers of bus 1 that devices get; 1 is the root hub's.
+    static constexpr int FIRST_DEVNUM = 2;
+    static constexpr int LAST_DEVNUM = 127;
+
     Bus(const Script& script, int board_count, EventLog& log);
     ~Bus();
     Bus(const Bus&) = delete;
@@ -30,10 +34,15 @@ class Bus {
     void finish();
 
   private:
+    struct OldNode {
+        int devnum = 0;
+        std::unique_ptr<UsbfsNode> node;
+    };
     struct Slot {
         std::unique_ptr<Board> board;
         std::unique_ptr<UsbfsNode> node;
-        std::vector<std::unique_ptr<UsbfsNode>> old_nodes;  // still answer ENODEV
+        // Nodes of earlier plug-ins and enumerations: they answer ENODEV while still open.
+        std::vector<OldNode> old_nodes;
         std::string syspath;
         int devnum = 0;
         IoctlCounts counts;
@@ -51,6 +60,8 @@ class Bus {
         Slot* slot;
     };
 
+    int take_devnum();
+    bool devnum_held(int devnum) const;
     void plug_in(Slot& slot);
     void plug_in_hub(const std::string& port);
     std::string sysfs_name(const std::string& port) const;
@@ -70,7 +81,8 @@ class Bus {
     std::string root_;
     std::vector<std::unique_ptr<Slot>> slots_;
     std::vector<std::string> hub_ports_;
-    int next_devnum_ = 2;
+    std::vector<int> hub_devnums_;
+    int next_devnum_ = FIRST_DEVNUM;
     guint reply_timer_ = 0;
     uint64_t reply_deadline_ = 0;
     guint poll_timer_ = 0;
