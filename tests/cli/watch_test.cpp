@@ -17,7 +17,7 @@ using qv20test::SimResult;
 
 class Watch : public qv20test::StationFixture {
   protected:
-    // wendrel --watch with `args` until the tally has counted `served` plug-ins (or ten
+    // wendrel --watch with `args` until the tally has counted `served` plug-ins (or twenty
     // seconds went by), then Ctrl+C; standard output on the result's out, error on err.
     SimResult watch(const std::string& script, const std::string& args, int served,
                     const char* stop_at = nullptr) {
@@ -27,7 +27,7 @@ class Watch : public qv20test::StationFixture {
                                  " >out.txt 2>err.txt & pid=$!\n"
                                  "i=0; until grep -q -- '" +
                                  until +
-                                 "' out.txt err.txt || [ $i -ge 200 ]; do sleep 0.05; "
+                                 "' out.txt err.txt || [ $i -ge 400 ]; do sleep 0.05; "
                                  "i=$((i+1)); done\n"
                                  "sleep 0.3; kill -INT $pid; wait $pid; status=$?\n"
                                  "cat out.txt; cat err.txt >&2; exit $status\n");
@@ -57,31 +57,54 @@ std::string last_tally(const std::string& out) {
     return last;
 }
 
+// A "plug" script: `count` plug-ins from `first_ms` on, one each `period_ms`, each pulled out
+// `on_ms` after it came but the last, which stays.
+std::string plug_ins(int first_ms, int period_ms, int on_ms, int count) {
+    std::string plug;
+    for (int i = 0; i < count; ++i) {
+        const int in = first_ms + i * period_ms;
+        plug += (i == 0 ? "" : ",") + std::string(R"({"at_ms":)") + std::to_string(in) + "}";
+        if (i + 1 < count) {
+            plug += R"(,{"at_ms":)" + std::to_string(in + on_ms) + R"(,"out":true})";
+        }
+    }
+    return "[" + plug + "]";
+}
+
 TEST_F(Watch, EachPlugInIsServedOnceWithItsVerdictReportLineAndTally) {
-    // 1-1 stays on the hub; 1-2 comes three times and its second command fails; 1-3 is pulled
-    // out in the middle of its run and comes back; 1-4 comes twice.
-    const std::string script = R"({"boards":[
-        {"mode":"firmware"},
-        {"mode":"firmware","command_ack_words":{"1":7},"plug":[{"at_ms":300},{"at_ms":1000,"out":true},{"at_ms":1300},{"at_ms":2000,"out":true},{"at_ms":2300}]},
-        {"mode":"firmware","progress_interval_ms":100,"progress":[0,10,20,30,40,50,60,70,80,90,100],"plug":[{"at_ms":500},{"at_ms":900,"out":true},{"at_ms":1600}]},
-        {"mode":"firmware","plug":[{"at_ms":700},{"at_ms":1400,"out":true},{"at_ms":1800}]}]})";
-    const SimResult r = watch(script, "-w SPI 100 --report log.jsonl", 8);
-    EXPECT_EQ(r.status, 1) << "nothing running at the stop, and two plug-ins failed\n" << r.err;
+    // 20 plug-ins on four ports. 1-1 stays on the hub; 1-2 comes seven times and its second and
+    // fifth commands fail; 1-3 is pulled out in the middle of its first run and comes three more
+    // times; 1-4 comes eight times.
+    const std::string script =
+        R"({"boards":[{"mode":"firmware"},)"
+        R"({"mode":"firmware","command_ack_words":{"1":7,"4":7},"plug":)" +
+        plug_ins(300, 1000, 700, 7) +
+        R"(},{"mode":"firmware","progress_interval_ms":100,"progress":[0,10,20,30,40,50,60,70,80,90,100],)"
+        R"("plug":[{"at_ms":500},{"at_ms":900,"out":true},{"at_ms":1600},{"at_ms":3300,"out":true},)"
+        R"({"at_ms":3600},{"at_ms":5300,"out":true},{"at_ms":5600}]},)"
+        R"({"mode":"firmware","plug":)" +
+        plug_ins(700, 1000, 700, 8) + "}]}";
+    const SimResult r = watch(script, "-w SPI 100 --report log.jsonl", 20);
+    EXPECT_EQ(r.status, 1) << "nothing running at the stop, and three plug-ins failed\n" << r.err;
     using V = std::vector<std::string>;
-    EXPECT_EQ(verdicts(r.out), (std::map<std::string, V>{{"1-1", V{"pass"}},
-                                                         {"1-2", V{"pass", "fail", "pass"}},
-                                                         {"1-3", V{"error", "pass"}},
-                                                         {"1-4", V{"pass", "pass"}}}))
+    EXPECT_EQ(verdicts(r.out),
+              (std::map<std::string, V>{
+                  {"1-1", V{"pass"}},
+                  {"1-2", V{"pass", "fail", "pass", "pass", "fail", "pass", "pass"}},
+                  {"1-3", V{"error", "pass", "pass", "pass"}},
+                  {"1-4", V(8, "pass")}}))
         << r.out;
-    EXPECT_EQ(last_tally(r.out), "served 8: 6 pass, 2 fail; 0 running") << r.out;
+    EXPECT_EQ(last_tally(r.out), "served 20: 17 pass, 3 fail; 0 running") << r.out;
     EXPECT_TRUE(qv20test::has_line(r.out, "[1-2] fail: Receive ACK error")) << r.out;
 
     std::map<std::string, std::vector<int>> plugs;
     for (const auto& line : qv20test::report_lines(path("log.jsonl"))) {
         plugs[line["board"]].push_back(line["plug"]);
     }
-    EXPECT_EQ(plugs, (std::map<std::string, std::vector<int>>{
-                         {"1-1", {1}}, {"1-2", {1, 2, 3}}, {"1-3", {1, 2}}, {"1-4", {1, 2}}}));
+    EXPECT_EQ(plugs, (std::map<std::string, std::vector<int>>{{"1-1", {1}},
+                                                              {"1-2", {1, 2, 3, 4, 5, 6, 7}},
+                                                              {"1-3", {1, 2, 3, 4}},
+                                                              {"1-4", {1, 2, 3, 4, 5, 6, 7, 8}}}));
     EXPECT_TRUE(r.of_kind("violation").empty());
 }
 
