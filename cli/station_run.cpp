@@ -82,13 +82,22 @@ void StationRun::perform(const std::string& operation_name,
     Operation operation{operation_name, arguments};
     const OperationStation station(*this, operation);
     // A conversion serves no board: its line has none. An operation that ended before any
-    // board leaves no line; its error is on standard error and in the status.
+    // board leaves no line; its error is on standard error and in the status. A plug-in always
+    // has its board's line, also when the board could not be opened or had left by then.
     const bool boardless = operation_name == "convert";
     try {
         action(station);
     } catch (...) {
+        const std::string message = error_text(std::current_exception());
         if (boardless) {
-            report(operation, nullptr, BoardOutcome::error, error_text(std::current_exception()));
+            report(operation, nullptr, BoardOutcome::error, message);
+        } else if (thread_plug != nullptr && operation.results == 0) {
+            BoardResult result;
+            result.board = thread_plug->port;
+            result.operation = operation_name;
+            result.outcome = BoardOutcome::error;
+            result.message = message;
+            report(operation, &result, result.outcome, message);
         }
         throw;
     }

@@ -108,6 +108,26 @@ TEST_F(Watch, EachPlugInIsServedOnceWithItsVerdictReportLineAndTally) {
     EXPECT_TRUE(r.of_kind("violation").empty());
 }
 
+TEST_F(Watch, APlugInWhoseBoardCannotBeOpenedHasItsErrorAndReportLine) {
+    const SimResult r = watch(R"({"boards":[{"mode":"firmware","busy":true},{"mode":"firmware"}]})",
+                              "-w SPI 100 --report log.jsonl", 2);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    using V = std::vector<std::string>;
+    EXPECT_EQ(verdicts(r.out), (std::map<std::string, V>{{"1-1", V{"error"}}, {"1-2", V{"pass"}}}))
+        << r.out;
+    std::map<std::string, std::string> results;
+    for (const auto& line : qv20test::report_lines(path("log.jsonl"))) {
+        results[line["board"]] = line["result"];
+        if (line["board"] == "1-1") {
+            EXPECT_EQ(line["plug"], 1);
+            EXPECT_NE(line["message"].get<std::string>().find("LIBUSB_ERROR_BUSY"),
+                      std::string::npos)
+                << line.dump();
+        }
+    }
+    EXPECT_EQ(results, (std::map<std::string, std::string>{{"1-1", "error"}, {"1-2", "pass"}}));
+}
+
 TEST_F(Watch, CtrlCWithNothingRunningEndsWithZeroWhenEveryPlugInPassed) {
     const SimResult r =
         watch(R"({"boards":[{"mode":"firmware"},{"mode":"firmware","plug":[{"at_ms":400}]}]})",
