@@ -1,14 +1,14 @@
 #include "cli/watch.h"
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
-#include <list>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/board_rows.h"
 #include "base/cancel.h"
@@ -47,17 +47,30 @@ void show_tally(Tally& tally) {
     }
 }
 
+// The bus is looked at on the calling thread; MOST_AT_ONCE workers, started once, serve the
+// plug-ins in the order they came. Workers that last keep their stacks and the allocator's
+// arenas: a new thread for each plug-in spread its allocations over further arenas, and the
+// resident size grew twice as much over a day of plug-ins.
 class Watch {
   public:
     Watch(StationRun& station, const std::function<void()>& actions)
-        : station_(station), actions_(actions) {}
-    ~Watch() { join(true); }
+        : station_(station), actions_(actions) {
+        try {
+            for (std::size_t i = 0; i < MOST_AT_ONCE; ++i) {
+                workers_.emplace_back([this] { work(); });
+            }
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+    ~Watch() { close(); }
     Watch(const Watch&) = delete;
     Watch& operator=(const Watch&) = delete;
 
     void look();
-    void start_waiting();
-    void join(bool all);
+    // Returns once the workers have ended the plug-ins they serve; they start no other.
+    void close();
     // The plug-ins still waiting for their turn at the stop.
     void not_started();
     bool any_failed() {
@@ -70,75 +83,78 @@ class Watch {
     }
 
   private:
-    struct Running {
-        std::thread thread;
-        std::string port;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-
-    void serve(PlugIn plug, std::atomic<bool>& done);
+    void work();
+    void serve(PlugIn plug);
+    // Waiting or being served; under lock_.
+    bool busy(const std::string& port) const;
 
     StationRun& station_;
     const std::function<void()>& actions_;
-    // The device number last seen at each port that holds a board.
+    // The device number last seen at each port that holds a board; the looking thread's own.
     std::map<std::string, int> seen_;
     std::map<std::string, int> plugs_;
+    std::mutex lock_;
+    std::condition_variable plug_came_;
     std::deque<PlugIn> waiting_;
-    std::list<Running> running_;
+    std::vector<std::string> serving_;
+    bool closing_ = false;
     Tally tally_;
+    std::vector<std::thread> workers_;
 };
 
-bool busy(const std::list<std::string>& ports, const std::string& port) {
-    for (const auto& p : ports) {
-        if (p == port) {
-            return true;
-        }
-    }
-    return false;
+bool Watch::busy(const std::string& port) const {
+    const auto is_port = [&](const auto& p) { return p == port; };
+    return std::any_of(serving_.begin(), serving_.end(), is_port) ||
+           std::any_of(waiting_.begin(), waiting_.end(),
+                       [&](const PlugIn& plug) { return plug.port == port; });
 }
 
 void Watch::look() {
-    std::list<std::string> served;
-    for (const auto& r : running_) {
-        served.push_back(r.port);
-    }
-    for (const auto& w : waiting_) {
-        served.push_back(w.port);
-    }
     std::map<std::string, int> now;
     for (const auto& board : boards_on_bus()) {
         now[board.path] = board.device;
     }
-    for (auto it = seen_.begin(); it != seen_.end();) {
-        // Pulled out; a board that leaves during its own run may come back as its writer.
-        it = now.count(it->first) == 0 && !busy(served, it->first) ? seen_.erase(it) : ++it;
-    }
-    for (const auto& [port, device] : now) {
-        const auto seen = seen_.find(port);
-        const bool fresh = seen == seen_.end() || seen->second != device;
-        seen_[port] = device;
-        if (fresh && !busy(served, port)) {
-            waiting_.push_back({port, ++plugs_[port], BoardOutcome::pass, {}});
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (auto it = seen_.begin(); it != seen_.end();) {
+            // Pulled out; a board that leaves during its own run may come back as its writer.
+            it = now.count(it->first) == 0 && !busy(it->first) ? seen_.erase(it) : ++it;
+        }
+        for (const auto& [port, device] : now) {
+            const auto seen = seen_.find(port);
+            const bool fresh = seen == seen_.end() || seen->second != device;
+            seen_[port] = device;
+            if (fresh && !busy(port)) {
+                waiting_.push_back({port, ++plugs_[port], BoardOutcome::pass, {}});
+            }
         }
     }
+    plug_came_.notify_all();
 }
 
-void Watch::start_waiting() {
-    while (!waiting_.empty() && running_.size() < MOST_AT_ONCE && !cancel_requested()) {
+void Watch::work() {
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+        plug_came_.wait(guard, [this] { return closing_ || !waiting_.empty(); });
+        if (closing_ || cancel_requested()) {
+            return;
+        }
         PlugIn plug = std::move(waiting_.front());
         waiting_.pop_front();
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        {
-            std::lock_guard<std::mutex> guard(tally_.lock);
-            ++tally_.running;
-        }
+        serving_.push_back(plug.port);
         const std::string port = plug.port;
-        running_.push_back(
-            {std::thread([this, plug, done]() mutable { serve(plug, *done); }), port, done});
+        guard.unlock();
+        serve(std::move(plug));
+        guard.lock();
+        serving_.erase(std::find(serving_.begin(), serving_.end(), port));
     }
 }
 
-void Watch::serve(PlugIn plug, std::atomic<bool>& done) {
+void Watch::serve(PlugIn plug) {
+    {
+        std::lock_guard<std::mutex> guard(tally_.lock);
+        ++tally_.running;
+    }
     {
         const out::ThreadLinePrefix prefix("[" + plug.port + "] ");
         try {
@@ -154,31 +170,31 @@ void Watch::serve(PlugIn plug, std::atomic<bool>& done) {
     if (plug.outcome != BoardOutcome::pass && !plug.message.empty()) {
         verdict += ": " + plug.message;
     }
-    {
-        std::lock_guard<std::mutex> guard(tally_.lock);
-        --tally_.running;
-        ++(plug.outcome == BoardOutcome::pass ? tally_.passed : tally_.failed);
-        if (cancel_requested()) {
-            tally_.stopped_one = true;
-        }
-        out::print(verdict);
-        show_tally(tally_);
+    std::lock_guard<std::mutex> guard(tally_.lock);
+    --tally_.running;
+    ++(plug.outcome == BoardOutcome::pass ? tally_.passed : tally_.failed);
+    if (cancel_requested()) {
+        tally_.stopped_one = true;
     }
-    done = true;
+    out::print(verdict);
+    show_tally(tally_);
 }
 
-void Watch::join(bool all) {
-    for (auto it = running_.begin(); it != running_.end();) {
-        if (all || *it->done) {
-            it->thread.join();
-            it = running_.erase(it);
-        } else {
-            ++it;
+void Watch::close() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        closing_ = true;
+    }
+    plug_came_.notify_all();
+    for (auto& worker : workers_) {
+        if (worker.joinable()) {
+            worker.join();
         }
     }
 }
 
 void Watch::not_started() {
+    std::lock_guard<std::mutex> guard(lock_);
     for (const auto& plug : waiting_) {
         out::print("[" + plug.port + "] " + outcome_name(BoardOutcome::not_started));
     }
@@ -193,11 +209,9 @@ void watch_boards(StationRun& station, const std::function<void()>& actions) {
     out::write_err("watching for boards (Ctrl+C to stop)\n");
     while (!cancel_requested()) {
         watch.look();
-        watch.start_waiting();
-        watch.join(false);
         wait_unless_cancelled(LOOK_EVERY);
     }
-    watch.join(true);
+    watch.close();
     watch.not_started();
     if (watch.stopped_one()) {
         throw ExitRequest(STATUS_INTERRUPTED);

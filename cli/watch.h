@@ -10,7 +10,7 @@
 namespace qv20 {
 
 // Looks at the bus five times a second and serves each plug-in with `actions` (the command
-// line's operations) on a thread of its own, at most 8 at a time, in `station`. A board is
+// line's operations) on one of 8 workers, so at most 8 at a time, in `station`. A board is
 // served once per plug-in: one that stays is not served again, nor one that comes back at its
 // port while its own run goes on (the writer's return); one pulled out and plugged in again is
 // a new plug-in. Each plug-in's end prints "[PATH] pass" or "[PATH] fail: TEXT" and the tally
