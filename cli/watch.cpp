@@ -152,8 +152,11 @@ void Watch::work() {
 
 void Watch::serve(PlugIn plug) {
     {
+        // On a terminal the tally's row counts the plug-in at once; elsewhere a tally line
+        // comes as each plug-in ends.
         std::lock_guard<std::mutex> guard(tally_.lock);
         ++tally_.running;
+        out::show_row(TALLY_ROW, tally_.text());
     }
     {
         const out::ThreadLinePrefix prefix("[" + plug.port + "] ");

@@ -164,6 +164,23 @@ TEST_F(MeterRows, MessagesAndTraceLinesScrollAboveTheRowsWhole) {
     EXPECT_EQ(rows, 8u);
 }
 
+TEST_F(MeterRows, UnderWatchTheTallyRowCountsABoardFromItsStart) {
+    // On a terminal until the plug-in has ended, then Ctrl+C.
+    const SimResult r = shell(
+        R"({"boards":[{"mode":"firmware","progress_interval_ms":100,"progress":[0,20,40,60,80,100]}]})",
+        "script -qec 'stty cols 100 rows 40; \"$W\" --watch -w SPI 100 & echo $! >pid; wait' "
+        "/dev/null </dev/null >screen.txt &\n"
+        "i=0; until grep -q 'served 1:' screen.txt || [ $i -ge 200 ]; do sleep 0.05; "
+        "i=$((i+1)); done\n"
+        "kill -INT $(cat pid); wait; cat screen.txt\n");
+    // Drawn while the board runs, before any plug-in has ended.
+    EXPECT_NE(r.out.find("served 0: 0 pass, 0 fail; 1 running"), std::string::npos) << r.out;
+    const auto screen = Screen(r.out).lines();
+    ASSERT_GE(screen.size(), 2u) << r.out;
+    EXPECT_EQ(screen[screen.size() - 2], "[1-1] 100%|##########|") << r.out;
+    EXPECT_EQ(screen.back(), "served 1: 1 pass, 0 fail; 0 running") << r.out;
+}
+
 TEST_F(MeterRows, ElsewhereEachBoardWritesWholeLinesAtEachQuarter) {
     put("img.bin", 5000);
     const SimResult r = run(eight_boards(), {"--all", "-w", "DDR", "img.bin", "100"});
