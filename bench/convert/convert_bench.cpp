@@ -1,5 +1,6 @@
 // Conversion of a 1,000,000-line parameter file against the least work that could do it
-// (one read, strtoul per line, one write), and the peak memory of each in a fresh process.
+// (one read, strtoul per line, one write that is on the disk before it is done, as ddr.bin's
+// is), and the peak memory of each in a fresh process.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -27,7 +28,8 @@ namespace fs = std::filesystem;
 constexpr int LINES = 1000000;
 constexpr const char* PARAMS = "params.txt";
 constexpr const char* LONG_LINE = "long_line.txt";
-constexpr std::size_t LONG_LINE_BYTES = std::size_t{256} << 20;
+// Just under the 64 MiB that the reader takes of a parameter text.
+constexpr std::size_t LONG_LINE_BYTES = std::size_t{60} << 20;
 
 void write_params() {
     std::mt19937 random(7);
@@ -44,7 +46,7 @@ void write_params() {
     std::fclose(f);
 }
 
-// One value of a quarter gigabyte: leading zeros and a final 1.
+// One value of 60 MiB: leading zeros and a final 1.
 void write_long_line() {
     std::string text(LONG_LINE_BYTES, '0');
     text.back() = '1';
@@ -72,6 +74,8 @@ void baseline(const char* path) {
     }
     std::FILE* out = std::fopen("baseline.bin", "wb");
     std::fwrite(words.data(), 1, words.size(), out);
+    std::fflush(out);
+    fsync(fileno(out));
     std::fclose(out);
 }
 
