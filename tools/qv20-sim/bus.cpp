@@ -164,9 +164,10 @@ int Bus::take_devnum() {
             if (std::any_of(old.begin(), old.end(), stale)) {
                 GError* error = nullptr;
                 if (!umockdev_testbed_detach_ioctl(testbed_, path.c_str(), &error)) {
-                    const std::string text = error != nullptr ? error->message : "unknown error";
+                    std::string text = "cannot free " + path + ": ";
+                    text += error != nullptr ? error->message : "unknown error";
                     g_clear_error(&error);
-                    throw std::runtime_error("cannot free " + path + ": " + text);
+                    throw std::runtime_error(text);
                 }
                 old.erase(std::remove_if(old.begin(), old.end(), stale), old.end());
             }
