@@ -50,7 +50,7 @@ void show_tally(Tally& tally) {
 // The bus is looked at on the calling thread; MOST_AT_ONCE workers, started once, serve the
 // plug-ins in the order they came. Workers that last keep their stacks and the allocator's
 // arenas: a new thread for each plug-in spread its allocations over further arenas, and the
-// resident size grew twice as much over a day of plug-ins.
+// resident size grew twice as much over 504 plug-ins.
 class Watch {
   public:
     Watch(StationRun& station, const std::function<void()>& actions)
@@ -114,6 +114,7 @@ void Watch::look() {
     for (const auto& board : boards_on_bus()) {
         now[board.path] = board.device;
     }
+    bool came = false;
     {
         std::lock_guard<std::mutex> guard(lock_);
         for (auto it = seen_.begin(); it != seen_.end();) {
@@ -126,10 +127,13 @@ void Watch::look() {
             seen_[port] = device;
             if (fresh && !busy(port)) {
                 waiting_.push_back({port, ++plugs_[port], BoardOutcome::pass, {}});
+                came = true;
             }
         }
     }
-    plug_came_.notify_all();
+    if (came) {
+        plug_came_.notify_all();
+    }
 }
 
 void Watch::work() {
