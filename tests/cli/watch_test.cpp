@@ -13,6 +13,7 @@
 namespace {
 
 using qv20test::lines_of;
+using qv20test::plug_ins;
 using qv20test::SimResult;
 
 class Watch : public qv20test::StationFixture {
@@ -55,20 +56,6 @@ std::string last_tally(const std::string& out) {
         }
     }
     return last;
-}
-
-// A "plug" script: `count` plug-ins from `first_ms` on, one each `period_ms`, each pulled out
-// `on_ms` after it came but the last, which stays.
-std::string plug_ins(int first_ms, int period_ms, int on_ms, int count) {
-    std::string plug;
-    for (int i = 0; i < count; ++i) {
-        const int in = first_ms + i * period_ms;
-        plug += (i == 0 ? "" : ",") + std::string(R"({"at_ms":)") + std::to_string(in) + "}";
-        if (i + 1 < count) {
-            plug += R"(,{"at_ms":)" + std::to_string(in + on_ms) + R"(,"out":true})";
-        }
-    }
-    return "[" + plug + "]";
 }
 
 TEST_F(Watch, EachPlugInIsServedOnceWithItsVerdictReportLineAndTally) {

@@ -198,17 +198,10 @@ TEST_F(Sim, BoardsArePluggedInAndPulledOutOnTheirScript) {
 // come back, and a board plugged in after the round is listed at its number.
 TEST_F(Sim, DeviceNumbersGoRoundTheBusAndComeBack) {
     constexpr int PLUG_INS = 140;
-    std::string plug;
-    for (int i = 0; i < PLUG_INS; ++i) {
-        plug +=
-            (i == 0 ? "" : ",") + std::string(R"({"at_ms":)") + std::to_string(10 + 20 * i) + "}";
-        if (i + 1 < PLUG_INS) {
-            plug += R"(,{"at_ms":)" + std::to_string(20 + 20 * i) + R"(,"out":true})";
-        }
-    }
     const std::string client = CLIENT_PATH;
-    const SimResult r = run(R"({"boards":[{"plug":[)" + plug + "]}]}", {},
-                            {"/bin/sh", "-c", "sleep 3.2; \"" + client + "\" list"}, false);
+    const SimResult r =
+        run(R"({"boards":[{"plug":)" + qv20test::plug_ins(10, 20, 10, PLUG_INS) + "}]}", {},
+            {"/bin/sh", "-c", "sleep 3.2; \"" + client + "\" list"}, false);
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<int> numbers;
     for (const auto& rec : r.log) {

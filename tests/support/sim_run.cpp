@@ -13,6 +13,18 @@ std::string self_path() {
     return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
 }
 
+std::string plug_ins(int first_ms, int period_ms, int on_ms, int count) {
+    std::string plug;
+    for (int i = 0; i < count; ++i) {
+        const int in = first_ms + i * period_ms;
+        plug += (i == 0 ? "" : ",") + std::string(R"({"at_ms":)") + std::to_string(in) + "}";
+        if (i + 1 < count) {
+            plug += R"(,{"at_ms":)" + std::to_string(in + on_ms) + R"(,"out":true})";
+        }
+    }
+    return "[" + plug + "]";
+}
+
 std::string hex(const std::vector<uint8_t>& bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string text;

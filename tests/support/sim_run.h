@@ -41,4 +41,8 @@ std::string self_path();
 std::string hex(const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> pattern_bytes(std::size_t size, uint8_t seed = 1);
 
+// A board's "plug" array: `count` plug-ins from `first_ms` on, one each `period_ms`, each
+// pulled out `on_ms` after it came but the last, which stays.
+std::string plug_ins(int first_ms, int period_ms, int on_ms, int count);
+
 }  // namespace qv20test
