@@ -44,6 +44,12 @@ expect_same() {
 
 W=$(mktemp -d /tmp/qv20-safe-files-XXXXXX)
 chmod 755 "$W"
+# The other users run the programs from here: the build tree may lie in a folder that only
+# root can enter (a clone in a directory of mktemp -d's, say).
+mkdir -m 755 "$W/bin"
+cp "$WENDREL" "$YIELD" "$W/bin/"
+WENDREL="$W/bin/$(basename "$WENDREL")"
+YIELD="$W/bin/$(basename "$YIELD")"
 # What the users' commands print, where each of them may write it.
 R="$W/res"
 mkdir -m 1777 "$R"
