@@ -12,6 +12,11 @@
 #include "base/file_name.h"
 
 namespace qv20 {
+
+// The console handler's list of temporary files (base/file_io_reparse_win32.cpp).
+int guard_temp_file(const std::wstring& name);
+void let_go_temp_file(int slot);
+
 namespace {
 
 constexpr auto RENAME_PATIENCE = std::chrono::milliseconds(1000);
@@ -215,6 +220,7 @@ void rename_over(const std::string& temp_path, const std::string& path) {
 FileReplacement::FileReplacement(const std::string& path, LinkUse /*links*/)
     : path_(path), target_(path), file_(0), guard_slot_(-1) {
     file_ = reinterpret_cast<intptr_t>(create_temp(path, temp_path_));
+    guard_slot_ = guard_temp_file(system_name(temp_path_));
 }
 
 FileReplacement::~FileReplacement() {
@@ -225,6 +231,7 @@ FileReplacement::~FileReplacement() {
     if (!temp_path_.empty()) {
         DeleteFileW(system_name(temp_path_).c_str());
     }
+    let_go_temp_file(guard_slot_);
 }
 
 void FileReplacement::write(const void* data, std::size_t size) {
@@ -243,6 +250,8 @@ void FileReplacement::commit() {
     }
     rename_over(temp_path_, path_);
     temp_path_.clear();
+    let_go_temp_file(guard_slot_);
+    guard_slot_ = -1;
 }
 
 }  // namespace qv20
