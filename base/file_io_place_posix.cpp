@@ -59,6 +59,8 @@ struct Walk {
     std::deque<std::string> parts;
     // The user's own text up to the current part, while no link was followed.
     std::string named;
+    // The last link's target as shown.
+    std::string last_target;
     int links = 0;
 
     Walk(const std::string& name, const std::string& what) : path(name), step(what) {
@@ -102,8 +104,15 @@ struct Walk {
         if (target.empty()) {
             raise_errno(ENOENT, step, path);
         }
+        // The target as the user would name it: a relative link is relative to its folder.
+        const std::string link_text = links == 1 ? named : last_target;
+        const auto slash = link_text.rfind('/');
+        const std::string shown_target = target.front() == '/' || slash == std::string::npos
+                                             ? target
+                                             : link_text.substr(0, slash + 1) + target;
+        last_target = shown_target;
         if (names_the_file) {
-            place.reached_by = target;
+            place.reached_by = shown_target;
         }
         if (target.front() == '/') {
             place.set_folder(::open("/", FOLDER_FLAGS), step, path);
@@ -136,10 +145,10 @@ struct Walk {
     const std::error_code code{S_ISDIR(mode) ? EISDIR : EINVAL, std::generic_category()};
     const std::string reached = shown_text(place.reached_by);
     if (sentence) {
-        throw FileError::sentence(
-            code, step, path,
-            shown_text(path) + " is " + (reached.empty() ? "" : "a link to " + reached + ", ") +
-                kind + ", not a regular file");
+        throw FileError::sentence(code, step, path,
+                                  shown_text(path) + " is " +
+                                      (reached.empty() ? "" : "a link to " + reached + ", ") +
+                                      kind + ", not a regular file");
     }
     throw FileError(code, step, path,
                     reached.empty() ? kind + ", not a regular file"
@@ -283,15 +292,16 @@ intptr_t open_appending(const std::string& path, const std::string& step) {
     const detail::Place place = detail::place_of(path, LinkUse::FOLLOW, step);
     struct stat info {};
     if (::fstatat(place.folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        detail::require_writable(place, info, path, step, true);
+        detail::require_writable(place, info, path, step, false);
     }
     int fd = open_entry(place, O_RDWR);
     if (fd < 0 && errno == EACCES) {
         fd = open_entry(place, O_WRONLY);
     }
     if (fd < 0 && errno == ELOOP) {
-        throw FileError::sentence({ELOOP, std::generic_category()}, step, path,
-                                  shown_text(path) + " became a link while it was opened; not followed");
+        throw FileError::sentence(
+            {ELOOP, std::generic_category()}, step, path,
+            shown_text(path) + " became a link while it was opened; not followed");
     }
     if (fd < 0) {
         throw FileError({errno, std::generic_category()}, step, path);
@@ -300,7 +310,7 @@ intptr_t open_appending(const std::string& path, const std::string& step) {
         if (::fstat(fd, &info) != 0) {
             throw FileError({errno, std::generic_category()}, step, path);
         }
-        detail::require_writable(place, info, path, step, true);
+        detail::require_writable(place, info, path, step, false);
     } catch (...) {
         ::close(fd);
         throw;

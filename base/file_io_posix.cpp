@@ -213,8 +213,7 @@ void keep_mode(int fd, const struct stat& old, const std::string& shown) {
 // Only a regular file is replaced: a device would become a file holding the bytes (/dev/null
 // for every other program), and a FIFO, a socket or a directory would be lost. A link is one
 // only when the name itself is replaced. The old entry, or a zero mode when there is none.
-struct stat replaceable_entry(const detail::Place& place, const std::string& path,
-                              LinkUse links) {
+struct stat replaceable_entry(const detail::Place& place, const std::string& path, LinkUse links) {
     struct stat info {};
     if (::fstatat(place.folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         return {};
@@ -262,7 +261,7 @@ void remove_temporary_files() noexcept {
 
 FileReplacement::FileReplacement(const std::string& path, LinkUse links)
     : path_(path), file_(-1), guard_slot_(-1) {
-    detail::Place place = detail::place_of(path, links, "cannot replace");
+    detail::Place place = detail::place_of(path, links, "cannot write");
     const struct stat old = replaceable_entry(place, path, links);
     target_ = place.name;
     folder_ = place.release();

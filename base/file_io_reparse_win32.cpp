@@ -59,8 +59,7 @@ void check_opened(HANDLE file, const std::string& step, const std::string& path)
         CloseHandle(file);
         refuse_reparse_point(step, path, path);
     }
-    if (GetFileType(file) != FILE_TYPE_DISK ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (GetFileType(file) != FILE_TYPE_DISK || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         CloseHandle(file);
         throw FileError::sentence({EINVAL, std::generic_category()}, step, path,
                                   shown_text(path) + " is not a regular file");
@@ -83,9 +82,9 @@ intptr_t open_appending(const std::string& path, const std::string& step) {
     if (is_reparse_point(name)) {
         refuse_reparse_point(step, path, path);
     }
-    HANDLE file = CreateFileW(name.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE file =
+        CreateFileW(name.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         throw FileError(last_error(), step, path);
     }

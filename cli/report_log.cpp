@@ -95,7 +95,9 @@ void close_file(intptr_t fd) {
 }  // namespace
 
 ReportLog::ReportLog(const std::string& path, std::string kind)
-    : path_(path), kind_(std::move(kind)), file_(open_appending(path, "cannot open the " + kind_)) {}
+    : path_(path),
+      kind_(std::move(kind)),
+      file_(open_appending(path, "cannot open the " + kind_)) {}
 
 ReportLog::~ReportLog() {
     close_file(file_);

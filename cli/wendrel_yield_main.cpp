@@ -104,8 +104,8 @@ std::string runs(long count) {
 bool warn(const RunChooser& chooser) {
     bool missing = false;
     for (const auto& board : chooser.unmatched_boards()) {
-        qv20::out::write_err(
-            "--board " + qv20::shown_text(board) + ": no SDH or SPI run of this board\n");
+        qv20::out::write_err("--board " + qv20::shown_text(board) +
+                             ": no SDH or SPI run of this board\n");
         missing = true;
     }
     const long unnamed = chooser.runs_without_serial_or_label();

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -63,8 +63,8 @@ void extract_images(const UnpackImage& pack, const std::string& dir) {
     try {
         folder.emplace(dir);
     } catch (const FileError& error) {
-        throw ExitRequest("Create directory " + shown_text(dir) + " failed: " +
-                          (error.is_sentence() ? error.what() : error.reason()));
+        throw ExitRequest("Create directory " + shown_text(dir) +
+                          " failed: " + (error.is_sentence() ? error.what() : error.reason()));
     }
     for (uint32_t i = 0; i < pack.img_in_file_count(); ++i) {
         const std::string name = image_file_name(i);

@@ -85,8 +85,8 @@ bool LineSource::fill() {
     read_ += got > 0 ? static_cast<uint64_t>(got) : 0;
     if (read_ > bound_) {
         // What gzip gives counts: a small file of many members can give without end.
-        error_ = "longer than " + size_text(bound_) + ", more than " +
-                 input::RESULTS_LOG.what + " can be";
+        error_ = "longer than " + size_text(bound_) + ", more than " + input::RESULTS_LOG.what +
+                 " can be";
         end_ = true;
         buffer_.resize(kept);
         return false;
