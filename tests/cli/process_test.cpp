@@ -238,11 +238,11 @@ TEST_F(WendrelProcess, CtrlCWhileAnOpenWaitsIsAStop) {
     EXPECT_EQ(report.status, 1);
     EXPECT_EQ(report.err, "cannot open the report 'fifo': a FIFO, not a regular file\n");
     write_file(dir_ + "/ddr.bin", "old");
-    const ProcessResult r = run_process(
-        {"/bin/sh", "-c",
-         std::string("'") + WENDREL_PATH +
-             "' -c fifo & pid=$!; sleep 0.3; kill -INT $pid; wait $pid"},
-        dir_);
+    const ProcessResult r =
+        run_process({"/bin/sh", "-c",
+                     std::string("'") + WENDREL_PATH +
+                         "' -c fifo & pid=$!; sleep 0.3; kill -INT $pid; wait $pid"},
+                    dir_);
     EXPECT_EQ(r.status, 130) << r.err;
     EXPECT_EQ(r.err, "Interrupted\n");
     EXPECT_EQ(r.out, "");
