@@ -20,8 +20,8 @@ FileError::FileError(std::error_code code, std::string step, std::string path, s
 
 FileError FileError::sentence(std::error_code code, std::string step, std::string path,
                               std::string text) {
-    FileError error(code, std::move(step), std::move(path), text);
-    error.text_ = shown_lines(text);
+    FileError error(code, std::move(step), std::move(path), std::move(text));
+    error.text_ = shown_lines(error.reason_);
     error.is_sentence_ = true;
     return error;
 }
