@@ -311,6 +311,14 @@ intptr_t open_appending(const std::string& path, const std::string& step) {
             throw FileError({errno, std::generic_category()}, step, path);
         }
         detail::require_writable(place, info, path, step, false);
+        // Appended to, another name of the file (a hard link another user made to a file of
+        // the opener's, where fs.protected_hardlinks is 0) would take the bytes along.
+        if (detail::shared_folder(place.folder_info) && info.st_nlink > 1) {
+            throw FileError::sentence({EACCES, std::generic_category()}, step, path,
+                                      shown_text(path) +
+                                          " has other names (hard links) in a shared folder; "
+                                          "not written");
+        }
     } catch (...) {
         ::close(fd);
         throw;

@@ -86,6 +86,7 @@ enum class Entry {
     FOLDER_LINK_OF_OTHER,
     FOLDER_LINK_OF_FOLDER_OWNER,
     LINK_OF_OTHER_IN_A_PRIVATE_FOLDER,
+    HARD_LINK_TO_A_FILE_OF_SELF,
 };
 
 struct Case {
@@ -163,6 +164,9 @@ class OpenRuleTable : public OpenRule, public ::testing::WithParamInterface<Case
             case Entry::FOLDER_LINK_OF_FOLDER_OWNER:
                 link(at("private"), "shared/d", FOLDER_OWNER);
                 break;
+            case Entry::HARD_LINK_TO_A_FILE_OF_SELF:
+                fs::create_hard_link(at("private/target"), at("shared/x"));
+                break;
             case Entry::LINK_OF_OTHER_IN_A_PRIVATE_FOLDER:
                 ASSERT_EQ(::chown(at("private").c_str(), OTHER, 0), 0);
                 link(at("private/target"), "private/x", OTHER);
@@ -208,6 +212,9 @@ TEST_P(OpenRuleTable, Appending) {
 
 TEST_P(OpenRuleTable, Replacing) {
     const Case c = GetParam();
+    if (c.entry == Entry::HARD_LINK_TO_A_FILE_OF_SELF) {
+        GTEST_SKIP() << "a replacement renames over the name: the other name keeps the old file";
+    }
     plant(c.entry);
     const std::string error = refusal_of([&] { replace_file(at(c.opened), "new\n", 4); });
     expect(c, error, "new\n");
@@ -236,6 +243,8 @@ const Case CASES[] = {
     {"folder_owners_folder_link", Entry::FOLDER_LINK_OF_FOLDER_OWNER, "shared/d/target", "",
      "private/target"},
     {"missing_folder", Entry::NONE, "shared/none/x", "No such file or directory", ""},
+    {"hard_link", Entry::HARD_LINK_TO_A_FILE_OF_SELF, "shared/x",
+     "x has other names (hard links) in a shared folder; not written", ""},
     {"other_users_link_outside_a_shared_folder", Entry::LINK_OF_OTHER_IN_A_PRIVATE_FOLDER,
      "private/x", "", "private/target"},
 };
