@@ -212,11 +212,15 @@ TEST_P(OpenRuleTable, Appending) {
 
 TEST_P(OpenRuleTable, Replacing) {
     const Case c = GetParam();
-    if (c.entry == Entry::HARD_LINK_TO_A_FILE_OF_SELF) {
-        GTEST_SKIP() << "a replacement renames over the name: the other name keeps the old file";
-    }
     plant(c.entry);
     const std::string error = refusal_of([&] { replace_file(at(c.opened), "new\n", 4); });
+    if (c.entry == Entry::HARD_LINK_TO_A_FILE_OF_SELF) {
+        // A replacement renames over the name: the other name keeps the old file.
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(content(at("shared/x")), "new\n");
+        EXPECT_EQ(content(at("private/target")), "kept\n");
+        return;
+    }
     expect(c, error, "new\n");
 }
 
