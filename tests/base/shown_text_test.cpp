@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "base/output.h"
+
 namespace qv20 {
 namespace {
 
@@ -43,6 +45,19 @@ TEST(ShownText, EscapesWhatATerminalWouldObey) {
         EXPECT_EQ(shown_lines(c.text), c.as_lines);
     }
     EXPECT_EQ(shown_text(std::string("a\0b", 3)), "a\\x00b");
+}
+
+// Every message goes through out::print, to the terminal and to the windows' pane alike: a
+// name in it is shown escaped, and the message stays one line.
+TEST(ShownText, PrintedMessagesShowTheirNamesEscaped) {
+    std::string printed;
+    out::set_stdout_sink([&](std::string_view piece) { printed += piece; });
+    out::print("Open x\x1b]0;TITLE\a\ny.jsonl failed");
+    out::print("board", std::string("1-1\xe2\x80\xae"), 7);
+    out::set_stdout_sink({});
+    EXPECT_EQ(printed,
+              "Open x\\x1B]0;TITLE\\x07\\x0Ay.jsonl failed\n"
+              "board 1-1\\xE2\\x80\\xAE 7\n");
 }
 
 }  // namespace
