@@ -8,6 +8,7 @@
 #include <random>
 #include <system_error>
 
+#include "base/cancel.h"
 #include "base/file_io.h"
 #include "base/file_name.h"
 
@@ -120,6 +121,7 @@ void read_file_pieces(const std::string& path, const InputKind& kind, const Piec
             throw too_long(path, kind);
         }
         take(chunk, got);
+        throw_if_cancelled();
     }
 }
 
