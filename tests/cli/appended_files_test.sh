@@ -164,13 +164,18 @@ expect_in out "Interrupted"
 [ "$(cat ddr.bin)" = old ] || fail "ddr.bin was replaced"
 [ -z "$(ls | grep tmp)" ] || fail "a temporary file was left: $(ls)"
 kill $writer 2>/dev/null
-case_name=ctrl_c_yield_reading
-sleep 4 | "$YIELD" - >out 2>&1 &
-pid=$!
-sleep 0.5
-kill -INT $pid
-wait $pid
-expect_status 130 $?
-expect_in out "Interrupted"
+# name           program  what it reads: a FIFO that no one writes
+for row in "ctrl_c_yield $YIELD" "ctrl_c_pack $PACK"; do
+    set -- $row
+    case_name=$1
+    rm -f idle.fifo && mkfifo idle.fifo
+    "$2" idle.fifo >out 2>&1 &
+    pid=$!
+    sleep 0.5
+    kill -INT $pid
+    wait $pid
+    expect_status 130 $?
+    expect_in out "Interrupted"
+done
 
 finish
