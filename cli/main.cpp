@@ -2,12 +2,12 @@
 #include <vector>
 
 #include "base/exit_status.h"
+#include "base/interrupt.h"
 #include "base/output.h"
 #include "base/program.h"
 #include "base/utf8_args.h"
 #include "cli/command_line.h"
 #include "cli/dispatch.h"
-#include "cli/interrupt.h"
 
 namespace {
 

@@ -10,12 +10,13 @@
 
 #include "base/exit_request.h"
 #include "base/exit_status.h"
+#include "base/interrupt.h"
 #include "base/output.h"
+#include "base/shown_text.h"
 #include "base/utf8_args.h"
 #include "yield/report_reader.h"
 #include "yield/report_time.h"
 #include "yield/run_choice.h"
-#include "yield/shown_text.h"
 #include "yield/yield_fails.h"
 #include "yield/yield_rank.h"
 #include "yield/yield_table.h"
@@ -49,14 +50,14 @@ bool write_png(const std::vector<YieldMap>& maps, const std::string& path) {
     if (files.size() > 1) {
         std::string text = "The maps do not fit in one picture; a file for each:\n";
         for (const auto& file : files) {
-            text += "  " + file + "\n";
+            text += "  " + qv20::shown_text(file) + "\n";
         }
-        qv20::out::write_out(shown_text(text));
+        qv20::out::write_out(text);
     }
     if (written) {
         return true;
     }
-    qv20::out::write_err(error + "\n");
+    qv20::out::write_err(qv20::shown_text(error) + "\n");
     return false;
 #else
     // Refused with the command line already.
@@ -103,8 +104,8 @@ std::string runs(long count) {
 bool warn(const RunChooser& chooser) {
     bool missing = false;
     for (const auto& board : chooser.unmatched_boards()) {
-        qv20::out::write_err(
-            shown_text("--board " + board + ": no SDH or SPI run of this board\n"));
+        qv20::out::write_err("--board " + qv20::shown_text(board) +
+                             ": no SDH or SPI run of this board\n");
         missing = true;
     }
     const long unnamed = chooser.runs_without_serial_or_label();
@@ -131,13 +132,13 @@ bool print(const Arguments& args, const std::vector<YieldMap>& maps) {
             qv20::out::write_err("--fails " + args.fails + ": no map has this cell\n");
             return false;
         }
-        qv20::out::write_out(shown_text(text));
+        qv20::out::write_out(qv20::shown_lines(text));
     } else if (args.format == "csv") {
-        qv20::out::write_out(shown_text(yield_csv(maps)));
+        qv20::out::write_out(qv20::shown_lines(yield_csv(maps)));
     } else if (args.format == "json") {
         qv20::out::write_out(yield_json_lines(maps));
     } else {
-        qv20::out::write_out(shown_text(args.rank ? rank_text(maps) : yield_text(maps)));
+        qv20::out::write_out(qv20::shown_lines(args.rank ? rank_text(maps) : yield_text(maps)));
     }
     return true;
 }
@@ -149,7 +150,7 @@ int summarise(const Arguments& args, RunChooser& chooser) {
         const ReadCount count = read_report(
             report, chooser,
             [](const std::string& complaint) {
-                qv20::out::write_err(shown_text(complaint) + "\n");
+                qv20::out::write_err(qv20::shown_text(complaint) + "\n");
             },
             &seen);
         total.skipped_lines += count.skipped_lines;
@@ -239,6 +240,7 @@ int run(int argc, char** argv) {
         const int status = app.exit(error);
         return status == 0 ? qv20::STATUS_OK : qv20::STATUS_USAGE;
     }
+    qv20::install_ending_interrupt();
     RunChooser chooser(std::move(filter));
     int status = qv20::STATUS_OK;
     const int stopped = qv20::exit_status_of([&] { status = summarise(args, chooser); });

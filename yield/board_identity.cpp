@@ -1,5 +1,7 @@
 #include "yield/board_identity.h"
 
+#include "base/shown_text.h"
+
 namespace qv20::yield {
 namespace {
 
@@ -18,20 +20,20 @@ std::string key_of(char kind, std::initializer_list<const std::string*> parts) {
 
 BoardIdentity identity_of(const ReportRun& run, bool by_port) {
     if (by_port) {
-        return {TellApart::PORT, key_of('P', {&run.board}), run.board};
+        return {TellApart::PORT, key_of('P', {&run.board}), shown_text(run.board)};
     }
     if (!run.serial.empty()) {
-        return {TellApart::SERIAL, key_of('S', {&run.serial}), run.serial};
+        return {TellApart::SERIAL, key_of('S', {&run.serial}), shown_text(run.serial)};
     }
     if (!run.label.empty()) {
         return {TellApart::LABEL_AND_PORT, key_of('L', {&run.label, &run.host, &run.board}),
-                run.label + " " + run.board};
+                shown_text(run.label) + " " + shown_text(run.board)};
     }
     if (!run.session.empty()) {
         return {TellApart::PORT_IN_SESSION, key_of('J', {&run.session, &run.host, &run.board}),
-                run.board};
+                shown_text(run.board)};
     }
-    return {TellApart::PORT, key_of('P', {&run.board}), run.board};
+    return {TellApart::PORT, key_of('P', {&run.board}), shown_text(run.board)};
 }
 
 const char* tell_apart_text(TellApart by) {

@@ -47,7 +47,9 @@ ReadCount read_report(const std::string& path, RunChooser& chooser, const Compla
             break;
         }
         LineReading reading = read_report_line(line);
-        if (reading.kind != LineReading::Kind::OTHER && !lines.insert(line)) {
+        // Only runs are kept in the set: a broken line is told every time, so that a stream of
+        // distinct broken lines (seq 1 100000000) costs no memory.
+        if (reading.kind == LineReading::Kind::RUN && !lines.insert(line)) {
             ++count.repeated_lines;
             continue;
         }

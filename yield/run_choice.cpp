@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/shown_text.h"
+
 namespace qv20::yield {
 namespace {
 
@@ -18,9 +20,9 @@ void name_apart(std::vector<YieldBoard>& boards, const std::vector<std::string>&
             continue;
         }
         if (!sessions[b].empty()) {
-            boards[b].name += " (session " + sessions[b] + ")";
+            boards[b].name += " (session " + shown_text(sessions[b]) + ")";
         } else if (!hosts[b].empty()) {
-            boards[b].name += " (host " + hosts[b] + ")";
+            boards[b].name += " (host " + shown_text(hosts[b]) + ")";
         }
     }
 }

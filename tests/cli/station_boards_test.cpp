@@ -214,9 +214,12 @@ TEST_F(StationBoards, TimeoutBoundsEachBoardsWholeRun) {
 }
 
 // A report that cannot be written hides nothing: every board's line and the summary, then the
-// report's error, status 1.
+// report's error, status 1. (A report at the file size limit makes every append fail; the
+// report is a regular file, as only one is appended to. The printed text is far shorter.)
 TEST_F(StationBoards, AReportWriteThatFailsComesAfterEveryLine) {
-    const SimResult r = run(boards(3), {"--all", "-w", "SPI", "100", "--report", "/dev/full"});
+    put("r.jsonl", 32768);
+    const SimResult r = shell(
+        boards(3), "trap '' XFSZ; ulimit -f 64; exec \"$W\" --all -w SPI 100 --report r.jsonl");
     EXPECT_EQ(r.status, 1);
     for (const char* line :
          {"[1-1] pass", "[1-2] pass", "[1-3] pass", "Successfully programmed 3 device(s)"}) {
@@ -224,7 +227,7 @@ TEST_F(StationBoards, AReportWriteThatFailsComesAfterEveryLine) {
     }
     const auto err = lines_of(r.err);
     ASSERT_FALSE(err.empty());
-    EXPECT_EQ(err.back(), "cannot write the report '/dev/full': No space left on device");
+    EXPECT_EQ(err.back(), "cannot write the report 'r.jsonl': File too large");
 }
 
 // More boards than threads: one line says how many wait; a stop while they wait leaves them
