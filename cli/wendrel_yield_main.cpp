@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/exit_request.h"
 #include "base/exit_status.h"
+#include "base/file_name.h"
 #include "base/output.h"
 #include "base/utf8_args.h"
+#include "yield/picture_layout.h"
 #include "yield/report_reader.h"
 #include "yield/report_time.h"
 #include "yield/run_choice.h"
@@ -32,13 +36,32 @@ struct Arguments {
     std::vector<std::string> reports;
     std::string operation;
     std::string since;
+    std::string until;
     std::vector<std::string> boards;
     std::string png;
     bool by_port = false;
+    bool retest = false;
     bool rank = false;
     std::string format = "text";
     std::string fails;
 };
+
+#ifdef QV20_YIELD_PNG
+// The pieces of an earlier picture past the `written` files (map-2.png after a picture that
+// now fits map.png), named on standard error: they are no part of this picture, and another
+// program's file of that name is not removed on a guess.
+void name_old_pieces(const std::string& path, std::size_t written) {
+    for (std::size_t count = written + 1;; ++count) {
+        const std::string piece = numbered_files(path, count).back();
+        std::error_code ignored;
+        if (!std::filesystem::exists(qv20::path_from_utf8(piece), ignored)) {
+            return;
+        }
+        qv20::out::write_err(
+            shown_text(piece + ": left from an earlier picture; no part of this one\n"));
+    }
+}
+#endif
 
 // The picture, or false with the reason told.
 bool write_png(const std::vector<YieldMap>& maps, const std::string& path) {
@@ -54,6 +77,7 @@ bool write_png(const std::vector<YieldMap>& maps, const std::string& path) {
         qv20::out::write_out(shown_text(text));
     }
     if (written) {
+        name_old_pieces(path, std::max<std::size_t>(files.size(), 1));
         return true;
     }
     qv20::out::write_err(error + "\n");
@@ -66,18 +90,40 @@ bool write_png(const std::vector<YieldMap>& maps, const std::string& path) {
 #endif
 }
 
+// --rank, --fails and --format csv|json each print instead of the maps: one at a time.
+void refuse_together(const Arguments& args) {
+    std::vector<std::string> modes;
+    if (args.rank) {
+        modes.push_back("--rank");
+    }
+    if (!args.fails.empty()) {
+        modes.push_back("--fails");
+    }
+    if (args.format != "text") {
+        modes.push_back("--format " + args.format);
+    }
+    if (modes.size() > 1) {
+        throw CLI::ValidationError(modes[0] + " and " + modes[1],
+                                   "each prints in place of the maps; give one of them");
+    }
+}
+
 // The filter, or a CLI::ValidationError naming the option.
 RunFilter filter_of(const Arguments& args) {
     RunFilter filter;
     if (!args.operation.empty()) {
         filter.operation = args.operation;
     }
-    if (!args.since.empty()) {
-        filter.since = parse_local_time(args.since);
-        if (!filter.since) {
-            throw CLI::ValidationError("--since", "'" + args.since + "' is not an ISO 8601 time");
+    for (auto [name, text, time] : {std::tuple{"--since", &args.since, &filter.since},
+                                    std::tuple{"--until", &args.until, &filter.until}}) {
+        if (!text->empty()) {
+            *time = parse_local_time(*text);
+            if (!*time) {
+                throw CLI::ValidationError(name, "'" + *text + "' is not an ISO 8601 time");
+            }
         }
     }
+    refuse_together(args);
 #ifndef QV20_YIELD_PNG
     if (!args.png.empty()) {
         throw CLI::ValidationError("--png", "this wendrel-yield was built without pictures");
@@ -90,6 +136,7 @@ RunFilter filter_of(const Arguments& args) {
     }
     filter.boards.insert(args.boards.begin(), args.boards.end());
     filter.by_port = args.by_port;
+    filter.retest = args.retest;
     return filter;
 }
 
@@ -194,6 +241,12 @@ void add_options(CLI::App& app, Arguments& args) {
     app.add_option("--board", args.boards,
                    "only these boards (USB paths such as 1-2, serial numbers or labels); give "
                    "the REPORTs first or end the list with --");
+    app.add_option("--until", args.until,
+                   "only runs before this ISO 8601 time, read as --since reads it");
+    app.add_flag("--retest", args.retest,
+                 "read a board of a later session or plug-in at the port (and label, on the "
+                 "host) of a board whose latest run failed as that board re-tested, not as a "
+                 "new board");
     app.add_flag("--by-port", args.by_port,
                  "tell boards apart by their USB path alone, not by serial number, label or "
                  "session");

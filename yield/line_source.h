@@ -29,6 +29,8 @@ class LineSource {
 
     Next next(std::string& line);
     const std::string& error() const { return error_; }
+    // The error is a compressed file's end cut off; error() says so whole.
+    bool cut() const { return cut_; }
 
   private:
     explicit LineSource(void* file) : file_(file) {}
@@ -39,6 +41,7 @@ class LineSource {
     std::size_t at_ = 0;
     bool end_ = false;
     std::string error_;
+    bool cut_ = false;
 };
 
 // How a report is named in messages: "(standard input)" for "-", else the name as given.

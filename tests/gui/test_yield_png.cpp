@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <ctime>
 #include <functional>
 
 #include "picture/yield_picture.h"
@@ -134,6 +135,9 @@ void YieldPngTest::initTestCase() {
     // As on a machine without a login session, where Qt would warn about it: the program
     // keeps Qt's notices off its standard error.
     qunsetenv("XDG_RUNTIME_DIR");
+    // The times in the boards' names are local: UTC, as the logs write them.
+    qputenv("TZ", "UTC");
+    tzset();
     // Under the leak checker the program's standard error is to hold its own words only: the
     // suppressed leak of Qt's offscreen platform is still checked, just not counted there.
     if (!qEnvironmentVariableIsEmpty("LSAN_OPTIONS")) {
@@ -197,7 +201,7 @@ void YieldPngTest::cellsAreShadedByTheBoardsThatPassed() {
             qPrintable(QString("SPI row %1 column %2: %3").arg(row).arg(col).arg(shade.name())));
     }
     // The board whose run failed is named under the SPI map's title.
-    QCOMPARE(picture.notes(1), QStringList({"No passed run, so failing every cell: 1-4"}));
+    QCOMPARE(picture.notes(1), QStringList({"No passed run, so failing every cell: 1-4 (11:00)"}));
     QCOMPARE(picture.notes(0), QStringList());
     const QRect title = picture.titleRect(1);
     int dark = 0;

@@ -95,12 +95,13 @@ class YieldBoards : public ::testing::Test {
     ProcessResult run(const Words& args) {
         Words argv = {WENDREL_YIELD_PATH};
         argv.insert(argv.end(), args.begin(), args.end());
-        return run_process(argv, dir_);
+        // The times in board names are local: UTC, as the logs write them.
+        return run_process(argv, dir_, {{"TZ", "UTC"}});
     }
     // Through the shell, for standard input and the environment.
     ProcessResult shell(const std::string& script) {
         // The program is $0 of the script.
-        return run_process({"/bin/sh", "-c", script, WENDREL_YIELD_PATH}, dir_);
+        return run_process({"/bin/sh", "-c", script, WENDREL_YIELD_PATH}, dir_, {{"TZ", "UTC"}});
     }
     void write(const std::string& name, const std::string& text) {
         qv20test::write_file(dir_ + "/" + name, text);
@@ -140,7 +141,7 @@ TEST_F(YieldBoards, EveryBoardWithARunCounts) {
                  spi("2026-12-18T10:00:00Z", "1-3", {}, {}, "fail")}),
          {},
          {"SPI 100: 3 boards (by port), 2 passed runs, 1 failed run\n"
-          "No passed run, so failing every cell: 1-3\n  2/3   2/3 ",
+          "No passed run, so failing every cell: 1-3 (10:00)\n  2/3   2/3 ",
           "\nPassed on every board: 0 of 96\n"},
          "warning: 3 runs have no serial number, label or session"},
         // 1-2 passed, then failed: its passed run counts, and the heading says so.
@@ -150,7 +151,7 @@ TEST_F(YieldBoards, EveryBoardWithARunCounts) {
                  spi("2026-12-18T11:00:00Z", "1-2", {}, {}, "fail")}),
          {},
          {"SPI 100: 2 boards (by port), 2 passed runs, 1 failed run\n"
-          "Latest run failed, an earlier one passed and counts: 1-2\n  1/2 ",
+          "Latest run failed, an earlier one passed and counts: 1-2 (11:00)\n  1/2 ",
           "Passed on every board: 88 of 96"},
          "warning: 3 runs have no serial number, label or session"},
         // Two batches of four boards at the same ports, one session each: the first batch
@@ -314,7 +315,9 @@ TEST_F(YieldBoards, IdenticalLinesCountOnce) {
     write_gz("cut.jsonl.gz", first + second + std::string(4000, ' ') + "\n", 12);
     const ProcessResult cut = run({"cut.jsonl.gz"});
     EXPECT_EQ(cut.status, 1);
-    EXPECT_TRUE(holds(cut.err, "cut.jsonl.gz: cannot read: ")) << cut.err;
+    EXPECT_TRUE(holds(
+        cut.err, "cut.jsonl.gz: the gzip data ends early; the lines before the cut were read\n"))
+        << cut.err;
     EXPECT_EQ(cut.out.substr(0, counted_once.size()), counted_once);
 }
 
@@ -372,12 +375,13 @@ TEST_F(YieldAnswers, Rank) {
     // SPI 100: rows 2-11 on both; row 5 column 3 is 4 from row 1 and from the edge left of
     // column 0, and farther from the rest. SPI 50: rows 8-11; row 9 column 1 is 2 from row 7
     // and from the left edge, and row 8 is next to row 7.
-    EXPECT_EQ(r.out,
-              "SPI 100: 2 boards, 80 of 96 on every board, margin 4 at row 5, column 3\n"
-              "SPI 50: 2 boards, 32 of 96 on every board, margin 2 at row 9, column 1\n"
-              "SPI 200: 1 board, 0 of 96 on every board\n"
-              "\n"
-              "Largest margin: 4 cells at SPI 100, row 5, column 3\n");
+    EXPECT_EQ(
+        r.out,
+        "SPI 100: 2 boards, 80 of 96 on every board, margin 4: 7 by 7 cells at row 6, column 3\n"
+        "SPI 50: 2 boards, 32 of 96 on every board, margin 2: 3 by 3 cells at row 9, column 3\n"
+        "SPI 200: 1 board, 0 of 96 on every board\n"
+        "\n"
+        "Largest margin: 4 cells at SPI 100, row 6, column 3\n");
 }
 
 TEST_F(YieldAnswers, CsvAndJson) {
@@ -426,7 +430,7 @@ TEST_F(YieldBoards, SdhTable) {
                                  {{"options", {{"bus_width", 8}}}})}));
     const auto rows = lines_of(run({"r.jsonl", "--format", "csv"}).out);
     ASSERT_EQ(rows.size(), 1u + 512);
-    EXPECT_EQ(rows[1 + 64 + 9], "SDH,8,200,1,2,1,1,1,1,1,2");
+    EXPECT_EQ(rows[1 + 64 + 9], "SDH,8,200,0x1,0x2,1,1,1,1,1,2");
     const auto objects = lines_of(run({"r.jsonl", "--format", "JSON"}).out);
     ASSERT_EQ(objects.size(), 512u);
     const auto cell = nlohmann::json::parse(objects[2 * 64]);
