@@ -53,7 +53,8 @@ void RunChooser::offer(ReportRun run) {
         ++group.not_started;
         return;
     }
-    if (!filter_.by_port && run.serial.empty() && run.label.empty()) {
+    // A plug-in of --watch is told apart by it, as a board with a serial number or label is.
+    if (!filter_.by_port && run.serial.empty() && run.label.empty() && run.plug == 0) {
         ++unnamed_runs_;
         sessionless_runs_ += run.session.empty() ? 1 : 0;
     }

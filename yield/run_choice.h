@@ -49,7 +49,8 @@ class RunChooser {
 
     // The names of RunFilter::boards that no run of the right operation had.
     std::vector<std::string> unmatched_boards() const;
-    // Runs taken that had neither serial number nor label, and those of them without session.
+    // Runs taken that had neither serial number, label nor plug-in, and those of them without
+    // session.
     long runs_without_serial_or_label() const { return unnamed_runs_; }
     long runs_without_session() const { return sessionless_runs_; }
 
