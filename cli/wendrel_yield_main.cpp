@@ -251,8 +251,9 @@ void add_options(CLI::App& app, Arguments& args) {
                  "tell boards apart by their USB path alone, not by serial number, label or "
                  "session");
     app.add_flag("--rank", args.rank,
-                 "one line per operation and settings instead of the maps, most combinations "
-                 "passed on every board first, with each one's best window");
+                 "one line per operation and settings instead of the maps: within each operation "
+                 "and bus width, the largest share of combinations passed on every board first, "
+                 "with each one's best window");
     app.add_option("--format", args.format,
                    "text (the default), csv or json (JSON Lines): "
                    "a row per operation, settings and combination")
@@ -267,13 +268,16 @@ int run(int argc, char** argv) {
         "Shows which combinations of the SDH and SPI calibrations passed on every board: from "
         "the results logs, per operation, bus width and settings, every board with a run there, "
         "each counted with its latest passed run; a board with no passed run passes nothing. "
-        "Boards are told apart by serial number, else by label and port, else by port within "
-        "one session of wendrel (--by-port: by port alone). Identical lines count once. The "
+        "Boards are told apart by serial number, else by port and plug-in under --watch, else "
+        "by label and port, else by port within one session of wendrel (--by-port: by port "
+        "alone; --retest: a later board at a failed board's port is that board re-tested). "
+        "\"not started\" lines are counted, no board's result. Identical lines count once. The "
         "best window is the combination passed on every board farthest from any combination "
         "that was not (its margin, in cells; the map's edge counts as not passed), per clock "
         "setting for SDH.\n"
         "Status 0; 1 when a line or file was skipped, a --board matched nothing or the picture "
-        "was not written; 2 when no run was usable (or a usage error).",
+        "was not written; 2 when no run was usable, --fails named a cell of no map (or a usage "
+        "error).",
         "wendrel-yield");
     Arguments args;
     add_options(app, args);
