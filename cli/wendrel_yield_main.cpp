@@ -70,7 +70,7 @@ bool write_png(const std::vector<YieldMap>& maps, const std::string& path) {
     std::vector<std::string> files;
     const bool written = qv20gui::write_yield_png(maps, path, error, &files);
     if (files.size() > 1) {
-        std::string text = "The maps do not fit in one picture; a file for each:\n";
+        std::string text = "The maps do not fit in one picture; a file for each page of them:\n";
         for (const auto& file : files) {
             text += "  " + file + "\n";
         }
@@ -236,7 +236,8 @@ void add_options(CLI::App& app, Arguments& args) {
                    "also write the maps as a picture with a title each, side by side: cells "
                    "shaded from vermilion (no board) to yellow, blue where every board passed, "
                    "with their counts, each best window framed; when they do not fit one "
-                   "picture, FILE, FILE-2, ... one per map, named on standard output");
+                   "picture, pages of as many as fit, FILE, FILE-2, ..., named on standard "
+                   "output");
     // The list takes every word up to the next option: reports go before it, or after "--".
     app.add_option("--board", args.boards,
                    "only these boards (USB paths such as 1-2, serial numbers or labels); give "
