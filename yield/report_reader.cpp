@@ -52,7 +52,7 @@ ReadCount read_report(const std::string& path, RunChooser& chooser, const Compla
             continue;
         }
         if (reading.kind == LineReading::Kind::RUN) {
-            chooser.offer(std::move(reading.run));
+            chooser.offer(reading.run);
         } else if (reading.kind == LineReading::Kind::BROKEN) {
             complain(name + ":" + std::to_string(number) + ": " + reading.problem);
             ++count.skipped_lines;

@@ -40,7 +40,7 @@ bool RunChooser::wanted(const ReportRun& run) {
            (!filter_.until || run.time < *filter_.until);
 }
 
-void RunChooser::offer(ReportRun run) {
+void RunChooser::offer(const ReportRun& run) {
     if (!wanted(run)) {
         return;
     }

@@ -41,7 +41,7 @@ class RunChooser {
 
     // Offers the runs in the order they were read: of two runs at the same time, the one read
     // later is the board's latest.
-    void offer(ReportRun run);
+    void offer(const ReportRun& run);
 
     // One map per operation, bus width and settings, SDH before SPI, then by bus width and the
     // settings' numbers; settings that only failed have boards but no passed run.
