@@ -184,17 +184,27 @@ int main(int argc, char** argv) {
                 static_cast<double>(fs::file_size(g_file)) / (1 << 20));
     const fs::path singles = dir / "single-boards.jsonl";
     make_single_boards(singles);
+    double peaks[2] = {};
+    int at = 0;
     for (const auto& [name, path] : {std::pair{"1,000 boards, 100 runs each", g_file},
                                      std::pair{"100,000 boards, a run each", singles}}) {
+        peaks[at] = peak_of("--run-yield", path);
         std::printf("peak resident, %s (%.1f MiB): yield %.1f MiB, bare JSON read %.1f MiB\n", name,
-                    static_cast<double>(fs::file_size(path)) / (1 << 20),
-                    peak_of("--run-yield", path), peak_of("--run-json", path));
+                    static_cast<double>(fs::file_size(path)) / (1 << 20), peaks[at],
+                    peak_of("--run-json", path));
+        ++at;
     }
     fs::remove_all(dir);
 
     const double ratio =
         reporter.seconds["BM_ReadAndSummarise"] / reporter.seconds["BM_BareJsonRead"];
     std::printf("read+summarise / bare JSON read: %.3f\n", ratio);
-    qv20bench::print_ratio("yield", ratio, 1.5);
+    // The benchmarks are timed in milliseconds.
+    char more[160];
+    std::snprintf(more, sizeof more,
+                  "; read+summarise %.0f ms, peak %.1f MiB (100,000 boards of a run each: %.1f "
+                  "MiB)",
+                  reporter.seconds["BM_ReadAndSummarise"], peaks[0], peaks[1]);
+    qv20bench::print_ratio("yield", ratio, 1.5, more);
     return 0;
 }
