@@ -161,8 +161,8 @@ int append_every_board(std::string& text, const YieldMap& map, int block) {
     return count;
 }
 
-// ", best window CLK 2 row 4, column 5 (margin 3: 5 by 5 cells)", or nothing; without the clock setting
-// on a clock setting's own line.
+// ", best window CLK 2 row 4, column 5 (margin 3: 5 by 5 cells)", or nothing; without the clock
+// setting on a clock setting's own line.
 std::string best_text(const YieldMap& map, const std::optional<BestCell>& best, bool clock) {
     if (!best) {
         return {};

@@ -141,8 +141,8 @@ TEST(BestWindow, MiddleClockSettingAmongEquals) {
     for (const auto& c : cases) {
         std::vector<std::string> rows;
         for (int block = 0; block < 8; ++block) {
-            const bool on = std::find(c.full_blocks.begin(), c.full_blocks.end(), block) !=
-                            c.full_blocks.end();
+            const bool on =
+                std::find(c.full_blocks.begin(), c.full_blocks.end(), block) != c.full_blocks.end();
             rows.insert(rows.end(), 8, on ? full[0] : none[0]);
         }
         const auto best = best_in_map(drawn("SDH", rows));
