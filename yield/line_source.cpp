@@ -100,7 +100,10 @@ bool LineSource::fill() {
         // A compressed file cut short reads to its end, then says so.
         int code = Z_OK;
         gzerror(as_gz(file_), &code);
-        if (code != Z_OK) {
+        if (code == Z_BUF_ERROR) {
+            error_ = "the gzip data ends early; the lines before the cut were read";
+            cut_ = true;
+        } else if (code != Z_OK) {
             error_ = gz_error(as_gz(file_));
         }
         end_ = true;

@@ -35,6 +35,8 @@ class LineSource {
 
     Next next(std::string& line);
     const std::string& error() const { return error_; }
+    // The error is a compressed file's end cut off; error() says so whole.
+    bool cut() const { return cut_; }
 
   private:
     LineSource(void* file, uint64_t bound) : file_(file), bound_(bound) {}
@@ -47,6 +49,7 @@ class LineSource {
     std::size_t at_ = 0;
     bool end_ = false;
     std::string error_;
+    bool cut_ = false;
 };
 
 // How a report is named in messages: "(standard input)" for "-", else the name as given.

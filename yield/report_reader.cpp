@@ -34,7 +34,7 @@ ReadCount read_report(const std::string& path, RunChooser& chooser, const Compla
     for (LineSource::Next next; (next = source->next(line)) != LineSource::Next::END;) {
         ++number;
         if (next == LineSource::Next::FAILED) {
-            complain(name + ": cannot read: " + source->error());
+            complain(name + (source->cut() ? ": " : ": cannot read: ") + source->error());
             ++count.unread_files;
             break;
         }
@@ -54,7 +54,7 @@ ReadCount read_report(const std::string& path, RunChooser& chooser, const Compla
             continue;
         }
         if (reading.kind == LineReading::Kind::RUN) {
-            chooser.offer(std::move(reading.run));
+            chooser.offer(reading.run);
         } else if (reading.kind == LineReading::Kind::BROKEN) {
             complain(name + ":" + std::to_string(number) + ": " + reading.problem);
             ++count.skipped_lines;
