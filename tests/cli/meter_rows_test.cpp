@@ -170,7 +170,7 @@ TEST_F(MeterRows, UnderWatchTheTallyRowCountsABoardFromItsStart) {
         R"({"boards":[{"mode":"firmware","progress_interval_ms":100,"progress":[0,20,40,60,80,100]}]})",
         "script -qec 'stty cols 100 rows 40; \"$W\" --watch -w SPI 100 & echo $! >pid; wait' "
         "/dev/null </dev/null >screen.txt &\n"
-        "i=0; until grep -q 'served 1:' screen.txt || [ $i -ge 200 ]; do sleep 0.05; "
+        "i=0; until grep -qs 'served 1:' screen.txt || [ $i -ge 200 ]; do sleep 0.05; "
         "i=$((i+1)); done\n"
         "kill -INT $(cat pid); wait; cat screen.txt\n");
     // Drawn while the board runs, before any plug-in has ended.

@@ -71,7 +71,7 @@ TEST_F(Wait, TheTimeRunsOutAndTheRunFindsNoBoardAsWithoutWait) {
 TEST_F(Wait, CtrlCEndsTheWait) {
     const SimResult r = shell(R"({"boards":[]})",
                               "\"$W\" --wait -w SPI 100 2>err.txt & pid=$!\n"
-                              "until grep -q waiting err.txt; do sleep 0.01; done\n"
+                              "until grep -qs waiting err.txt; do sleep 0.01; done\n"
                               "kill -INT $pid; wait $pid; status=$?\n"
                               "cat err.txt >&2; exit $status\n",
                               {"--boards", "0"});

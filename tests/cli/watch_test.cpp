@@ -26,7 +26,7 @@ class Watch : public qv20test::StationFixture {
             stop_at != nullptr ? stop_at : "served " + std::to_string(served) + ":";
         return shell(script, "\"$W\" --watch " + args +
                                  " >out.txt 2>err.txt & pid=$!\n"
-                                 "i=0; until grep -q -- '" +
+                                 "i=0; until grep -qs -- '" +
                                  until +
                                  "' out.txt err.txt || [ $i -ge 400 ]; do sleep 0.05; "
                                  "i=$((i+1)); done\n"

@@ -30,7 +30,7 @@ class WatchYield : public ::testing::Test {
         watch.command = {"/bin/sh", "-c",
                          "\"$W\" --watch -w SPI 100 --report watch.jsonl --label batch-7 "
                          ">out.txt 2>err.txt & pid=$!\n"
-                         "i=0; until grep -q 'served 3:' out.txt || [ $i -ge 400 ]; do "
+                         "i=0; until grep -qs 'served 3:' out.txt || [ $i -ge 400 ]; do "
                          "sleep 0.05; i=$((i+1)); done\n"
                          "sleep 0.3; kill -INT $pid; wait $pid; echo $?"};
         watch.env = {{"W", WENDREL_PATH}};
