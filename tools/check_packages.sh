@@ -2,8 +2,8 @@
 # The checks of built packages, each printing what its checker said:
 #   lintian --pedantic -I on the .changes (any tag fails; a lintian older than the
 #     Standards-Version may say only that it is newer than it knows);
-#   hardening-check on every program and module (control flow protection aside: Debian 12's
-#     build flags do not ask for it);
+#   hardening-check on every program and module (control flow and branch protection aside, see
+#     below);
 #   desktop-file-validate, appstreamcli validate and validate-tree on the windowed package and
 #     on wendrel (whose metadata has the board's modalias, beside its udev rule), and
 #     appstreamcli compose on the windowed package, which must give a catalog with the
@@ -91,16 +91,21 @@ done
 # The compiler fortifies only the calls whose buffer sizes it knows; the picture module's only
 # such calls are memcpy and memmove of sizes known at run time, which hardening-check reports as
 # "only unprotected functions found" although it was built with _FORTIFY_SOURCE like the rest.
+# Control flow protection: Debian's C start-up files carry no IBT/SHSTK mark, so no program
+# linked on Debian amd64 shows it, although Debian 13's flags compile every source with
+# -fcf-protection. Branch protection, which Debian 13's hardening-check also knows, is AArch64's.
+branch=()
+hardening-check --help 2>&1 | grep -q -- --nobranchprotection && branch=(--nobranchprotection)
 hardening() {
     local file status=0 options
     for file in "$@"; do
-        options=(--nocfprotection)
+        options=(--nocfprotection "${branch[@]}")
         [[ "$file" != */wendrel-yield-png.so ]] || options+=(--nofortify)
         hardening-check "${options[@]}" "$file" | sed "s|$work/[^/]*||" || status=1
     done
     return "$status"
 }
-check "hardening-check (control flow protection aside)" hardening "${elves[@]}"
+check "hardening-check (control flow and branch protection aside)" hardening "${elves[@]}"
 
 gui=$work/qv20-calibration-tool
 check "desktop-file-validate" desktop-file-validate "$gui"/usr/share/applications/*.desktop

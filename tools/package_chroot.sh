@@ -116,6 +116,7 @@ step_build() {
     build_in build "$root" "" "" ""
     echo "    the base has $before packages; build-dep added $(( $(installed build | wc -l) - before ))"
     grep -E '^tests left out here|tests passed' "$work/build.log" | sed 's/^/    /'
+    echo "    skipped: $(grep -cE '^[[:space:]]*[0-9]+ - .*\(Skipped\)$' "$work/build.log") (the build log says why)"
     rm -rf "$work/debs"
     mkdir -p "$work/debs"
     cp "$work/build/src/"*.deb "$work/build/src/"*.changes "$work/build/src/"*.buildinfo \
@@ -133,15 +134,17 @@ step_check() {
     mkdir -p "$work/check/debs" "$work/check/tools"
     cp "$work/debs/"* "$work/check/debs/"
     cp "$root/tools/check_packages.sh" "$work/check/tools/"
+    # librsvg2-common: the SVG loader with which appstreamcli compose reads the scalable icon.
     apt_in check check.log install lintian devscripts desktop-file-utils appstream appstream-compose \
-        file binutils
+        librsvg2-common file binutils
     apt_in check check.log install "/debs/$(basename "$(deb_of wendrel debs)")" \
         "/debs/$(basename "$(deb_of qv20-calibration-tool debs)")" "/debs/$(basename "$(deb_of qv20-sim debs)")"
     local placeholder=()
     grep -q '^Maintainer: QV20 calibration tool developers <qv20-tool@localhost>$' \
         "$work"/debs/*.dsc && placeholder=(--placeholder-maintainer)
     echo "    lintian $(in_chroot check lintian --version | cut -d' ' -f2), $(in_chroot check appstreamcli --version)"
-    in_chroot check /tools/check_packages.sh "${placeholder[@]}" /debs/*.changes | sed 's/^/    /'
+    in_chroot check /tools/check_packages.sh "${placeholder[@]}" \
+        "/debs/$(basename "$(ls "$work"/debs/*.changes)")" | sed 's/^/    /'
     [ "${PIPESTATUS[0]}" -eq 0 ] || die "the package checks (above)"
 }
 
