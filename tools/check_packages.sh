@@ -95,7 +95,7 @@ done
 # linked on Debian amd64 shows it, although Debian 13's flags compile every source with
 # -fcf-protection. Branch protection, which Debian 13's hardening-check also knows, is AArch64's.
 branch=()
-hardening-check --help 2>&1 | grep -q -- --nobranchprotection && branch=(--nobranchprotection)
+case $(hardening-check --help 2>&1) in *--nobranchprotection*) branch=(--nobranchprotection) ;; esac
 hardening() {
     local file status=0 options
     for file in "$@"; do

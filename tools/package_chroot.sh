@@ -159,7 +159,7 @@ step_autopkgtest() {
     local status=0
     in_chroot autopkgtest sh -c 'autopkgtest /debs/wendrel_*.deb /debs/qv20-calibration-tool_*.deb \
         /debs/qv20-sim_*.deb /src/ -- null' >"$work/autopkgtest.out" 2>&1 || status=$?
-    sed -n '/^@@@@@@@@@@@@@@@@@@@@ summary$/,$p' "$work/autopkgtest.out" | sed 's/^/    /'
+    sed -n '/@@@@@@@@@@@@@@@@@@@@ summary$/,$p' "$work/autopkgtest.out" | sed 's/^/    /'
     [ "$status" -eq 0 ] || { tail -n 30 "$work/autopkgtest.out"; die "autopkgtest ended with $status (log: $work/autopkgtest.out)"; }
 }
 
@@ -222,7 +222,7 @@ step_install() {
     in_chroot cli sh -c 'ls /usr/share/doc/wendrel/ | tr "\n" " "; echo' | sed 's/^/    doc: /'
     in_chroot cli sh -c 'if dpkg -l | grep -qiE "libqt|libx11"; then echo "    Qt or X11 installed!"; exit 1; fi; echo "    no Qt, no X11"'
     say "reinstall, remove, purge with the administrator's firmware in place"
-    echo writer >"$work/cli/usr/share/wendrel/trovik.bin"
+    in_chroot cli sh -c 'echo writer >/usr/share/wendrel/trovik.bin'
     apt_in cli cli.log install --reinstall "/debs/$wendrel_deb"
     : >"$work/cli-remove.log"
     apt_in cli cli-remove.log remove wendrel
@@ -390,9 +390,11 @@ step_cross() {
         [ "$arch" = arm64 ] || die "$(basename "$deb") is for $arch"
         echo "    $(basename "$deb")"
     done
-    file "$work/cross/src/obj-aarch64-linux-gnu/cli/wendrel" | sed 's/^.*: /    wendrel: /' | cut -c1-100
-    file "$work/cross/src/obj-aarch64-linux-gnu/cli/wendrel" | grep -q 'ARM aarch64' ||
-        die "wendrel is not an arm64 program"
+    local program
+    program=$(file - < <(dpkg-deb --fsys-tarfile "$work"/cross/src/wendrel_*_arm64.deb |
+        tar -xOf - ./usr/bin/wendrel))
+    echo "    /usr/bin/wendrel of wendrel_*_arm64.deb: ${program#*: }" | cut -c1-110
+    grep -q 'ARM aarch64' <<<"$program" || die "wendrel is not an arm64 program"
 }
 
 for step in $steps; do
