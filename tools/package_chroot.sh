@@ -159,15 +159,18 @@ step_autopkgtest() {
     local status=0
     in_chroot autopkgtest sh -c 'autopkgtest /debs/wendrel_*.deb /debs/qv20-calibration-tool_*.deb \
         /debs/qv20-sim_*.deb /src/ -- null' >"$work/autopkgtest.out" 2>&1 || status=$?
-    sed -n '/@@@@@@@@@@@@@@@@@@@@ summary$/,$p' "$work/autopkgtest.out" | sed 's/^/    /'
+    sed -n '/@@@@@@@@@@@@@@@@@@@@ summary$/,$p' "$work/autopkgtest.out" |
+        grep -E '^[a-z0-9.+-]+ +(PASS|FAIL|SKIP|FLAKY)' | sed 's/^/    /'
     [ "$status" -eq 0 ] || { tail -n 30 "$work/autopkgtest.out"; die "autopkgtest ended with $status (log: $work/autopkgtest.out)"; }
 }
 
 step_piuparts() {
     say "piuparts: install, remove, purge of the three packages"
     local status=0
+    # debconf's working directory, which Debian 13's piuparts (1.6) ignores as it does the rest
+    # of /var/cache/debconf; this is Debian 12's piuparts.
     piuparts --existing-chroot="$work/base" --distribution="$suite" --mirror="$mirror main" \
-        --no-upgrade-test \
+        --no-upgrade-test --ignore=/var/cache/debconf/tmp.ci/ \
         "$(deb_of wendrel debs)" "$(deb_of qv20-calibration-tool debs)" "$(deb_of qv20-sim debs)" \
         >"$work/piuparts.log" 2>&1 || status=$?
     grep -E '(PASS|FAIL):' "$work/piuparts.log" | sed 's/^[0-9:m.s ]*//; s/^/    /' | tail -n 5
