@@ -3,7 +3,8 @@
 # tree as they are now, dated now, into DIR (made anew). Its debian/changelog gets, for this build
 # only, a snapshot entry of VERSION (tools/package_version.sh) on top, or with --release the top
 # entry's version as it is; either entry is signed by QV20_PACKAGE_MAINTAINER (when set; else
-# debian/control's Maintainer) with the last commit's date, and that text, whatever characters it
+# debian/control's Maintainer, the placeholder) with the last commit's date, as are, at their own
+# dates, the older entries that the placeholder signs; and that text, whatever characters it
 # holds, becomes the Maintainer field. Usage: tools/package_tree.sh [--release] DIR
 set -euo pipefail
 root=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
@@ -20,7 +21,8 @@ mkdir -p "$1"
 
 control=$1/debian/control
 changelog=$1/debian/changelog
-maintainer=${QV20_PACKAGE_MAINTAINER:-$(awk '/^Maintainer: / { sub(/^Maintainer: /, ""); print; exit }' "$control")}
+placeholder=$(awk '/^Maintainer: / { sub(/^Maintainer: /, ""); print; exit }' "$control")
+maintainer=${QV20_PACKAGE_MAINTAINER:-$placeholder}
 case $maintainer in
 *$'\n'* | "") echo "package_tree.sh: the maintainer must be one line of text" >&2; exit 1 ;;
 esac
@@ -33,6 +35,7 @@ fi
 # The values reach awk through its environment, which it takes as they are (-v would read
 # backslashes, sed's replacement & and /).
 export QV20_MAINTAINER=$maintainer QV20_DATE=$commit_date QV20_VERSION=$version
+export QV20_PLACEHOLDER=$placeholder
 export QV20_COMMIT
 QV20_COMMIT=$(git -C "$root" rev-parse HEAD)
 awk '/^Maintainer: / { print "Maintainer: " ENVIRON["QV20_MAINTAINER"]; next } { print }' \
@@ -53,4 +56,12 @@ else
         cat "$changelog"
     } >"$changelog.new"
 fi
+mv "$changelog.new" "$changelog"
+# The entries that debian/changelog signs with the placeholder are signed by the maintainer too,
+# at their own dates.
+awk 'index($0, " -- " ENVIRON["QV20_PLACEHOLDER"] "  ") == 1 {
+        print " -- " ENVIRON["QV20_MAINTAINER"] substr($0, length(ENVIRON["QV20_PLACEHOLDER"]) + 5)
+        next
+    }
+    { print }' "$changelog" >"$changelog.new"
 mv "$changelog.new" "$changelog"

@@ -2,8 +2,9 @@
 # The package builds' versions and maintainer, in a clone of the source tree: a snapshot version
 # above the changelog's release, a later commit's snapshot above an earlier one's and below the
 # next release, --release the changelog's own; a maintainer of any characters (sed's & and /,
-# backslashes, quotes) reaches debian/control and the changelog as given, and the snapshot's
-# entry sits on top of the release's, which is left as it was. Skipped where the source is not
+# backslashes, quotes) reaches debian/control and the changelog as given, in place of the
+# placeholder in every entry, and the snapshot's entry sits on top of the release's, which is
+# left as it was but for that. Skipped where the source is not
 # a git work tree of its own (a build from the source package).
 # Usage: package_version_test.sh SOURCE_DIR
 set -uo pipefail
@@ -18,6 +19,9 @@ fail() {
 }
 clone=$work/clone
 git clone -q "$source_dir" "$clone" || { rm -rf "$work"; echo "cannot clone $source_dir"; exit 1; }
+# The scripts as they are in the work tree, committed or not.
+cp "$source_dir/tools/package_version.sh" "$source_dir/tools/package_tree.sh" "$clone/tools/"
+git -C "$clone" -c user.name=t -c user.email=t@localhost commit -q -a --allow-empty -m "the scripts"
 release=$(dpkg-parsechangelog -l "$clone/debian/changelog" -S Version)
 first=$("$clone/tools/package_version.sh")
 [[ "$first" =~ ^$release\+git[0-9]{8}\.[0-9]{6}\.[0-9a-f]{7}$ ]] || fail "snapshot version $first"
@@ -44,8 +48,11 @@ changelog=$work/tree/debian/changelog
     fail "changelog version $(dpkg-parsechangelog -l "$changelog" -S Version), not $second"
 [ "$(dpkg-parsechangelog -l "$changelog" -S Date)" = "$(git -C "$clone" log -1 --format=%cD)" ] ||
     fail "changelog date is not the commit's"
-tail -n +7 "$changelog" | cmp -s - "$clone/debian/changelog" ||
-    fail "the release's entries changed under the snapshot's"
+placeholder=$(sed -n 's/^Maintainer: //p' "$clone/debian/control")
+! grep -qF -- "$placeholder" "$changelog" || fail "the placeholder still signs an entry"
+sed "s| -- $placeholder  | -- MAINTAINER  |" "$clone/debian/changelog" >"$work/release"
+tail -n +7 "$changelog" | sed "s| -- .*  \(.*\)$| -- MAINTAINER  \1|" | cmp -s - "$work/release" ||
+    fail "the release's entries changed under the snapshot's but for their signature"
 QV20_PACKAGE_MAINTAINER=$maintainer "$clone/tools/package_tree.sh" --release "$work/tree" ||
     fail "package_tree.sh --release failed"
 [ "$(dpkg-parsechangelog -l "$changelog" -S Version)" = "$release" ] || fail "--release tree version"
