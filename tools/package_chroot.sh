@@ -66,6 +66,7 @@ cleanup() {
 trap cleanup EXIT
 fresh() {
     rm -rf "${work:?}/$1"
+    : >"$work/$1.log"
     cp -a "$work/base" "$work/$1"
     mount -t proc proc "$work/$1/proc"
     mount -t devpts devpts "$work/$1/dev/pts"
@@ -269,10 +270,13 @@ step_install() {
 }
 
 # The snapshot of one more commit, from a clone of HEAD: a line added to the firmware README
-# (installed as /usr/share/doc/wendrel/README.firmware) tells the two builds' files apart.
+# (installed as /usr/share/doc/wendrel/README.firmware) tells the two builds' files apart. Made
+# once for each HEAD (WORKDIR/debs-next/done names it).
 marker="Built from the commit after $(git -C "$root" rev-parse --short=7 HEAD) (upgrade test)."
 step_next_build() {
-    [ ! -f "$work/debs-next/done" ] || return 0
+    local head
+    head=$(git -C "$root" rev-parse HEAD)
+    [ "$(cat "$work/debs-next/done" 2>/dev/null)" != "$head" ] || return 0
     say "a snapshot of one more commit (a clone of HEAD) built in the build chroot"
     local clone=$work/next-clone
     rm -rf "$clone"
@@ -282,13 +286,13 @@ step_next_build() {
         --date="@$((epoch + 60))" -m "upgrade test: one more commit"
     GIT_COMMITTER_DATE="@$((epoch + 60))" git -C "$clone" -c user.name=upgrade-test \
         -c user.email=upgrade-test@localhost commit -q --amend --no-edit
-    [ -d "$work/build/usr" ] || fresh build
+    mountpoint -q "$work/build/proc" || fresh build  # the build step made it in this run, or not
     build_in build "$clone" nocheck "-P nocheck" "-b -Pnocheck"
     rm -rf "$work/debs-next"
     mkdir -p "$work/debs-next"
     cp "$work/build/src/"*.deb "$work/debs-next/"
     rm -rf "$clone"
-    touch "$work/debs-next/done"
+    echo "$head" >"$work/debs-next/done"
 }
 
 # installed_is NAME DEB: the installed wendrel in chroot NAME is the one of DEB: its version,
@@ -373,11 +377,12 @@ EOF
     # An archive whose signed index was changed is refused.
     sed -i 's/^Origin: QV20 stations$/Origin: QV21 stations/' "$work/station/srv/qv20/dists/stations/InRelease"
     rm -f "$work/station/srv/qv20/dists/stations/Release.gpg"
-    if in_chroot station apt-get update >"$work/station-badsig.log" 2>&1 &&
-        ! grep -qE 'BADSIG|not signed' "$work/station-badsig.log"; then
+    in_chroot station apt-get update >"$work/station-badsig.log" 2>&1 || true
+    ! grep -rqs 'QV21 stations' "$work/station/var/lib/apt/lists/" ||
         die "apt took a changed InRelease (log: $work/station-badsig.log)"
-    fi
-    echo "    a changed InRelease is refused: $(grep -m1 -oE '(BADSIG|The repository .* is not signed)[^.]*' "$work/station-badsig.log" || echo refused)"
+    grep -qE 'BADSIG|not signed|signature verification failed|manipulated' "$work/station-badsig.log" ||
+        die "apt did not say that the changed InRelease failed its check (log: $work/station-badsig.log)"
+    echo "    a changed InRelease is refused: $(grep -m1 -oE 'BADSIG [^ ]+|The repository .* is not signed|Message has been manipulated' "$work/station-badsig.log")"
 }
 
 step_cross() {
