@@ -378,7 +378,8 @@ EOF
     sed -i 's/^Origin: QV20 stations$/Origin: QV21 stations/' "$work/station/srv/qv20/dists/stations/InRelease"
     rm -f "$work/station/srv/qv20/dists/stations/Release.gpg"
     in_chroot station apt-get update >"$work/station-badsig.log" 2>&1 || true
-    ! grep -rqs 'QV21 stations' "$work/station/var/lib/apt/lists/" ||
+    # The index apt goes on with (a refused one stays in lists/partial/).
+    ! grep -qs 'QV21 stations' "$work/station/var/lib/apt/lists/"*_InRelease ||
         die "apt took a changed InRelease (log: $work/station-badsig.log)"
     grep -qE 'BADSIG|not signed|signature verification failed|manipulated' "$work/station-badsig.log" ||
         die "apt did not say that the changed InRelease failed its check (log: $work/station-badsig.log)"
