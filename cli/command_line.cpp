@@ -53,16 +53,20 @@ const CLI::Validator SECONDS(refuse_seconds, "");
 // without end must allow them. So the lists allow none and take at most MOST_WORDS words:
 // more than a command line can carry (the kernel passes at most a few MiB of arguments, each
 // word costing a pointer), and below the count from which CLI11 takes a list as endless.
-// The label keeps the help's "...".
+// The label keeps the help's "...". The words are taken one by one as they were given, not
+// through CLI11's conversion to a list, which since CLI11 2.4 reads "{}" followed by "%%" as an
+// empty list.
 constexpr int MOST_WORDS = (1 << 25) - 1;
 
 CLI::Option* add_word_list(CLI::App& app, const char* names, std::vector<std::string>& words,
                            const char* description) {
-    return app.add_option(names, words, description)
+    return app.add_option(names)
+        ->description(description)
         ->type_name("WORD ...")
         ->expected(1, MOST_WORDS)
         ->allow_extra_args(false)
-        ->check(WORD);
+        ->check(WORD)
+        ->each([&words](const std::string& word) { words.push_back(word); });
 }
 
 // The one form of --progress besides the meter.

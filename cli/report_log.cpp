@@ -65,7 +65,7 @@ void take_back(int fd, ssize_t written) {
     const off_t end = ::lseek(fd, 0, SEEK_CUR);
     struct stat info {};
     if (written > 0 && end >= written && ::fstat(fd, &info) == 0 && info.st_size == end) {
-        static_cast<void>(::ftruncate(fd, end - written));
+        [[maybe_unused]] const int ignored = ::ftruncate(fd, end - written);
     }
 }
 

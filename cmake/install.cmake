@@ -28,6 +28,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/README.wendrel DESTINATION ${QV20_
 install(DIRECTORY DESTINATION ${QV20_SHARE_DIR}/ddrimg COMPONENT ${QV20_CLI_COMPONENT})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/70-qv20-calibration.rules
         DESTINATION ${QV20_UDEV_RULES_DIR} COMPONENT ${QV20_CLI_COMPONENT})
+# The command-line programs and the board's modalias as AppStream metadata, beside the udev rule
+# that opens the board.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/com.example.tessaly.wendrel.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT ${QV20_CLI_COMPONENT})
 include(${CMAKE_CURRENT_LIST_DIR}/package_docs.cmake)
 
 if(TARGET qv20-calibration-tool)

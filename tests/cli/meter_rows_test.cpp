@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/cli/station_fixture.h"
+#include "tests/support/sim_run.h"
 
 namespace {
 
@@ -182,6 +183,9 @@ TEST_F(MeterRows, UnderWatchTheTallyRowCountsABoardFromItsStart) {
 }
 
 TEST_F(MeterRows, ElsewhereEachBoardWritesWholeLinesAtEachQuarter) {
+    if (!qv20test::sys_is_mounted()) {
+        GTEST_SKIP() << qv20test::NO_SYS;
+    }
     put("img.bin", 5000);
     const SimResult r = run(eight_boards(), {"--all", "-w", "DDR", "img.bin", "100"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -210,6 +214,9 @@ std::string redraw(const std::string& percent_and_bar, std::size_t width) {
 }
 
 TEST_F(MeterRows, OneBoardKeepsItsMeterByteForByte) {
+    if (!qv20test::sys_is_mounted()) {
+        GTEST_SKIP() << qv20test::NO_SYS;
+    }
     put("img.bin", 5000);
     const std::string one = R"({"boards":[{"mode":"firmware","progress":[0,50,100]}]})";
     const SimResult piped = run(one, {"-w", "DDR", "img.bin", "100"});

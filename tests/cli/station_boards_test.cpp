@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/cli/station_fixture.h"
+#include "tests/support/sim_run.h"
 
 namespace {
 
@@ -119,6 +120,9 @@ TEST_F(StationBoards, ABoardThatCannotBeOpenedIsOneBoardsError) {
 
 // Without --all the one board served keeps the plain behaviour: its error ends the run.
 TEST_F(StationBoards, OneBoardThatCannotBeOpenedEndsTheRun) {
+    if (!qv20test::sys_is_mounted()) {
+        GTEST_SKIP() << qv20test::NO_SYS;
+    }
     const SimResult r =
         run(boards(2, 1, R"({"mode":"firmware","busy":true})"), {"-p", "1-2", "-w", "SPI", "100"});
     EXPECT_EQ(r.status, 1);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/cli/station_fixture.h"
+#include "tests/support/sim_run.h"
 
 namespace {
 
@@ -21,6 +22,9 @@ std::size_t count_of(const SimResult& r, int board, const std::string& name) {
 }
 
 TEST_F(Wait, ABoardPluggedInAfterASecondIsServed) {
+    if (!qv20test::sys_is_mounted()) {
+        GTEST_SKIP() << qv20test::NO_SYS;
+    }
     const struct {
         const char* what;
         std::string script;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/cli/station_fixture.h"
+#include "tests/support/sim_run.h"
 
 namespace {
 
@@ -116,6 +117,9 @@ TEST_F(Watch, APlugInWhoseBoardCannotBeOpenedHasItsErrorAndReportLine) {
 }
 
 TEST_F(Watch, CtrlCWithNothingRunningEndsWithZeroWhenEveryPlugInPassed) {
+    if (!qv20test::sys_is_mounted()) {
+        GTEST_SKIP() << qv20test::NO_SYS;
+    }
     const SimResult r =
         watch(R"({"boards":[{"mode":"firmware"},{"mode":"firmware","plug":[{"at_ms":400}]}]})",
               "-w SPI 100", 2);
