@@ -6,6 +6,7 @@
 
 #include "base/exit_request.h"
 #include "base/output.h"
+#include "cli/interrupt.h"
 #include "cli/media_forms.h"
 #include "cli/station_run.h"
 #include "cli/watch.h"
@@ -91,6 +92,8 @@ void run_command_line(const CommandLine& line) {
         return;
     }
     StationRun station(line);
+    // A station that serves for long takes SIGHUP as the daemons do: reopen the rotated log.
+    hangup_reopens(line.watch || line.wait);
     // Waited for before anything else, so that the first operation finds its board. When the
     // time runs out the operation goes on and finds none, as without --wait.
     if (line.wait && (line.attach || !line.write_words.empty())) {

@@ -15,16 +15,24 @@
 namespace qv20 {
 namespace {
 
-std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
+// The signal that asked for the stop, 0 before one did.
+std::atomic<int> stopped_by{0};
+std::atomic<bool> hangup_is_reopen{false};
+std::atomic<bool> reopen_asked{false};
+static_assert(std::atomic<int>::is_always_lock_free, "the number is set from a signal handler");
+static_assert(std::atomic<bool>::is_always_lock_free, "the flags are set from a signal handler");
 
-// Only a lock-free store, or the end of the process.
-void on_interrupt() {
-    if (interrupted.exchange(true)) {
+constexpr int SIGNAL_STATUS_BASE = 128;
+constexpr int CTRL_C = 2;  // SIGINT's number, also on Windows
+
+// Only lock-free stores, or the end of the process.
+void on_stop(int number) {
+    int none = 0;
+    if (!stopped_by.compare_exchange_strong(none, number)) {
 #ifdef _WIN32
-        ExitProcess(STATUS_INTERRUPTED);
+        ExitProcess(SIGNAL_STATUS_BASE + number);
 #else
-        ::_exit(STATUS_INTERRUPTED);
+        ::_exit(SIGNAL_STATUS_BASE + number);
 #endif
     }
     request_cancel();
@@ -36,12 +44,16 @@ BOOL WINAPI on_console_event(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
         return FALSE;
     }
-    on_interrupt();
+    on_stop(CTRL_C);
     return TRUE;
 }
 #else
-void on_signal(int) {
-    on_interrupt();
+void on_signal(int number) {
+    if (number == SIGHUP && hangup_is_reopen.load()) {
+        reopen_asked.store(true);
+        return;
+    }
+    on_stop(number);
 }
 #endif
 
@@ -54,8 +66,23 @@ void install_interrupt_handler() {
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+        ::sigaction(number, &action, nullptr);
+    }
 #endif
+}
+
+void hangup_reopens(bool on) {
+    hangup_is_reopen.store(on);
+}
+
+bool take_reopen_request() {
+    return reopen_asked.exchange(false);
+}
+
+int interrupted_status() {
+    const int number = stopped_by.load();
+    return SIGNAL_STATUS_BASE + (number != 0 ? number : CTRL_C);
 }
 
 }  // namespace qv20

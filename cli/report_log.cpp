@@ -11,6 +11,9 @@
 #endif
 
 #include "base/cancel.h"
+#ifndef _WIN32
+#include "cli/report_append.h"
+#endif
 
 #include <cerrno>
 #include <system_error>
@@ -90,40 +93,9 @@ intptr_t open_for_appending(const std::string& path, const std::string& kind) {
     return fd;
 }
 
-// Whether the file ends inside a line: the rest of a line that an earlier append could not
-// write whole (another program's, or one whose cut could not be taken back).
-bool ends_inside_a_line(int fd) {
-    struct stat info {};
-    char last = '\n';
-    return ::fstat(fd, &info) == 0 && info.st_size > 0 &&
-           ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
-}
-
-// A write cut short (a full disk) is taken back while nothing was appended after it, so that
-// no part of a line is left for the next line to be glued to.
-void take_back(int fd, ssize_t written) {
-    const off_t end = ::lseek(fd, 0, SEEK_CUR);
-    struct stat info {};
-    if (written > 0 && end >= written && ::fstat(fd, &info) == 0 && info.st_size == end) {
-        static_cast<void>(::ftruncate(fd, end - written));
-    }
-}
-
 void append_whole(intptr_t handle, const std::string& text, const std::string& path,
                   const std::string& kind) {
-    const int fd = static_cast<int>(handle);
-    const std::string piece = ends_inside_a_line(fd) ? "\n" + text : text;
-    ssize_t written;
-    do {
-        written = ::write(fd, piece.data(), piece.size());
-    } while (written < 0 && errno == EINTR);
-    if (written < 0) {
-        fail("cannot write the " + kind, path, {errno, std::generic_category()});
-    }
-    if (static_cast<std::size_t>(written) != piece.size()) {
-        take_back(fd, written);
-        fail("cannot write the " + kind, path, std::make_error_code(std::errc::no_space_on_device));
-    }
+    append_locked(static_cast<int>(handle), text, path, kind);
 }
 
 void close_file(intptr_t fd) {
@@ -142,11 +114,19 @@ ReportLog::~ReportLog() {
 }
 
 void ReportLog::append(const std::string& line) {
-    append_whole(file_, line + "\n", path_, kind_);
+    append_line(line);
 }
 
 void ReportLog::append_line(const std::string& text) {
+    std::lock_guard<std::mutex> guard(lock_);
     append_whole(file_, text + "\n", path_, kind_);
+}
+
+void ReportLog::reopen() {
+    const intptr_t fresh = open_for_appending(path_, kind_);
+    std::lock_guard<std::mutex> guard(lock_);
+    close_file(file_);
+    file_ = fresh;
 }
 
 }  // namespace qv20

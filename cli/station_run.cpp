@@ -1,6 +1,7 @@
 #include "cli/station_run.h"
 
 #include "base/output.h"
+#include "cli/interrupt.h"
 #include "engine/operations.h"
 #include "engine/report_line.h"
 
@@ -60,11 +61,32 @@ StationRun::~StationRun() {
     }
 }
 
+void StationRun::reopen_if_asked() {
+    if (!take_reopen_request()) {
+        return;
+    }
+    for (ReportLog* file : {log_.get(), trace_file_.get()}) {
+        if (file == nullptr) {
+            continue;
+        }
+        try {
+            file->reopen();
+        } catch (const std::system_error& error) {
+            out::write_err(std::string(error.what()) + "\n");
+            std::lock_guard<std::mutex> guard(result_lock_);
+            if (report_error_.empty()) {
+                report_error_ = error.what();
+            }
+        }
+    }
+}
+
 void StationRun::write_trace(const std::string& text) {
     if (!trace_file_) {
         out::write_err(text + "\n");
         return;
     }
+    reopen_if_asked();
     // A trace that cannot be written is told once the run has ended, as the report's trouble.
     try {
         trace_file_->append_line(text);
@@ -79,7 +101,7 @@ void StationRun::write_trace(const std::string& text) {
 void StationRun::perform(const std::string& operation_name,
                          const std::vector<std::string>& arguments,
                          const std::function<void(const Station&)>& action) {
-    Operation operation{operation_name, arguments};
+    Operation operation{operation_name, arguments, 0, {}};
     const OperationStation station(*this, operation);
     // A conversion serves no board: its line has none. An operation that ended before any
     // board leaves no line; its error is on standard error and in the status. A plug-in always
@@ -97,7 +119,10 @@ void StationRun::perform(const std::string& operation_name,
             result.operation = operation_name;
             result.outcome = BoardOutcome::error;
             result.message = message;
-            report(operation, &result, result.outcome, message);
+            const std::string not_written = report(operation, &result, result.outcome, message);
+            if (thread_plug->report_error.empty()) {
+                thread_plug->report_error = not_written;
+            }
         }
         throw;
     }
@@ -113,6 +138,13 @@ StationRun::OperationStation::OperationStation(StationRun& run, Operation& opera
     progress_lines = run.line_.progress_lines;
     timeout_s = run.line_.timeout;
     errors_per_board = label_lines;
+    tell_each_ = run.line_.all && thread_plug == nullptr;
+}
+
+void StationRun::OperationStation::board_finished(const BoardResult& result) const {
+    if (tell_each_) {
+        run_.on_result(operation_, result);
+    }
 }
 
 void StationRun::OperationStation::first_of_many(std::size_t found,
@@ -125,16 +157,25 @@ void StationRun::OperationStation::board_ended(const BoardResult& result) const 
     run_.on_result(operation_, result);
 }
 
+// Told once per board: as it ended (--all), else at the operation's end. The report line comes
+// first, so that the board's own line says at once when it could not be written.
 void StationRun::on_result(Operation& operation, const BoardResult& result) {
+    if (!operation.told.insert(result.board).second) {
+        return;
+    }
     ++operation.results;
     if (result.outcome != BoardOutcome::pass) {
         std::lock_guard<std::mutex> guard(result_lock_);
         any_failed_ = true;
     }
+    const std::string not_written = report(operation, &result, result.outcome, result.message);
     if (thread_plug != nullptr) {
         if (thread_plug->outcome == BoardOutcome::pass) {
             thread_plug->outcome = result.outcome;
             thread_plug->message = result.message;
+        }
+        if (thread_plug->report_error.empty()) {
+            thread_plug->report_error = not_written;
         }
     } else if (line_.all) {
         std::string text = "[" + result.board + "] " + outcome_name(result.outcome);
@@ -142,16 +183,19 @@ void StationRun::on_result(Operation& operation, const BoardResult& result) {
             !result.message.empty()) {
             text += ": " + result.message;
         }
+        if (!not_written.empty()) {
+            text += "; report: " + not_written;
+        }
         out::print(text);
     }
-    report(operation, &result, result.outcome, result.message);
 }
 
-void StationRun::report(const Operation& operation, const BoardResult* result, BoardOutcome outcome,
-                        const std::string& message) {
+std::string StationRun::report(const Operation& operation, const BoardResult* result,
+                               BoardOutcome outcome, const std::string& message) {
     if (!log_) {
-        return;
+        return {};
     }
+    reopen_if_asked();
     ReportRun run{operation.name, operation.arguments, line_.option_words, session_,
                   host_,          line_.label};
     if (thread_plug != nullptr) {
@@ -169,10 +213,13 @@ void StationRun::report(const Operation& operation, const BoardResult* result, B
         log_->append(line);
     } catch (const std::system_error& error) {
         std::lock_guard<std::mutex> guard(result_lock_);
+        ++lines_not_written_;
         if (report_error_.empty()) {
             report_error_ = error.what();
         }
+        return error.code().message();
     }
+    return {};
 }
 
 std::vector<std::string> StationRun::take_trace(const std::string& board) {

@@ -32,11 +32,19 @@ struct Tally {
     int running = 0;
     // A plug-in was still running when the stop came.
     bool stopped_one = false;
+    // Report lines that could not be written, and the last one's reason.
+    int not_written = 0;
+    std::string report_error;
 
     std::string text() const {
-        return "served " + std::to_string(passed + failed) + ": " + std::to_string(passed) +
-               " pass, " + std::to_string(failed) + " fail; " + std::to_string(running) +
-               " running";
+        std::string text = "served " + std::to_string(passed + failed) + ": " +
+                           std::to_string(passed) + " pass, " + std::to_string(failed) + " fail; " +
+                           std::to_string(running) + " running";
+        if (not_written > 0) {
+            text +=
+                "; report: " + report_error + " (" + std::to_string(not_written) + " not written)";
+        }
+        return text;
     }
 };
 
@@ -126,7 +134,7 @@ void Watch::look() {
             const bool fresh = seen == seen_.end() || seen->second != device;
             seen_[port] = device;
             if (fresh && !busy(port)) {
-                waiting_.push_back({port, ++plugs_[port], BoardOutcome::pass, {}});
+                waiting_.push_back({port, ++plugs_[port], BoardOutcome::pass, {}, {}});
                 came = true;
             }
         }
@@ -177,8 +185,15 @@ void Watch::serve(PlugIn plug) {
     if (plug.outcome != BoardOutcome::pass && !plug.message.empty()) {
         verdict += ": " + plug.message;
     }
+    if (!plug.report_error.empty()) {
+        verdict += "; report: " + plug.report_error;
+    }
     std::lock_guard<std::mutex> guard(tally_.lock);
     --tally_.running;
+    tally_.not_written = station_.lines_not_written();
+    if (!plug.report_error.empty()) {
+        tally_.report_error = plug.report_error;
+    }
     ++(plug.outcome == BoardOutcome::pass ? tally_.passed : tally_.failed);
     if (cancel_requested()) {
         tally_.stopped_one = true;
@@ -215,6 +230,7 @@ void watch_boards(StationRun& station, const std::function<void()>& actions) {
     Watch watch(station, actions);
     out::write_err("watching for boards (Ctrl+C to stop)\n");
     while (!cancel_requested()) {
+        station.reopen_if_asked();
         watch.look();
         wait_unless_cancelled(LOOK_EVERY);
     }

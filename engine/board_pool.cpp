@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -88,7 +89,7 @@ void say_waiting(std::size_t boards) {
 // nothing is looked at before all jobs have ended.
 std::vector<BoardRun> serve_boards(const std::vector<XUsbCom*>& devices, const DeviceJob& job,
                                    const Station& station, const std::string& operation,
-                                   const std::vector<BoardRun>& earlier) {
+                                   const std::vector<BoardRun>& earlier, bool tell_each) {
     std::vector<BoardRun> runs(devices.size());
     for (BoardRun& run : runs) {
         run.result.operation = operation;
@@ -100,9 +101,14 @@ std::vector<BoardRun> serve_boards(const std::vector<XUsbCom*>& devices, const D
         rows.emplace();
     }
     std::atomic<std::size_t> next{0};
+    std::mutex telling;
     auto worker = [&] {
         for (std::size_t i = next++; i < devices.size(); i = next++) {
             serve_one(*devices[i], job, station, runs[i], earlier);
+            if (tell_each) {
+                const std::lock_guard<std::mutex> guard(telling);
+                station.board_finished(runs[i].result);
+            }
         }
     };
     std::vector<std::thread> pool;

@@ -77,6 +77,10 @@ class Station {
     virtual void board_started(const std::string& /*board*/) const {}
     // A board's progress word (0..100) as its meter shows it; on that board's device thread.
     virtual void board_progress(const std::string& /*board*/, unsigned /*percent*/) const {}
+    // A board's run has ended (or its turn came after a stop): its result at once, on that
+    // board's device thread, one board at a time. Not told for a writer load, whose result is
+    // whole only once every writer came back; board_ended tells every result again.
+    virtual void board_finished(const BoardResult& /*result*/) const {}
     // Each board's result, on the operation's thread in list order, once every board has
     // ended and before the summary lines.
     virtual void board_ended(const BoardResult& /*result*/) const {}

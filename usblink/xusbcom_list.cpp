@@ -162,6 +162,9 @@ std::unique_ptr<XUsbCom> open_board(libusb_device* listed, const LinkWire& wire)
         throw usb_error("selecting configuration " + std::to_string(value) + " of board " + name,
                         rc);
     }
+    // Claimed before any request goes out, so that a board that another program holds is
+    // refused here with nothing sent to it, and no other program's requests come between ours.
+    link->claim();
     link->set_serial(serial_number(handle));
     return link;
 }
