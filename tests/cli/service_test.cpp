@@ -1,0 +1,198 @@
+// A station that runs all day: SIGTERM and SIGHUP stop a run as Ctrl+C does, a second signal
+// ends it at once with every line whole, SIGHUP while serving reopens the rotated log and
+// trace, each --all board's line comes as it ends, and a board is claimed before any request.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/cli/station_fixture.h"
+
+namespace {
+
+using qv20test::has_line;
+using qv20test::lines_of;
+using qv20test::report_lines;
+using qv20test::SimResult;
+
+class Service : public qv20test::StationFixture {};
+
+// `count` boards in firmware mode whose progress words come `interval_ms` apart.
+std::string slow_boards(int count, int interval_ms) {
+    std::string script = R"({"boards":[)";
+    for (int i = 0; i < count; ++i) {
+        script += std::string(i > 0 ? "," : "") + R"({"mode":"firmware","progress_interval_ms":)" +
+                  std::to_string(interval_ms) + "}";
+    }
+    return script + "]}";
+}
+
+int count_ending(const std::string& out, const std::string& end) {
+    int count = 0;
+    for (const auto& line : lines_of(out)) {
+        count += line.size() > end.size() && line.substr(line.size() - end.size()) == end;
+    }
+    return count;
+}
+
+// Ten boards, eight running: each stop signal leaves eight interrupted and two not started,
+// every line in the report, "Interrupted", and 128 + the signal's number.
+TEST_F(Service, TermAndHangupStopARunAsCtrlCDoes) {
+    const struct {
+        const char* signal;
+        int status;
+    } cases[] = {{"INT", 130}, {"TERM", 143}, {"HUP", 129}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        std::remove(path("r.jsonl").c_str());
+        const SimResult r =
+            shell(slow_boards(10, 1000),
+                  std::string("\"$W\" --all --trace -w SPI 100 --report r.jsonl 2>err.txt &\n"
+                              "pid=$!\n"
+                              "until [ \"$(grep -c 'request 0xB0' err.txt)\" -ge 8 ]; do\n"
+                              "  sleep 0.01\n"
+                              "done\n"
+                              "kill -") +
+                      c.signal +
+                      " $pid; wait $pid; status=$?; grep -v '^\\(request\\|bulk\\)' "
+                      "err.txt >&2; exit $status");
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_EQ(count_ending(r.out, "] error: Interrupted"), 8) << r.out;
+        EXPECT_EQ(count_ending(r.out, "] not started"), 2) << r.out;
+        EXPECT_EQ(report_lines(path("r.jsonl")).size(), 10u);
+        EXPECT_TRUE(has_line(r.err, "Interrupted")) << r.err;
+    }
+}
+
+// The first signal waits for the board's next word, three seconds away; the second ends the
+// process at once, and the line already written is whole.
+TEST_F(Service, ASecondSignalEndsAtOnceWithTheLinesWhole) {
+    const std::string script =
+        R"({"boards":[{"mode":"firmware"},{"mode":"firmware","progress_interval_ms":3000}]})";
+    const SimResult r = shell(script,
+                              "\"$W\" --all -w SPI 100 --report r.jsonl >out.txt 2>&1 & pid=$!\n"
+                              "until [ -s r.jsonl ]; do sleep 0.01; done\n"
+                              "kill -TERM $pid; sleep 0.2; start=$(date +%s%N); kill -TERM $pid\n"
+                              "wait $pid; status=$?; end=$(date +%s%N)\n"
+                              "echo \"ms $(( (end - start) / 1000000 ))\"; exit $status");
+    EXPECT_EQ(r.status, 143) << r.out << r.err;
+    const auto lines = lines_of(r.out);
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines.back().rfind("ms ", 0), 0u) << r.out;
+    EXPECT_LT(std::stoi(lines.back().substr(3)), 1000) << "the second signal ends it at once";
+    const std::string log = qv20test::read_file(path("r.jsonl"));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), '\n');
+    const auto report = report_lines(path("r.jsonl"));
+    ASSERT_EQ(report.size(), 1u) << log;
+    EXPECT_EQ(report[0]["board"], "1-1");
+    EXPECT_EQ(report[0]["result"], "pass");
+}
+
+// Under --watch, SIGHUP is the rotation's "reopen": the log and the trace moved aside keep
+// what came before it and the new files get what came after; SIGTERM then stops the session.
+TEST_F(Service, HangupWhileWatchingReopensTheLogAndTheTrace) {
+    const std::string script =
+        R"({"boards":[{"mode":"firmware"},{"mode":"firmware","plug":[{"at_ms":1500}]}]})";
+    const SimResult r = shell(
+        script,
+        "\"$W\" --watch -w SPI 100 --report r.jsonl --trace=t.txt >out.txt 2>err.txt & pid=$!\n"
+        "until grep -q 'served 1:' out.txt; do sleep 0.02; done\n"
+        "mv r.jsonl r.jsonl.1; mv t.txt t.txt.1; kill -HUP $pid\n"
+        "until grep -q 'served 2:' out.txt; do sleep 0.02; done\n"
+        "kill -TERM $pid; wait $pid; status=$?\n"
+        "cat out.txt; cat err.txt >&2; exit $status");
+    EXPECT_EQ(r.status, 0) << "nothing ran at the stop and both passed\n" << r.out << r.err;
+    const auto before = report_lines(path("r.jsonl.1"));
+    const auto after = report_lines(path("r.jsonl"));
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(before[0]["board"], "1-1");
+    EXPECT_EQ(after[0]["board"], "1-2");
+    const std::string old_trace = qv20test::read_file(path("t.txt.1"));
+    const std::string new_trace = qv20test::read_file(path("t.txt"));
+    EXPECT_NE(old_trace.find(" ms 1-1 "), std::string::npos);
+    EXPECT_EQ(old_trace.find(" ms 1-2 "), std::string::npos);
+    EXPECT_NE(new_trace.find(" ms 1-2 "), std::string::npos);
+    EXPECT_EQ(new_trace.find(" ms 1-1 "), std::string::npos);
+}
+
+// A report that cannot be written under --watch is said on the plug-in's line and in the
+// tally at once, and ends the session with status 1.
+TEST_F(Service, AReportThatCannotBeWrittenUnderWatchIsSaidAtOnce) {
+    const SimResult r = shell(R"({"boards":[{"mode":"firmware"}]})",
+                              "\"$W\" --watch -w SPI 100 --report /dev/full >out.txt 2>err.txt &\n"
+                              "pid=$!; until grep -q 'served 1:' out.txt; do sleep 0.02; done\n"
+                              "kill -TERM $pid; wait $pid; status=$?\n"
+                              "cat out.txt; cat err.txt >&2; exit $status");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "[1-1] pass; report: No space left on device")) << r.out;
+    EXPECT_TRUE(has_line(r.out,
+                         "served 1: 1 pass, 0 fail; 0 running; report: No space left on device "
+                         "(1 not written)"))
+        << r.out;
+    EXPECT_TRUE(has_line(r.err, "cannot write the report '/dev/full': No space left on device"))
+        << r.err;
+}
+
+// A board that fails at once has its line and its report line while the other still runs.
+TEST_F(Service, EachBoardsLineComesAsItEnds) {
+    const std::string script =
+        R"({"boards":[{"mode":"firmware","command_ack_words":{"0":7}},)"
+        R"({"mode":"firmware","progress_interval_ms":700,"progress":[0,50,100]}]})";
+    const SimResult r = shell(script,
+                              "\"$W\" --all -w SPI 100 --report r.jsonl >out.txt 2>&1 & pid=$!\n"
+                              "until [ -s r.jsonl ]; do sleep 0.01; done\n"
+                              "cp out.txt early.txt; cp r.jsonl early.jsonl\n"
+                              "wait $pid; status=$?; cat out.txt; exit $status");
+    EXPECT_EQ(r.status, 1) << r.out;
+    const std::string early = qv20test::read_file(path("early.txt"));
+    EXPECT_TRUE(has_line(early, "[1-1] fail: Receive ACK error")) << early;
+    EXPECT_EQ(early.find("[1-2] pass"), std::string::npos) << early;
+    EXPECT_EQ(report_lines(path("early.jsonl")).size(), 1u);
+    const auto report = report_lines(path("r.jsonl"));
+    ASSERT_EQ(report.size(), 2u);
+    EXPECT_EQ(report[0]["board"], "1-1");
+    EXPECT_EQ(report[1]["board"], "1-2");
+    EXPECT_LT(report[0]["time"].get<std::string>(), report[1]["time"].get<std::string>())
+        << "each line has the time its board ended";
+}
+
+// The interface is claimed when the board is opened: before any request of this process, and
+// a second process finds the board held and sends it nothing.
+TEST_F(Service, TheBoardIsClaimedBeforeAnyRequest) {
+    const SimResult r = shell(
+        R"({"boards":[{"mode":"firmware","progress_interval_ms":500}]})",
+        "\"$W\" --trace -w SPI 100 >one.txt 2>one_err.txt & pid=$!\n"
+        "until grep -q 'request 0xB0' one_err.txt; do sleep 0.01; done\n"
+        "\"$W\" --all --trace -w SPI 100 >two.txt 2>two_err.txt; two=$?\n"
+        "wait $pid; one=$?; cat one.txt two.txt; cat two_err.txt >&2; exit $((one * 10 + two))");
+    EXPECT_EQ(r.status, 1) << "the first passes, the second fails\n" << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "Test Pass")) << r.out;
+    const auto verdicts = qv20test::verdict_lines(r.out);
+    ASSERT_EQ(verdicts.size(), 1u) << r.out;
+    EXPECT_EQ(verdicts[0].rfind("[1-1] error: ", 0), 0u) << verdicts[0];
+    EXPECT_NE(verdicts[0].find("LIBUSB_ERROR_BUSY"), std::string::npos) << verdicts[0];
+    EXPECT_EQ(r.err.find("request 0x"), std::string::npos) << "no request from the second\n"
+                                                           << r.err;
+    // In the host's log, the first claim comes before the first request.
+    std::size_t claim = r.log.size();
+    std::size_t control = r.log.size();
+    for (std::size_t i = 0; i < r.log.size(); ++i) {
+        const auto& line = r.log[i];
+        if (claim == r.log.size() && line.value("event", "") == "claim" &&
+            line.value("errno", -1) == 0) {
+            claim = i;
+        }
+        if (control == r.log.size() && line.value("kind", "") == "control") {
+            control = i;
+        }
+    }
+    ASSERT_LT(control, r.log.size());
+    EXPECT_LT(claim, control);
+    EXPECT_TRUE(r.of_kind("violation").empty());
+}
+
+}  // namespace
