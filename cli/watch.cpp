@@ -14,6 +14,7 @@
 #include "base/cancel.h"
 #include "base/exit_request.h"
 #include "base/output.h"
+#include "cli/service_notify.h"
 #include "engine/operations.h"
 #include "engine/report_line.h"
 
@@ -50,6 +51,7 @@ struct Tally {
 
 void show_tally(Tally& tally) {
     const std::string text = tally.text();
+    notify_status(text);
     if (!out::show_row(TALLY_ROW, text)) {
         out::print(text);
     }
@@ -168,6 +170,7 @@ void Watch::serve(PlugIn plug) {
         // comes as each plug-in ends.
         std::lock_guard<std::mutex> guard(tally_.lock);
         ++tally_.running;
+        notify_status(tally_.text());
         out::show_row(TALLY_ROW, tally_.text());
     }
     {
@@ -229,11 +232,14 @@ void watch_boards(StationRun& station, const std::function<void()>& actions) {
     const out::BoardRows rows;
     Watch watch(station, actions);
     out::write_err("watching for boards (Ctrl+C to stop)\n");
+    notify_ready(Tally().text());
     while (!cancel_requested()) {
+        notify_alive();
         station.reopen_if_asked();
         watch.look();
         wait_unless_cancelled(LOOK_EVERY);
     }
+    notify_stopping();
     watch.close();
     watch.not_started();
     if (watch.stopped_one()) {
