@@ -138,8 +138,9 @@ TEST_F(StationUnit, TheUnitsCommandLineServesRotatesAndStopsWithEveryLine) {
     qv20test::SimRun sim;
     // Boards in boot mode: one there at the start, one plugged in later, one plugged in just
     // before the stop, still running when SIGTERM comes.
-    sim.script = R"({"boards":[{},{"plug":[{"at_ms":1500}]},)"
-                 R"({"progress_interval_ms":2000,"plug":[{"at_ms":3000}]}]})";
+    sim.script = R"({"boards":[{},{"plug":[{"at_ms":2500}]},)"
+                 R"({"progress_interval_ms":600,"progress":[0,10,20,30,40,50,60,70,80,90,100],)"
+                 R"("plug":[{"at_ms":4500}]}]})";
     sim.workdir = dir_;
     sim.env = {{"W", WENDREL_PATH},
                {"NOTIFY_SOCKET", path("notify")},
