@@ -81,6 +81,19 @@ void StationRun::reopen_if_asked() {
     }
 }
 
+void StationRun::report_not_started(PlugIn& plug, const std::string& operation_name,
+                                    const std::vector<std::string>& arguments) {
+    const Operation operation{operation_name, arguments, 0, {}};
+    BoardResult result;
+    result.board = plug.port;
+    result.operation = operation_name;
+    result.outcome = BoardOutcome::not_started;
+    result.message = outcome_name(BoardOutcome::not_started);
+    serve_plug_in(plug, [&] {
+        plug.report_error = report(operation, &result, result.outcome, result.message);
+    });
+}
+
 void StationRun::write_trace(const std::string& text) {
     if (!trace_file_) {
         out::write_err(text + "\n");

@@ -53,6 +53,11 @@ class StationRun {
     // before every line and by a station that serves for long.
     void reopen_if_asked();
 
+    // The report line of a plug-in that a stop kept from starting: `operation` (its first) with
+    // `arguments`, "not started". Its trouble goes into the plug-in's report_error.
+    void report_not_started(PlugIn& plug, const std::string& operation,
+                            const std::vector<std::string>& arguments);
+
     // A board failed or ended in an error in some operation so far.
     bool any_board_failed() const {
         std::lock_guard<std::mutex> guard(result_lock_);

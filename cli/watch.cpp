@@ -21,6 +21,8 @@
 namespace qv20 {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr std::chrono::milliseconds LOOK_EVERY{200};
 constexpr std::size_t MOST_AT_ONCE = 8;
 // The tally's row sorts below every board's.
@@ -36,6 +38,8 @@ struct Tally {
     // Report lines that could not be written, and the last one's reason.
     int not_written = 0;
     std::string report_error;
+    // When the tally was last shown or printed.
+    Clock::time_point said = Clock::now();
 
     std::string text() const {
         std::string text = "served " + std::to_string(passed + failed) + ": " +
@@ -55,6 +59,7 @@ void show_tally(Tally& tally) {
     if (!out::show_row(TALLY_ROW, text)) {
         out::print(text);
     }
+    tally.said = Clock::now();
 }
 
 // The bus is looked at on the calling thread; MOST_AT_ONCE workers, started once, serve the
@@ -63,8 +68,8 @@ void show_tally(Tally& tally) {
 // resident size grew twice as much over 504 plug-ins.
 class Watch {
   public:
-    Watch(StationRun& station, const std::function<void()>& actions)
-        : station_(station), actions_(actions) {
+    Watch(StationRun& station, const std::function<void()>& actions, const WatchPlan& plan)
+        : station_(station), actions_(actions), plan_(plan) {
         try {
             for (std::size_t i = 0; i < MOST_AT_ONCE; ++i) {
                 workers_.emplace_back([this] { work(); });
@@ -83,6 +88,8 @@ class Watch {
     void close();
     // The plug-ins still waiting for their turn at the stop.
     void not_started();
+    // The tally line when none was said for the plan's heartbeat.
+    void heartbeat();
     bool any_failed() {
         std::lock_guard<std::mutex> guard(tally_.lock);
         return tally_.failed > 0;
@@ -100,6 +107,7 @@ class Watch {
 
     StationRun& station_;
     const std::function<void()>& actions_;
+    const WatchPlan& plan_;
     // The device number last seen at each port that holds a board; the looking thread's own.
     std::map<std::string, int> seen_;
     std::map<std::string, int> plugs_;
@@ -122,7 +130,10 @@ bool Watch::busy(const std::string& port) const {
 void Watch::look() {
     std::map<std::string, int> now;
     for (const auto& board : boards_on_bus()) {
-        now[board.path] = board.device;
+        if (plan_.ports.empty() ||
+            std::find(plan_.ports.begin(), plan_.ports.end(), board.path) != plan_.ports.end()) {
+            now[board.path] = board.device;
+        }
     }
     bool came = false;
     {
@@ -220,23 +231,45 @@ void Watch::close() {
 
 void Watch::not_started() {
     std::lock_guard<std::mutex> guard(lock_);
-    for (const auto& plug : waiting_) {
-        out::print("[" + plug.port + "] " + outcome_name(BoardOutcome::not_started));
+    if (!waiting_.empty()) {
+        // The stop kept them from their run: the session ends as a stop.
+        std::lock_guard<std::mutex> tally_guard(tally_.lock);
+        tally_.stopped_one = true;
+    }
+    for (auto& plug : waiting_) {
+        station_.report_not_started(plug, plan_.first_operation, plan_.first_arguments);
+        std::string line = "[" + plug.port + "] " + outcome_name(BoardOutcome::not_started);
+        if (!plug.report_error.empty()) {
+            line += "; report: " + plug.report_error;
+        }
+        out::print(line);
     }
     waiting_.clear();
 }
 
+void Watch::heartbeat() {
+    if (plan_.heartbeat_min == 0) {
+        return;
+    }
+    std::lock_guard<std::mutex> guard(tally_.lock);
+    if (Clock::now() - tally_.said >= std::chrono::minutes(plan_.heartbeat_min)) {
+        show_tally(tally_);
+    }
+}
+
 }  // namespace
 
-void watch_boards(StationRun& station, const std::function<void()>& actions) {
+void watch_boards(StationRun& station, const std::function<void()>& actions,
+                  const WatchPlan& plan) {
     const out::BoardRows rows;
-    Watch watch(station, actions);
+    Watch watch(station, actions, plan);
     out::write_err("watching for boards (Ctrl+C to stop)\n");
     notify_ready(Tally().text());
     while (!cancel_requested()) {
         notify_alive();
         station.reopen_if_asked();
         watch.look();
+        watch.heartbeat();
         wait_unless_cancelled(LOOK_EVERY);
     }
     notify_stopping();

@@ -195,4 +195,78 @@ TEST_F(Service, TheBoardIsClaimedBeforeAnyRequest) {
     EXPECT_TRUE(r.of_kind("violation").empty());
 }
 
+// --watch for a line: only the ports given with -p are served; a stop with plug-ins still
+// waiting for a worker gives each its "not started" line and report line.
+TEST_F(Service, WatchServesItsPortsAndAStopLeavesTheWaitingNotStarted) {
+    const SimResult ports = shell(R"({"boards":[{"mode":"firmware"},{"mode":"firmware"},)"
+                                  R"({"mode":"firmware","plug":[{"at_ms":600}]}]})",
+                                  "\"$W\" --watch -p 1-2 -p 1-3 -w SPI 100 >out.txt 2>&1 & pid=$!\n"
+                                  "until grep -q 'served 2:' out.txt; do sleep 0.02; done\n"
+                                  "sleep 0.5; kill -TERM $pid; wait $pid; status=$?\n"
+                                  "cat out.txt; exit $status");
+    EXPECT_EQ(ports.status, 0) << ports.out;
+    std::vector<std::string> verdicts = qv20test::verdict_lines(ports.out);
+    std::sort(verdicts.begin(), verdicts.end());
+    EXPECT_EQ(verdicts, (std::vector<std::string>{"[1-2] pass", "[1-3] pass"})) << ports.out;
+    EXPECT_TRUE(qv20test::events(ports, 0).empty()) << "1-1 is not opened";
+
+    const SimResult r = shell(slow_boards(10, 600),
+                              "\"$W\" --watch -w SPI 100 --report r.jsonl --trace 2>err.txt "
+                              ">out.txt & pid=$!\n"
+                              "until [ \"$(grep -c 'request 0xB0' err.txt)\" -ge 8 ]; do\n"
+                              "  sleep 0.01\n"
+                              "done\n"
+                              "kill -TERM $pid; wait $pid; status=$?; cat out.txt; exit $status");
+    EXPECT_EQ(r.status, 143) << r.out;
+    EXPECT_EQ(count_ending(r.out, "] error: Interrupted"), 8) << r.out;
+    EXPECT_EQ(count_ending(r.out, "] not started"), 2) << r.out;
+    const auto report = report_lines(path("r.jsonl"));
+    ASSERT_EQ(report.size(), 10u);
+    int not_started = 0;
+    for (const auto& line : report) {
+        if (line["result"] == "not started") {
+            ++not_started;
+            EXPECT_EQ(line["operation"], "SPI");
+            EXPECT_EQ(line["arguments"], nlohmann::json::array({"100"}));
+            EXPECT_EQ(line["plug"], 1);
+        }
+    }
+    EXPECT_EQ(not_started, 2);
+}
+
+// --wait --all --settle: the run starts once no board came for the seconds given, with every
+// board of a hub being filled; without it, at the first board.
+TEST_F(Service, SettleWaitsUntilTheHubIsFilled) {
+    const std::string script =
+        R"({"boards":[{"mode":"firmware","plug":[{"at_ms":300}]},)"
+        R"({"mode":"firmware","plug":[{"at_ms":1000}]},{"mode":"firmware","plug":[{"at_ms":1700}]}]})";
+    const SimResult settled = run(script, {"--wait", "--all", "--settle", "1", "-w", "SPI", "100"});
+    EXPECT_EQ(settled.status, 0) << settled.out << settled.err;
+    std::vector<std::string> verdicts = qv20test::verdict_lines(settled.out);
+    std::sort(verdicts.begin(), verdicts.end());
+    EXPECT_EQ(verdicts, (std::vector<std::string>{"[1-1] pass", "[1-2] pass", "[1-3] pass"}))
+        << settled.out;
+    EXPECT_NE(settled.err.find("waiting until no board comes for 1 s (Ctrl+C to stop)\n3 boards "
+                               "on the bus\n"),
+              std::string::npos)
+        << settled.err;
+    const SimResult first = run(script, {"--wait", "--all", "-w", "SPI", "100"});
+    EXPECT_EQ(qv20test::verdict_lines(first.out), (std::vector<std::string>{"[1-1] pass"}))
+        << first.out;
+}
+
+// An idle --watch says it is alive: the tally line once a minute with --heartbeat 1.
+TEST_F(Service, AnIdleWatchSaysItIsAliveEachHeartbeat) {
+    const SimResult r = shell(R"({"boards":[{"mode":"firmware"}]})",
+                              "\"$W\" --watch --heartbeat 1 -w SPI 100 >out.txt 2>&1 & pid=$!\n"
+                              "sleep 62; kill -TERM $pid; wait $pid; status=$?\n"
+                              "cat out.txt; exit $status");
+    EXPECT_EQ(r.status, 0) << r.out;
+    int tallies = 0;
+    for (const auto& line : lines_of(r.out)) {
+        tallies += line == "served 1: 1 pass, 0 fail; 0 running";
+    }
+    EXPECT_EQ(tallies, 2) << "after the plug-in, then a minute later\n" << r.out;
+}
+
 }  // namespace
