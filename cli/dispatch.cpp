@@ -158,8 +158,17 @@ void run_actions(const CommandLine& line, StationRun& station) {
         if (line.config.empty()) {
             refuse("Please assign a DDR ini file");
         }
-        station.perform("attach", {line.config},
-                        [&](const Station& boards) { do_attach(line.config, option, boards); });
+        try {
+            station.perform("attach", {line.config},
+                            [&](const Station& boards) { do_attach(line.config, option, boards); });
+        } catch (const ExitRequest& failed) {
+            // With --all, a board whose attach failed keeps only itself from the action: the
+            // others go on, and it gets a "not started" line for the action.
+            const bool some_failed = failed.status() == STATUS_FAILED && !failed.has_message();
+            if (!(line.all && some_failed && !line.write_words.empty() && !line.convert)) {
+                throw;
+            }
+        }
     }
     if (line.convert) {
         if (line.config.empty()) {

@@ -120,9 +120,19 @@ void StationRun::perform(const std::string& operation_name,
     // board leaves no line; its error is on standard error and in the status. A plug-in always
     // has its board's line, also when the board could not be opened or had left by then.
     const bool boardless = operation_name == "convert";
+    const bool after_attach = attached_ && operation_name != "attach";
     try {
-        action(station);
+        // With no board attached there is none to serve.
+        if (!after_attach || !attached_boards_.empty()) {
+            action(station);
+        }
+        if (after_attach) {
+            not_attached_lines(operation);
+        }
     } catch (...) {
+        if (after_attach) {
+            not_attached_lines(operation);
+        }
         const std::string message = error_text(std::current_exception());
         if (boardless) {
             report(operation, nullptr, BoardOutcome::error, message);
@@ -144,9 +154,41 @@ void StationRun::perform(const std::string& operation_name,
     }
 }
 
+BoardChoice StationRun::choice() const {
+    if (thread_plug != nullptr) {
+        return BoardChoice::at(thread_plug->port, thread_plug->device);
+    }
+    if (!attached_) {
+        return choice_of(line_);
+    }
+    std::vector<std::string> paths;
+    std::vector<int> devices;
+    for (const auto& [path, device] : attached_boards_) {
+        paths.push_back(path);
+        devices.push_back(device);
+    }
+    return BoardChoice::among(std::move(paths), std::move(devices));
+}
+
+void StationRun::not_attached_lines(const Operation& operation) {
+    for (const std::string& board : not_attached_) {
+        BoardResult result;
+        result.board = board;
+        result.operation = operation.name;
+        result.outcome = BoardOutcome::not_started;
+        result.message = outcome_name(BoardOutcome::not_started);
+        std::string text = "[" + board + "] " + outcome_name(result.outcome);
+        const std::string not_written = report(operation, &result, result.outcome, result.message);
+        if (!not_written.empty()) {
+            text += "; report: " + not_written;
+        }
+        out::print(text);
+    }
+}
+
 StationRun::OperationStation::OperationStation(StationRun& run, Operation& operation)
     : run_(run), operation_(operation) {
-    boards = thread_plug != nullptr ? BoardChoice::at(thread_plug->port) : choice_of(run.line_);
+    boards = run.choice();
     label_lines = run.line_.all || thread_plug != nullptr;
     progress_lines = run.line_.progress_lines;
     timeout_s = run.line_.timeout;
@@ -180,6 +222,18 @@ void StationRun::on_result(Operation& operation, const BoardResult& result) {
     if (result.outcome != BoardOutcome::pass) {
         std::lock_guard<std::mutex> guard(result_lock_);
         any_failed_ = true;
+    }
+    if (thread_plug != nullptr && result.device != 0) {
+        thread_plug->device = result.device;
+    }
+    if (thread_plug == nullptr && line_.all && operation.name == "attach") {
+        // Told one board at a time (board_pool), then at the end for the others.
+        attached_ = true;
+        if (result.outcome == BoardOutcome::pass) {
+            attached_boards_.emplace_back(result.board, result.device);
+        } else {
+            not_attached_.push_back(result.board);
+        }
     }
     const std::string not_written = report(operation, &result, result.outcome, result.message);
     if (thread_plug != nullptr) {

@@ -22,6 +22,10 @@ namespace qv20 {
 struct PlugIn {
     std::string port;
     int plug = 0;
+    // The device number of its board: as the bus showed it at the plug-in, then as each of its
+    // operations left it (a writer's return gives a new one). Its operations serve only the
+    // board at `port` with this number: a board swapped in meanwhile is another plug-in.
+    int device = 0;
     BoardOutcome outcome = BoardOutcome::pass;
     std::string message;
     // The first of its report lines that could not be written, as the system says why ("No
@@ -69,6 +73,8 @@ class StationRun {
         std::lock_guard<std::mutex> guard(result_lock_);
         return report_error_.empty() ? trace_error_ : report_error_;
     }
+    // With --all: the action after an attach serves only the boards whose attach passed, each
+    // as it was attached; the others get a "not started" line for it.
     // How many report lines could not be written so far.
     int lines_not_written() const {
         std::lock_guard<std::mutex> guard(result_lock_);
@@ -101,6 +107,10 @@ class StationRun {
     };
 
     void on_result(Operation& operation, const BoardResult& result);
+    // The boards an operation serves: the plug-in's, the attached ones, or the command line's.
+    BoardChoice choice() const;
+    // --all: each board whose attach did not pass, "not started" for `operation`.
+    void not_attached_lines(const Operation& operation);
     // Writes the line; answers why it could not be written, empty when it was.
     std::string report(const Operation& operation, const BoardResult* result, BoardOutcome outcome,
                        const std::string& message);
@@ -120,6 +130,10 @@ class StationRun {
     std::string host_;
     std::string report_error_;
     int lines_not_written_ = 0;
+    // --all after an attach: the boards it attached (path, device number) and those it did not.
+    bool attached_ = false;
+    std::vector<std::pair<std::string, int>> attached_boards_;
+    std::vector<std::string> not_attached_;
     std::mutex trace_lock_;
     std::map<std::string, std::vector<std::string>> trace_;
 };

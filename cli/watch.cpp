@@ -101,14 +101,16 @@ class Watch {
 
   private:
     void work();
-    void serve(PlugIn plug);
+    // Answers the device number of the board it ended with.
+    int serve(PlugIn plug);
     // Waiting or being served; under lock_.
     bool busy(const std::string& port) const;
 
     StationRun& station_;
     const std::function<void()>& actions_;
     const WatchPlan& plan_;
-    // The device number last seen at each port that holds a board; the looking thread's own.
+    // The device number last seen at each port that holds a board (under lock_); a worker
+    // puts there the number its plug-in ended with.
     std::map<std::string, int> seen_;
     std::map<std::string, int> plugs_;
     std::mutex lock_;
@@ -147,7 +149,7 @@ void Watch::look() {
             const bool fresh = seen == seen_.end() || seen->second != device;
             seen_[port] = device;
             if (fresh && !busy(port)) {
-                waiting_.push_back({port, ++plugs_[port], BoardOutcome::pass, {}, {}});
+                waiting_.push_back({port, ++plugs_[port], device, BoardOutcome::pass, {}, {}});
                 came = true;
             }
         }
@@ -169,13 +171,18 @@ void Watch::work() {
         serving_.push_back(plug.port);
         const std::string port = plug.port;
         guard.unlock();
-        serve(std::move(plug));
+        const int device = serve(std::move(plug));
         guard.lock();
         serving_.erase(std::find(serving_.begin(), serving_.end(), port));
+        // The board the plug-in ended with; another one at the port since is a plug-in of its
+        // own, seen at the next look.
+        if (seen_.count(port) != 0) {
+            seen_[port] = device;
+        }
     }
 }
 
-void Watch::serve(PlugIn plug) {
+int Watch::serve(PlugIn plug) {
     {
         // On a terminal the tally's row counts the plug-in at once; elsewhere a tally line
         // comes as each plug-in ends.
@@ -214,6 +221,7 @@ void Watch::serve(PlugIn plug) {
     }
     out::print(verdict);
     show_tally(tally_);
+    return plug.device;
 }
 
 void Watch::close() {

@@ -46,6 +46,7 @@ void serve_one(XUsbCom& dev, const DeviceJob& job, const Station& station, Board
                const std::vector<BoardRun>& earlier) {
     run.result.board = dev.name();
     run.result.serial = dev.serial();
+    run.result.device = dev.device_number();
     if (cancel_requested()) {
         run.result.outcome = BoardOutcome::not_started;
         run.result.message = "not started";

@@ -47,6 +47,9 @@ struct BoardResult {
     std::optional<DeviceInfo> flash;
     // The USB serial number string of the board's descriptor, where it has one.
     std::optional<std::string> serial;
+    // Its device number on the bus when it was served (a writer's: the number it came back
+    // with); 0 for a board that could not be opened.
+    int device = 0;
     // The values sent to the board, as numbers: "speed", "pj_dsl", "pj_dsh" (SDH), "speed"
     // (SPI), "length" (DDR).
     NamedValues settings;
@@ -86,7 +89,8 @@ class Station {
     virtual void board_ended(const BoardResult& /*result*/) const {}
 };
 
-// The text an error leaves in a board's result: the message, "Interrupted" for a stop, or
+// The text an error leaves in a board's result: the message, "Interrupted" for a stop, the line
+// said before a bare status ("No board at 1-2"), or
 // "exit status N" for another bare status.
 std::string error_text(const std::exception_ptr& error);
 

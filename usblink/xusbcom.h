@@ -47,6 +47,8 @@ class XUsbCom {
     void set_id(int id) { id_ = id; }
     int get_id() const { return id_; }
     const std::string& name() const { return name_; }
+    // The board's device number on its bus, new each time it comes to the bus; 0 once released.
+    int device_number() const;
     // The serial number string of the board's device descriptor, where it has one.
     const std::optional<std::string>& serial() const { return serial_; }
     void set_serial(std::optional<std::string> serial) { serial_ = std::move(serial); }

@@ -128,16 +128,19 @@ TEST_F(MeterRows, EightBoardsOnATerminalEndWithOneLabelledRowEachBelowTheirLines
     }
     ASSERT_FALSE(screen.empty());
     EXPECT_EQ(screen.front(), "DDR") << shown;
-    // Every board's verdict whole, then the eight rows at their last value, then the summary.
+    // Every board's verdict and then its line as it ends, whole, above the rows; then the
+    // eight rows at their last value, then the summary.
     ASSERT_EQ(screen.size(), 1u + 8 + 8 + 8 + 1) << shown;
-    std::vector<std::string> verdicts(screen.begin() + 1, screen.begin() + 9);
-    std::sort(verdicts.begin(), verdicts.end());
+    const std::vector<std::string> above(screen.begin() + 1, screen.begin() + 17);
     // The rows in the order of their labels.
-    const std::vector<std::string> rows(screen.begin() + 9, screen.begin() + 17);
+    const std::vector<std::string> rows(screen.begin() + 17, screen.begin() + 25);
     for (int k = 1; k <= 8; ++k) {
-        EXPECT_EQ(verdicts[k - 1], board(k) + " Test Pass") << shown;
+        const auto verdict = std::find(above.begin(), above.end(), board(k) + " Test Pass");
+        const auto line = std::find(above.begin(), above.end(), board(k) + " pass");
+        EXPECT_NE(verdict, above.end()) << shown;
+        EXPECT_NE(line, above.end()) << shown;
+        EXPECT_LT(verdict, line) << shown;
         EXPECT_EQ(rows[k - 1], board(k) + " 100%|##########|") << shown;
-        EXPECT_EQ(screen[16 + k], board(9 - k) + " pass") << shown;
     }
     EXPECT_EQ(screen.back(), "Successfully programmed 8 device(s)") << shown;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,64 @@ TEST_F(Service, AnIdleWatchSaysItIsAliveEachHeartbeat) {
         tallies += line == "served 1: 1 pass, 0 fail; 0 running";
     }
     EXPECT_EQ(tallies, 2) << "after the plug-in, then a minute later\n" << r.out;
+}
+
+// The results of each port's plug-ins, "operation result" in order.
+std::map<std::string, std::vector<std::string>> results_by_board(const std::string& file) {
+    std::map<std::string, std::vector<std::string>> results;
+    for (const auto& line : report_lines(file)) {
+        std::string text =
+            line["operation"].get<std::string>() + " " + line["result"].get<std::string>();
+        if (line.contains("plug")) {
+            text += " " + std::to_string(line["plug"].get<int>());
+        }
+        results[line["board"]].push_back(text);
+    }
+    return results;
+}
+
+// A board swapped at its port during the second after its attach is not the one attached: the
+// action does not run on it, and it is a plug-in of its own, attached and served.
+TEST_F(Service, ABoardSwappedAfterItsAttachIsAPlugInOfItsOwn) {
+    put("enc_qv20_mirlo_init.bin", 16);
+    put("mirlo_ddr.bin", 5000);
+    const std::string script =
+        R"({"boards":[{"plug":[{"at_ms":300},{"at_ms":1000,"out":true},{"at_ms":1100}]}]})";
+    const SimResult r =
+        shell(script,
+              "\"$W\" --watch -a enc_qv20_mirlo_init.bin -w SPI 100 --report r.jsonl "
+              ">out.txt 2>&1 & pid=$!\n"
+              "until grep -q 'served 2:' out.txt; do sleep 0.02; done\n"
+              "kill -TERM $pid; wait $pid; status=$?; cat out.txt; exit $status");
+    EXPECT_EQ(r.status, 1) << "the first plug-in's action did not pass\n" << r.out;
+    EXPECT_EQ(qv20test::verdict_lines(r.out),
+              (std::vector<std::string>{
+                  "[1-1] error: No board at 1-1: the board served there has left", "[1-1] pass"}))
+        << r.out;
+    using V = std::vector<std::string>;
+    EXPECT_EQ(results_by_board(path("r.jsonl")),
+              (std::map<std::string, V>{
+                  {"1-1", V{"attach pass 1", "SPI error 1", "attach pass 2", "SPI pass 2"}}}));
+}
+
+// --all -a ... -w: a board whose attach failed keeps only itself from the action; it gets a
+// "not started" line for it, and the others are served.
+TEST_F(Service, WithAllTheBoardsWhoseAttachPassedGoOnToTheAction) {
+    put("enc_qv20_mirlo_init.bin", 16);
+    put("mirlo_ddr.bin", 5000);
+    const SimResult r =
+        run(R"({"boards":[{},{"faults":[{"at":1,"kind":"stall"}]},{}]})",
+            {"--all", "-a", "enc_qv20_mirlo_init.bin", "-w", "SPI", "100", "--report", "r.jsonl"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "Failed to attach 1 device(s)")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "Successfully programmed 2 device(s)")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "[1-2] not started")) << r.out;
+    using V = std::vector<std::string>;
+    EXPECT_EQ(results_by_board(path("r.jsonl")),
+              (std::map<std::string, V>{{"1-1", V{"attach pass", "SPI pass"}},
+                                        {"1-2", V{"attach error", "SPI not started"}},
+                                        {"1-3", V{"attach pass", "SPI pass"}}}));
+    EXPECT_TRUE(r.transfers(0).size() > r.transfers(1).size()) << "1-2 was sent no SPI run";
 }
 
 }  // namespace
