@@ -51,7 +51,8 @@ void draw(Rows& r) {
 }  // namespace
 
 BoardRows::BoardRows() {
-    if (detail::has_sink(stdout) || detail::has_sink(stderr)) {
+    // Both streams on the terminal: a line into a pipe (| tee) would be drawn over by the rows.
+    if (detail::has_sink(stdout) || detail::has_sink(stderr) || !stdout_is_console()) {
         return;
     }
     const int width = stderr_console_width();
@@ -84,6 +85,42 @@ BoardRows::~BoardRows() {
     r.drawn = 0;
 }
 
+bool label_before(const std::string& a, const std::string& b) {
+    constexpr const char* DIGITS = "0123456789";
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            const std::size_t a_end = std::min(a.find_first_not_of(DIGITS, i), a.size());
+            const std::size_t b_end = std::min(b.find_first_not_of(DIGITS, j), b.size());
+            // Leading zeros aside, a longer number is the larger.
+            while (i + 1 < a_end && a[i] == '0') {
+                ++i;
+            }
+            while (j + 1 < b_end && b[j] == '0') {
+                ++j;
+            }
+            const std::string_view x(a.data() + i, a_end - i);
+            const std::string_view y(b.data() + j, b_end - j);
+            if (x != y) {
+                return x.size() != y.size() ? x.size() < y.size() : x < y;
+            }
+            i = a_end;
+            j = b_end;
+            continue;
+        }
+        if (a[i] != b[j]) {
+            // A path's end comes before its further parts: "[1-1]" before "[1-1.2]".
+            const auto rank = [](char c) { return c == ']' ? 0 : static_cast<unsigned char>(c); };
+            return rank(a[i]) < rank(b[j]);
+        }
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
 bool rows_open() {
     Rows& r = state();
     std::lock_guard<std::mutex> guard(r.lock);
@@ -105,8 +142,9 @@ bool show_row(const std::string& label, const std::string& text) {
     }
     if (!found) {
         // In the order of the labels, whichever board starts first.
-        const auto at = std::find_if(r.rows.begin(), r.rows.end(),
-                                     [&](const auto& row) { return label < row.first; });
+        const auto at = std::find_if(r.rows.begin(), r.rows.end(), [&](const auto& row) {
+            return label_before(label, row.first);
+        });
         r.rows.emplace(at, label, text);
     }
     if (!r.line_open) {

@@ -182,7 +182,7 @@ void StationRun::not_attached_lines(const Operation& operation) {
         if (!not_written.empty()) {
             text += "; report: " + not_written;
         }
-        out::print(text);
+        out::write_out(text + "\n");
     }
 }
 
@@ -213,7 +213,8 @@ void StationRun::OperationStation::board_ended(const BoardResult& result) const 
 }
 
 // Told once per board: as it ended (--all), else at the operation's end. The report line comes
-// first, so that the board's own line says at once when it could not be written.
+// first, so that the board's own line says at once when it could not be written. Each line is
+// one write: boards ending at once never share a line.
 void StationRun::on_result(Operation& operation, const BoardResult& result) {
     if (!operation.told.insert(result.board).second) {
         return;
@@ -253,7 +254,7 @@ void StationRun::on_result(Operation& operation, const BoardResult& result) {
         if (!not_written.empty()) {
             text += "; report: " + not_written;
         }
-        out::print(text);
+        out::write_out(text + "\n");
     }
 }
 

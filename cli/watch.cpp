@@ -57,7 +57,7 @@ void show_tally(Tally& tally) {
     const std::string text = tally.text();
     notify_status(text);
     if (!out::show_row(TALLY_ROW, text)) {
-        out::print(text);
+        out::write_out(text + "\n");
     }
     tally.said = Clock::now();
 }
@@ -219,7 +219,7 @@ int Watch::serve(PlugIn plug) {
     if (cancel_requested()) {
         tally_.stopped_one = true;
     }
-    out::print(verdict);
+    out::write_out(verdict + "\n");
     show_tally(tally_);
     return plug.device;
 }
@@ -250,7 +250,7 @@ void Watch::not_started() {
         if (!plug.report_error.empty()) {
             line += "; report: " + plug.report_error;
         }
-        out::print(line);
+        out::write_out(line + "\n");
     }
     waiting_.clear();
 }
