@@ -77,11 +77,19 @@ void serve_one(XUsbCom& dev, const DeviceJob& job, const Station& station, Board
     end_of(run);
 }
 
-void say_waiting(std::size_t boards) {
-    if (boards > MAX_DEVICE_THREADS) {
-        out::print(std::to_string(boards) + " boards: " + std::to_string(MAX_DEVICE_THREADS) +
-                   " at a time, " + std::to_string(boards - MAX_DEVICE_THREADS) + " waiting");
+// The boards past the first eight of the list wait for a thread: named, so that a station
+// sees which ("12 boards: 8 at a time, 4 waiting: 1-9, 1-10, 1-11, 1-12").
+void say_waiting(const std::vector<XUsbCom*>& devices) {
+    if (devices.size() <= MAX_DEVICE_THREADS) {
+        return;
     }
+    std::string names;
+    for (std::size_t i = MAX_DEVICE_THREADS; i < devices.size(); ++i) {
+        names += (names.empty() ? "" : ", ") + devices[i]->name();
+    }
+    out::print(std::to_string(devices.size()) + " boards: " + std::to_string(MAX_DEVICE_THREADS) +
+               " at a time, " + std::to_string(devices.size() - MAX_DEVICE_THREADS) +
+               " waiting: " + names);
 }
 
 }  // namespace
@@ -95,7 +103,7 @@ std::vector<BoardRun> serve_boards(const std::vector<XUsbCom*>& devices, const D
     for (BoardRun& run : runs) {
         run.result.operation = operation;
     }
-    say_waiting(devices.size());
+    say_waiting(devices);
     // The boards' meters share the rows at the terminal's foot while they run.
     std::optional<out::BoardRows> rows;
     if (station.label_lines && !station.progress_lines) {

@@ -245,7 +245,8 @@ TEST_F(StationBoards, AReportWriteThatFailsComesAfterEveryLine) {
 TEST_F(StationBoards, BoardsBeyondEightWaitAndAStopLeavesThemNotStarted) {
     const SimResult many = run(boards(10), {"--all", "-w", "SPI", "100"});
     EXPECT_EQ(many.status, 0) << many.err;
-    EXPECT_EQ(lines_of(many.out).at(1), "10 boards: 8 at a time, 2 waiting");
+    const std::string waiting = "10 boards: 8 at a time, 2 waiting: ";
+    EXPECT_EQ(lines_of(many.out).at(1).rfind(waiting, 0), 0u) << many.out;
 
     std::string slow = R"({"boards":[)";
     for (int i = 0; i < 10; ++i) {
@@ -271,6 +272,24 @@ TEST_F(StationBoards, BoardsBeyondEightWaitAndAStopLeavesThemNotStarted) {
     }
     EXPECT_EQ(not_started, 2) << r.out;
     EXPECT_EQ(interrupted, 8) << r.out;
+    // The boards named as waiting are the ones not started.
+    std::string named;
+    for (const auto& line : lines_of(r.out)) {
+        if (line.rfind(waiting, 0) == 0) {
+            named = line.substr(waiting.size());
+        }
+    }
+    std::vector<std::string> left;
+    for (const auto& line : lines_of(r.out)) {
+        const std::string end = "] not started";
+        if (line.size() > end.size() && line.substr(line.size() - end.size()) == end) {
+            left.push_back(line.substr(1, line.size() - end.size() - 1));
+        }
+    }
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_TRUE(named == left[0] + ", " + left[1] || named == left[1] + ", " + left[0])
+        << named << "\n"
+        << r.out;
     const auto report = report_lines(path("r.jsonl"));
     EXPECT_EQ(report.size(), 10u);
     int not_started_lines = 0;
