@@ -42,6 +42,10 @@ void draw(Rows& r) {
     for (const auto& row : r.rows) {
         const std::size_t most = r.width > 1 ? static_cast<std::size_t>(r.width - 1) : 1;
         piece += row.second.substr(0, most);
+        // A colour cut off before its end is ended all the same.
+        if (row.second.size() > most && row.second.find('\x1b') != std::string::npos) {
+            piece += "\x1b[0m";
+        }
         piece += '\n';
     }
     r.drawn = static_cast<int>(r.rows.size());
@@ -127,7 +131,21 @@ bool rows_open() {
     return r.open;
 }
 
-bool show_row(const std::string& label, const std::string& text) {
+namespace {
+
+// A new row in the order of the labels, whichever board starts first; under the rows' lock.
+bool set_row_new(Rows& r, const std::string& label, const std::string& text) {
+    const auto at = std::find_if(r.rows.begin(), r.rows.end(),
+                                 [&](const auto& row) { return label_before(label, row.first); });
+    r.rows.emplace(at, label, text);
+    if (!r.line_open) {
+        draw(r);
+    }
+    return true;
+}
+
+// Shows the row under the rows' lock; `extend` puts `text` after the row's last value.
+bool set_row(const std::string& label, const std::string& text, bool extend) {
     Rows& r = state();
     std::lock_guard<std::mutex> guard(r.lock);
     if (!r.open) {
@@ -136,19 +154,45 @@ bool show_row(const std::string& label, const std::string& text) {
     bool found = false;
     for (auto& row : r.rows) {
         if (row.first == label) {
-            row.second = text;
+            row.second = extend ? row.second + " " + text : text;
             found = true;
         }
     }
+    if (!found && extend) {
+        return set_row_new(r, label, label + " " + text);
+    }
     if (!found) {
-        // In the order of the labels, whichever board starts first.
-        const auto at = std::find_if(r.rows.begin(), r.rows.end(), [&](const auto& row) {
-            return label_before(label, row.first);
-        });
-        r.rows.emplace(at, label, text);
+        return set_row_new(r, label, text);
     }
     if (!r.line_open) {
         draw(r);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool show_row(const std::string& label, const std::string& text) {
+    return set_row(label, text, false);
+}
+
+bool end_row(const std::string& label, const std::string& verdict) {
+    return set_row(label, verdict, true);
+}
+
+bool remove_row(const std::string& label) {
+    Rows& r = state();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (!r.open) {
+        return false;
+    }
+    const auto at = std::find_if(r.rows.begin(), r.rows.end(),
+                                 [&](const auto& row) { return row.first == label; });
+    if (at != r.rows.end()) {
+        r.rows.erase(at);
+        if (!r.line_open) {
+            draw(r);
+        }
     }
     return true;
 }

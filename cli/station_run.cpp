@@ -246,7 +246,9 @@ void StationRun::on_result(Operation& operation, const BoardResult& result) {
             thread_plug->report_error = not_written;
         }
     } else if (line_.all) {
-        std::string text = "[" + result.board + "] " + outcome_name(result.outcome);
+        std::string text = "[" + result.board + "] " +
+                           out::painted(outcome_name(result.outcome), outcome_tone(result.outcome),
+                                        out::colour_on(stdout));
         if ((result.outcome == BoardOutcome::fail || result.outcome == BoardOutcome::error) &&
             !result.message.empty()) {
             text += ": " + result.message;

@@ -141,8 +141,14 @@ void Watch::look() {
     {
         std::lock_guard<std::mutex> guard(lock_);
         for (auto it = seen_.begin(); it != seen_.end();) {
-            // Pulled out; a board that leaves during its own run may come back as its writer.
-            it = now.count(it->first) == 0 && !busy(it->first) ? seen_.erase(it) : ++it;
+            // Pulled out, its row taken away; a board that leaves during its own run may come
+            // back as its writer.
+            if (now.count(it->first) == 0 && !busy(it->first)) {
+                out::remove_row("[" + it->first + "]");
+                it = seen_.erase(it);
+            } else {
+                ++it;
+            }
         }
         for (const auto& [port, device] : now) {
             const auto seen = seen_.find(port);
@@ -188,6 +194,8 @@ int Watch::serve(PlugIn plug) {
         // comes as each plug-in ends.
         std::lock_guard<std::mutex> guard(tally_.lock);
         ++tally_.running;
+        // No row of an earlier plug-in at the port stays: its meter or its verdict starts anew.
+        out::remove_row("[" + plug.port + "]");
         notify_status(tally_.text());
         out::show_row(TALLY_ROW, tally_.text());
     }
@@ -202,7 +210,9 @@ int Watch::serve(PlugIn plug) {
             }
         }
     }
-    std::string verdict = "[" + plug.port + "] " + outcome_name(plug.outcome);
+    std::string verdict = "[" + plug.port + "] " +
+                          out::painted(outcome_name(plug.outcome), outcome_tone(plug.outcome),
+                                       out::colour_on(stdout));
     if (plug.outcome != BoardOutcome::pass && !plug.message.empty()) {
         verdict += ": " + plug.message;
     }

@@ -9,10 +9,12 @@
 
 #include "base/board_rows.h"
 #include "base/cancel.h"
+#include "base/colour.h"
 #include "base/exit_request.h"
 #include "base/output.h"
 #include "engine/board_run.h"
 #include "engine/meter.h"
+#include "engine/report_line.h"
 
 namespace qv20 {
 namespace {
@@ -75,6 +77,12 @@ void serve_one(XUsbCom& dev, const DeviceJob& job, const Station& station, Board
     }
     dev.set_transfer_check({});
     end_of(run);
+    // The board's row, if it has one, ends with its verdict.
+    if (station.label_lines) {
+        out::end_row("[" + dev.name() + "]",
+                     out::painted(outcome_name(run.result.outcome),
+                                  outcome_tone(run.result.outcome), out::colour_on(stderr)));
+    }
 }
 
 // The boards past the first eight of the list wait for a thread: named, so that a station

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/colour.h"
 #include "engine/info_record.h"
 #include "usblink/board_choice.h"
 #include "usblink/xusbcom.h"
@@ -88,6 +89,13 @@ class Station {
     // ended and before the summary lines.
     virtual void board_ended(const BoardResult& /*result*/) const {}
 };
+
+// The colour of an outcome's word on a terminal: pass good, fail and error bad.
+inline out::Tone outcome_tone(BoardOutcome outcome) {
+    return outcome == BoardOutcome::pass                                     ? out::Tone::good
+           : outcome == BoardOutcome::fail || outcome == BoardOutcome::error ? out::Tone::bad
+                                                                             : out::Tone::plain;
+}
 
 // The text an error leaves in a board's result: the message, "Interrupted" for a stop, the line
 // said before a bare status ("No board at 1-2"), or
