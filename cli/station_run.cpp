@@ -120,19 +120,22 @@ void StationRun::perform(const std::string& operation_name,
     // board leaves no line; its error is on standard error and in the status. A plug-in always
     // has its board's line, also when the board could not be opened or had left by then.
     const bool boardless = operation_name == "convert";
-    const bool after_attach = attached_ && operation_name != "attach";
+    // The boards whose attach failed are told once the action has ended, however it ended.
+    bool not_attached_told = !(attached_ && operation_name != "attach");
+    const auto tell_not_attached = [&] {
+        if (!not_attached_told) {
+            not_attached_told = true;
+            not_attached_lines(operation);
+        }
+    };
     try {
         // With no board attached there is none to serve.
-        if (!after_attach || !attached_boards_.empty()) {
+        if (not_attached_told || !attached_boards_.empty()) {
             action(station);
         }
-        if (after_attach) {
-            not_attached_lines(operation);
-        }
+        tell_not_attached();
     } catch (...) {
-        if (after_attach) {
-            not_attached_lines(operation);
-        }
+        tell_not_attached();
         const std::string message = error_text(std::current_exception());
         if (boardless) {
             report(operation, nullptr, BoardOutcome::error, message);
