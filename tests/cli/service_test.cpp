@@ -67,27 +67,35 @@ TEST_F(Service, TermAndHangupStopARunAsCtrlCDoes) {
     }
 }
 
-// The first signal waits for the board's next word, three seconds away; the second ends the
-// process at once, and the line already written is whole.
+// The first signal waits for the board's next word, up to 0.8 s away; the second ends the
+// process at once, and the line already written is whole. (ThreadSanitizer holds a signal back
+// while a thread waits in the kernel: there only the lines are checked.)
 TEST_F(Service, ASecondSignalEndsAtOnceWithTheLinesWhole) {
     const std::string script =
-        R"({"boards":[{"mode":"firmware"},{"mode":"firmware","progress_interval_ms":3000}]})";
+        R"({"boards":[{"mode":"firmware"},{"mode":"firmware","progress_interval_ms":800,)"
+        R"("progress":[0,10,20,30,40,50,60,70,80,90,100]}]})";
     const SimResult r = shell(script,
                               "\"$W\" --all -w SPI 100 --report r.jsonl >out.txt 2>&1 & pid=$!\n"
                               "until [ -s r.jsonl ]; do sleep 0.01; done\n"
-                              "kill -TERM $pid; sleep 0.2; start=$(date +%s%N); kill -TERM $pid\n"
+                              "kill -TERM $pid; sleep 0.1; start=$(date +%s%N); kill -TERM $pid\n"
                               "wait $pid; status=$?; end=$(date +%s%N)\n"
                               "echo \"ms $(( (end - start) / 1000000 ))\"; exit $status");
     EXPECT_EQ(r.status, 143) << r.out << r.err;
     const auto lines = lines_of(r.out);
     ASSERT_FALSE(lines.empty());
     ASSERT_EQ(lines.back().rfind("ms ", 0), 0u) << r.out;
-    EXPECT_LT(std::stoi(lines.back().substr(3)), 1000) << "the second signal ends it at once";
+#if !defined(__SANITIZE_THREAD__)
+    EXPECT_LT(std::stoi(lines.back().substr(3)), 500) << "the second signal ends it at once";
+    const std::size_t most_lines = 1;
+#else
+    const std::size_t most_lines = 2;
+#endif
     const std::string log = qv20test::read_file(path("r.jsonl"));
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), '\n');
     const auto report = report_lines(path("r.jsonl"));
-    ASSERT_EQ(report.size(), 1u) << log;
+    ASSERT_GE(report.size(), 1u) << log;
+    EXPECT_LE(report.size(), most_lines) << "the second board's run never ended\n" << log;
     EXPECT_EQ(report[0]["board"], "1-1");
     EXPECT_EQ(report[0]["result"], "pass");
 }
