@@ -137,7 +137,7 @@ TEST_F(StationUnit, TheUnitsCommandLineServesRotatesAndStopsWithEveryLine) {
     ASSERT_TRUE(manager.bound());
     qv20test::SimRun sim;
     // Boards in boot mode: one there at the start, one plugged in later, one plugged in just
-    // before the stop, still running when SIGTERM comes.
+    // before the stop, in the middle of its run (its meter has begun) when SIGTERM comes.
     sim.script = R"({"boards":[{},{"plug":[{"at_ms":3500}]},)"
                  R"({"progress_interval_ms":600,"progress":[0,10,20,30,40,50,60,70,80,90,100],)"
                  R"("plug":[{"at_ms":7000}]}]})";
@@ -152,7 +152,7 @@ TEST_F(StationUnit, TheUnitsCommandLineServesRotatesAndStopsWithEveryLine) {
                        "until grep -q 'served 1:' journal.txt; do sleep 0.02; done\n"
                        "mv station.jsonl station.jsonl-1; kill -HUP $pid\n"
                        "until grep -q 'served 2:' journal.txt; do sleep 0.02; done\n"
-                       "until grep -q '^.1-3. SPI' journal.txt; do sleep 0.02; done\n"
+                       "until grep -q '^.1-3.  *[0-9]*%' journal.txt; do sleep 0.02; done\n"
                        "kill -TERM $pid; wait $pid; status=$?\n"
                        "cat journal.txt; exit $status"};
     const SimResult r = qv20test::run_under_sim(sim);
