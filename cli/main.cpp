@@ -29,6 +29,7 @@ int run(int argc, char** argv) {
     if (status == qv20::STATUS_INTERRUPTED) {
         // The boards are released and any meter line is ended by now.
         qv20::out::write_err("Interrupted\n");
+        return qv20::interrupted_status();
     }
     return status;
 }

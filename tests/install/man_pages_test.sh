@@ -24,6 +24,7 @@ help_entries() {
         /^  -/ {
             line = substr($0, 3)
             sub(/  .*/, "", line)            # the description
+            sub(/ Needs:.*/, "", line)
             sub(/ Excludes:.*/, "", line)
             sub(/ REQUIRED$/, "", line)
             names = line; sub(/ .*/, "", names)

@@ -44,8 +44,11 @@ for component in $components; do
         cat "$work/$component.log"
         fail "cmake --install --component $component"
     fi
-    # An absolute destination staged without DESTDIR would land outside the root.
-    outside=$(cd "$work/$component" && find . -mindepth 1 -maxdepth 1 ! -name usr)
+    # An absolute destination staged without DESTDIR would land outside the root. Only the
+    # station's unit (where systemd reads units, /lib/systemd/system on Debian 12) and its
+    # /etc/default file belong elsewhere.
+    outside=$(cd "$work/$component" && find . -type f ! -path './usr/*' \
+        ! -path ./etc/default/wendrel-station ! -path ./lib/systemd/system/wendrel-station.service)
     [ -z "$outside" ] || fail "$component installs outside /usr: $outside"
 done
 
@@ -60,6 +63,18 @@ expect_file usr/share/wendrel/README 'ddrimg' 'trovik.bin'
 expect_file usr/share/doc/wendrel/examples/rsyslog-station.conf 'type="imfile"' 'type="omfwd"'
 expect_file usr/share/doc/wendrel/examples/rsyslog-central.conf 'type="imtcp"' 'dynaFile='
 expect_file usr/share/doc/wendrel/examples/logrotate-station '^ *create$' 'prerotate'
+# The station as a service: the unit, its command line, the rotation that reopens by SIGHUP.
+unit=$(cd "$root" && find . -path '*/systemd/system/wendrel-station.service' | head -n 1)
+if [ -n "$unit" ]; then
+    expect_file "${unit#./}" '^Type=notify$' '^ExecStart=/usr/bin/wendrel --watch \$WENDREL_ARGS$' \
+        '^EnvironmentFile=/etc/default/wendrel-station$' '^StateDirectory=wendrel$' \
+        '^SupplementaryGroups=plugdev$'
+else
+    fail "wendrel lacks the unit wendrel-station.service"
+fi
+expect_file etc/default/wendrel-station '^WENDREL_ARGS=".*--report /var/lib/wendrel/station.jsonl.*"$'
+expect_file usr/share/doc/wendrel/examples/logrotate-wendrel-station \
+    '^ *systemctl kill -s HUP wendrel-station.service' '^ *nocreate$'
 [ -d "$root/usr/share/wendrel/ddrimg" ] || fail "wendrel lacks /usr/share/wendrel/ddrimg/"
 # The access error sends the user to "Permissions" in the README there, which the troubleshooting
 # table follows.
