@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/kept_dir.h"
 #include "tests/support/sim_run.h"
 
 namespace {
@@ -54,7 +55,7 @@ std::string script(const Operation& op, const std::string& faults) {
 class FaultMatrix : public ::testing::TestWithParam<Operation> {
   protected:
     void SetUp() override { dir_ = qv20test::make_temp_dir(); }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    void TearDown() override { qv20test::remove_unless_failed(dir_); }
 
     SimResult run(const std::string& faults, const std::string& workdir) {
         for (const auto& [name, size] : {std::pair{"init.bin", 10},
@@ -215,7 +216,7 @@ TEST_P(FaultMatrix, EveryFaultAtEveryTransferEndsCleanly) {
         const SimResult r =
             run(R"({"at":)" + std::to_string(c.seq) + R"(,"kind":")" + c.fault + "\"}", workdir);
         check_case(op, c, r, clean, budget, whole_config, workdir);
-        std::system(("rm -rf '" + workdir + "'").c_str());
+        qv20test::remove_unless_failed(workdir);
     }
     RecordProperty("cases", static_cast<int>(cases.size()));
 }

@@ -134,6 +134,8 @@ void YieldPngTest::initTestCase() {
     // As on a machine without a login session, where Qt would warn about it: the program
     // keeps Qt's notices off its standard error.
     qunsetenv("XDG_RUNTIME_DIR");
+    // Qt then makes a runtime folder under the temporary directory: this test's own.
+    qputenv("TMPDIR", QFile::encodeName(dir.path()));
     // Under the leak checker the program's standard error is to hold its own words only: the
     // suppressed leak of Qt's offscreen platform is still checked, just not counted there.
     if (!qEnvironmentVariableIsEmpty("LSAN_OPTIONS")) {

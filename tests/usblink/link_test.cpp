@@ -45,7 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
                     EnumCase{1, false, "links 1\nlink 0 1-1\n"},
                     EnumCase{2, false, "links 1\nlink 0 1-2\n"},
                     EnumCase{2, true, "links 2\nlink 0 1-2\nlink 1 1-1\n"},
-                    EnumCase{3, true, "links 3\nlink 0 1-3\nlink 1 1-2\nlink 2 1-1\n"}));
+                    EnumCase{3, true, "links 3\nlink 0 1-3\nlink 1 1-2\nlink 2 1-1\n"}),
+    [](const auto& info) {
+        return std::to_string(info.param.boards) + "_boards" + (info.param.all ? "_all" : "");
+    });
 
 TEST_P(Enumeration, TakesTheBoardsInLibusbOrder) {
     const EnumCase& c = GetParam();
