@@ -1,5 +1,6 @@
 #include "cli/station_run.h"
 
+#include "base/board_line.h"
 #include "base/output.h"
 #include "engine/operations.h"
 #include "engine/report_line.h"
@@ -137,12 +138,7 @@ void StationRun::on_result(Operation& operation, const BoardResult& result) {
             thread_plug->message = result.message;
         }
     } else if (line_.all) {
-        std::string text = "[" + result.board + "] " + outcome_name(result.outcome);
-        if ((result.outcome == BoardOutcome::fail || result.outcome == BoardOutcome::error) &&
-            !result.message.empty()) {
-            text += ": " + result.message;
-        }
-        out::print(text);
+        out::print(board_line(result.board, result.outcome, result.message));
     }
     report(operation, &result, result.outcome, result.message);
 }

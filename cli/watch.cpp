@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/board_line.h"
 #include "base/board_rows.h"
 #include "base/cancel.h"
 #include "base/exit_request.h"
@@ -163,7 +164,7 @@ void Watch::serve(PlugIn plug) {
         out::show_row(TALLY_ROW, tally_.text());
     }
     {
-        const out::ThreadLinePrefix prefix("[" + plug.port + "] ");
+        const out::ThreadLinePrefix prefix(board_label(plug.port));
         try {
             station_.serve_plug_in(plug, actions_);
         } catch (...) {
@@ -173,13 +174,13 @@ void Watch::serve(PlugIn plug) {
             }
         }
     }
-    std::string verdict = "[" + plug.port + "] " + outcome_name(plug.outcome);
-    if (plug.outcome != BoardOutcome::pass && !plug.message.empty()) {
-        verdict += ": " + plug.message;
-    }
+    const std::string verdict = board_line(plug.port, plug.outcome, plug.message);
     std::lock_guard<std::mutex> guard(tally_.lock);
     --tally_.running;
-    ++(plug.outcome == BoardOutcome::pass ? tally_.passed : tally_.failed);
+    // A board the stop came before was not served: it counts neither way.
+    if (plug.outcome != BoardOutcome::not_started) {
+        ++(plug.outcome == BoardOutcome::pass ? tally_.passed : tally_.failed);
+    }
     if (cancel_requested()) {
         tally_.stopped_one = true;
     }
@@ -203,7 +204,7 @@ void Watch::close() {
 void Watch::not_started() {
     std::lock_guard<std::mutex> guard(lock_);
     for (const auto& plug : waiting_) {
-        out::print("[" + plug.port + "] " + outcome_name(BoardOutcome::not_started));
+        out::print(board_line(plug.port, BoardOutcome::not_started, {}));
     }
     waiting_.clear();
 }

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/board_line.h"
 #include "base/board_rows.h"
 #include "base/cancel.h"
 #include "base/exit_request.h"
@@ -56,9 +57,9 @@ void serve_one(XUsbCom& dev, const DeviceJob& job, const Station& station, Board
     scope.station = &station;
     std::optional<out::ThreadLinePrefix> prefix;
     if (station.label_lines) {
-        prefix.emplace("[" + dev.name() + "] ");
+        prefix.emplace(board_label(dev.name()));
     }
-    const MeterScope meter(station.label_lines ? "[" + dev.name() + "]" : std::string(),
+    const MeterScope meter(station.label_lines ? board_label(dev.name()) : std::string(),
                            station.progress_lines);
     // The time bound holds over every transfer, not only the progress words.
     dev.set_transfer_check(check_board_deadline);

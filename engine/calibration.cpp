@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "base/map_shape.h"
 #include "engine/board_run.h"
 #include "engine/board_select.h"
 #include "engine/files.h"
@@ -51,7 +52,7 @@ int verdict_result(uint32_t verdict) {
 }
 
 uint64_t read_speed(const std::string& speed) {
-    return parse_dec(speed, MAX_U32, "for the speed");
+    return parse_dec(speed, SPEED_MAX, "for the speed");
 }
 
 // A board that failed its run ends the operation with status 1 after the summary.
@@ -125,7 +126,7 @@ int sdh_test_device(XUsbCom& dev, int media, const std::string& speed, const std
             if (first >= map.size()) {
                 short_map(map, dev, SDH_MAP_SIZE);
             }
-            out::print("CLK", clock);
+            out::print(clock_heading(clock));
             print_rows(map, first, SDH_MAP_ROWS, dev, SDH_MAP_SIZE);
         }
         out::print();

@@ -2,16 +2,15 @@
 
 #include <string>
 
+#include "base/run_bounds.h"
 #include "engine/collect.h"
 #include "engine/numtext.h"
 
 namespace qv20 {
 
-// The widest values the command block carries for the DDR test length and the two SDH
-// settings; engine/arguments.h checks a front end's fields with these, so the two cannot
-// disagree.
-inline constexpr uint64_t TEST_LENGTH_MAX = MAX_U32;
-inline constexpr uint64_t SDH_SETTING_MAX = MAX_U64;
+// The widest values the command block carries (SPEED_MAX, TEST_LENGTH_MAX, SDH_SETTING_MAX)
+// are in base/run_bounds.h; engine/arguments.h checks a front end's fields with them, and the
+// yield map reads a results log's settings with them, so none of these can disagree.
 
 // DDR speed code carried in param_d: DDR_SPEED_800 or DDR_SPEED_667 for those options, else
 // DDR_SPEED_1066.

@@ -108,13 +108,13 @@ void ProgressMeter::draw_line() {
 
 // The percentage and bar without the carriage return and filler, after the label if any.
 void ProgressMeter::draw_row() {
-    out::show_row(label_, label_ + " " + line(value_, 0).substr(1));
+    out::show_row(label_, label_ + line(value_, 0).substr(1));
 }
 
 void ProgressMeter::draw_coarse() {
     drawn_ = value_;
     const std::string text = line(value_, 0).substr(1);
-    out::write_err((label_.empty() ? text : label_ + " " + text) + "\n");
+    out::write_err(label_ + text + "\n");
 }
 
 void ProgressMeter::show(unsigned value) {

@@ -24,7 +24,8 @@ enum class MeterStyle { redraw, lines, rows, coarse };
 // How the meters of this device thread show; set by the runner around a board's job.
 class MeterScope {
   public:
-    // `label` ("[1-1.2]"): the board is served beside others; `lines`: whole lines were asked for.
+    // `label` ("[1-1.2] ", base/board_label): the board is served beside others; `lines`: whole
+    // lines were asked for.
     MeterScope(std::string label, bool lines);
     ~MeterScope();
     MeterScope(const MeterScope&) = delete;

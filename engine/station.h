@@ -13,19 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/board_line.h"
 #include "engine/info_record.h"
 #include "usblink/board_choice.h"
 #include "usblink/xusbcom.h"
 
 namespace qv20 {
-
-enum class BoardOutcome {
-    pass,
-    fail,
-    error,
-    // A stop came before the board's turn: nothing was sent to it.
-    not_started
-};
 
 // Named numbers in the order they were kept ("speed" 200, "pj_dsl" 1).
 using NamedValues = std::vector<std::pair<std::string, uint64_t>>;

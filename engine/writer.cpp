@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/board_line.h"
 #include "base/cancel.h"
 
 #include "engine/board_link.h"
@@ -164,7 +165,7 @@ std::vector<BoardRun> board_ends(const std::vector<BoardRun>& loads,
         late.result.message =
             missing.empty() ? "the writer did not come back at " + load.result.board : missing;
         // Printed as the board's own failure line would be.
-        out::print((station.label_lines ? "[" + load.result.board + "] " : std::string()) +
+        out::print((station.label_lines ? board_label(load.result.board) : std::string()) +
                    late.result.message);
         ends.push_back(late);
     }

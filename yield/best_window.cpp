@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/map_shape.h"
+
 namespace qv20::yield {
 
 std::vector<int> block_margins(const YieldMap& map, int block) {
@@ -59,7 +61,7 @@ std::optional<BestCell> best_in_map(const YieldMap& map) {
 }
 
 std::string cell_text(const YieldMap& map, int block, int row, int column) {
-    std::string text = map.shape.blocks > 1 ? "CLK " + std::to_string(block) + " " : "";
+    std::string text = map.shape.blocks > 1 ? clock_heading(block) + " " : "";
     return text + "row " + std::to_string(row) + ", column " + std::to_string(column);
 }
 

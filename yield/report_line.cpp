@@ -2,9 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/board_line.h"
 #include "base/json_brief.h"
 #include "base/json_read.h"
-#include "yield/map_shape.h"
+#include "base/map_shape.h"
 #include "yield/report_time.h"
 
 namespace qv20::yield {
@@ -145,6 +146,18 @@ std::string read_settings(const json& object, ReportRun& run, bool& unread) {
     return run.operation == "SDH" ? read_bus_width(object, run.settings) : std::string();
 }
 
+// "\"pass\", \"fail\", \"error\" or \"not started\"".
+std::string result_words() {
+    std::string words;
+    const BoardOutcome outcomes[] = {BoardOutcome::pass, BoardOutcome::fail, BoardOutcome::error,
+                                     BoardOutcome::not_started};
+    for (std::size_t i = 0; i < std::size(outcomes); ++i) {
+        words += i == 0 ? "" : i + 1 == std::size(outcomes) ? " or " : ", ";
+        words += "\"" + std::string(result_word(outcomes[i])) + "\"";
+    }
+    return words;
+}
+
 // Fills `run` from an object whose operation has a map; empty when sound, else the problem.
 std::string read_run(const json& object, const MapShape& shape, ReportRun& run, bool& unread) {
     const std::string* time = string_field(object, "time");
@@ -168,10 +181,16 @@ std::string read_run(const json& object, const MapShape& shape, ReportRun& run, 
     if (result == nullptr) {
         return missing("result", "text");
     }
-    if (*result != "pass" && *result != "fail" && *result != "error") {
-        return "\"result\" " + json_brief(*result) + " is not \"pass\", \"fail\" or \"error\"";
+    const auto outcome = outcome_of_word(*result);
+    if (!outcome) {
+        return "\"result\" " + json_brief(*result) + " is not " + result_words();
     }
-    run.passed = *result == "pass";
+    // A board that was not started ran nothing: its line is no run.
+    unread = *outcome == BoardOutcome::not_started;
+    if (unread) {
+        return {};
+    }
+    run.passed = *outcome == BoardOutcome::pass;
     std::string problem = read_origin(object, run);
     if (problem.empty()) {
         problem = read_settings(object, run, unread);

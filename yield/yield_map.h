@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/map_shape.h"
 #include "yield/board_identity.h"
-#include "yield/map_shape.h"
 #include "yield/run_settings.h"
 
 namespace qv20::yield {

@@ -204,7 +204,7 @@ std::vector<Case> cases() {
          "r.jsonl:5: \"map\" cell 0 is 256, not a byte\n"
          "r.jsonl:6: not a JSON object\n"
          "r.jsonl:7: \"time\" \"yesterday\" is not an ISO 8601 time\n"
-         "r.jsonl:8: \"result\" \"maybe\" is not \"pass\", \"fail\" or \"error\"\n"
+         "r.jsonl:8: \"result\" \"maybe\" is not \"pass\", \"fail\", \"error\" or \"not started\"\n"
          "r.jsonl:9: no \"map\" array\n"
          "r.jsonl:10: no \"operation\" text\n"
          "r.jsonl:11: no \"arguments\" array of texts\n"
