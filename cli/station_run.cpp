@@ -98,6 +98,7 @@ void StationRun::perform(const std::string& operation_name,
             result.operation = operation_name;
             result.outcome = BoardOutcome::error;
             result.message = message;
+            result.failure = error_failure(std::current_exception());
             report(operation, &result, result.outcome, message);
         }
         throw;

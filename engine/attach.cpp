@@ -65,12 +65,12 @@ int attach_device(XUsbCom& dev, const Bytes& ini_data, const Bytes& xusb_data, i
     dev.write(boot_load_header(ini_length, INIT_LOAD_ADDRESS));
     dev.write(ini_data);
     if (word_value(dev.read(WORD_SIZE)) != ini_length) {
-        print_failure("Length error");
+        print_failure(Failure::bad_answer, "Length error");
         return -1;
     }
     const uint32_t ack = word_value(dev.read(WORD_SIZE));
     if (ack != ACK) {
-        print_failure("Ack error", ack);
+        print_failure(Failure::bad_answer, "Ack error", ack);
         return -1;
     }
 
@@ -84,7 +84,7 @@ int attach_device(XUsbCom& dev, const Bytes& ini_data, const Bytes& xusb_data, i
         }
         const uint32_t answer = word_value(dev.read(WORD_SIZE));
         if (answer != size) {
-            print_failure("Ack size error", answer, size);
+            print_failure(Failure::bad_answer, "Ack size error", answer, size);
             return false;
         }
         return true;

@@ -34,11 +34,16 @@ void end_of(BoardRun& run) {
     if (run.error) {
         run.result.outcome = BoardOutcome::error;
         run.result.message = error_text(run.error);
+        run.result.failure = error_failure(run.error);
     } else if (run.value != 0) {
         run.result.outcome = BoardOutcome::fail;
+        if (run.result.failure == Failure::none) {
+            run.result.failure = Failure::other;
+        }
     } else {
         run.result.outcome = BoardOutcome::pass;
         run.result.message.clear();
+        run.result.failure = Failure::none;
     }
 }
 
@@ -49,6 +54,7 @@ void serve_one(XUsbCom& dev, const DeviceJob& job, const Station& station, Board
     if (cancel_requested()) {
         run.result.outcome = BoardOutcome::not_started;
         run.result.message = "not started";
+        run.result.failure = Failure::not_started;
         run.error = std::make_exception_ptr(ExitRequest(STATUS_INTERRUPTED));
         return;
     }
@@ -67,7 +73,7 @@ void serve_one(XUsbCom& dev, const DeviceJob& job, const Station& station, Board
         station.board_started(dev.name());
         run.value = job(dev);
     } catch (const BoardTimeout& timeout) {
-        print_failure(timeout.what());
+        print_failure(Failure::out_of_time, timeout.what());
         run.value = 1;
     } catch (...) {
         run.error = std::current_exception();
@@ -130,7 +136,7 @@ BoardRun refused_run(const RefusedBoard& refused, const std::string& operation) 
     BoardRun run;
     run.result.board = refused.path;
     run.result.operation = operation;
-    run.error = std::make_exception_ptr(ExitRequest(refused.error));
+    run.error = std::make_exception_ptr(ExitRequest(refused.error, refused.failure));
     run.started = Clock::now();
     end_of(run);
     return run;

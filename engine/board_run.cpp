@@ -26,9 +26,10 @@ void tell_progress(unsigned percent) {
     }
 }
 
-void keep_failure(std::string text) {
+void keep_failure(std::string text, Failure failure) {
     if (board != nullptr) {
         board->result.message = std::move(text);
+        board->result.failure = failure;
     }
 }
 

@@ -39,8 +39,9 @@ class BoardScope {
     std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
-// Keeps `text` as the board's failure text (when the thread serves a board).
-void keep_failure(std::string text);
+// Keeps `text` as the board's failure text and `failure` as why (when the thread serves a
+// board).
+void keep_failure(std::string text, Failure failure);
 void keep_map(const Bytes& map);
 void keep_flash(const DeviceInfo& info);
 // The board ran its test to the end and gave its verdict.
@@ -66,13 +67,14 @@ std::string text_of(const T& value) {
 }
 }  // namespace detail
 
-// Prints a failure line as out::print does, and keeps its text as the board's failure text.
+// Prints a failure line as out::print does, and keeps its text as the board's failure text
+// with `failure` as why.
 template <class First, class... Rest>
-void print_failure(const First& first, const Rest&... rest) {
+void print_failure(Failure failure, const First& first, const Rest&... rest) {
     out::print(first, rest...);
     std::string text = detail::text_of(first);
     ((text += " " + detail::text_of(rest)), ...);
-    keep_failure(std::move(text));
+    keep_failure(std::move(text), failure);
 }
 
 }  // namespace qv20

@@ -47,7 +47,7 @@ int verdict_result(uint32_t verdict) {
         out::print("Test Pass");
         return 0;
     }
-    print_failure("Test Fail");
+    print_failure(Failure::test_failed, "Test Fail");
     return 1;
 }
 

@@ -29,7 +29,7 @@ bool send_command(XUsbCom& dev, int media, const Bytes& block) {
     dev.set_media(media);
     dev.write(block);
     if (word_value(dev.read(WORD_SIZE)) != ACK) {
-        print_failure("Receive ACK error");
+        print_failure(Failure::refused_ack, "Receive ACK error");
         // A firmware that answers with another word is mostly one still running a run that
         // the host stopped (Ctrl+C, a time bound, Stop): nothing on the wire can end it.
         out::print(ACK_HINT);
@@ -42,7 +42,7 @@ bool send_payload(XUsbCom& dev, const Bytes& data) {
     // Unlike the boot loader, a loaded firmware answers every chunk, the last one included.
     const bool sent = send_chunks(dev, data, [&](std::size_t size, bool) {
         if (word_value(dev.read(WORD_SIZE)) != size) {
-            print_failure("Ack size error");
+            print_failure(Failure::bad_answer, "Ack size error");
             return false;
         }
         return true;

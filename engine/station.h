@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/board_line.h"
+#include "base/failure.h"
 #include "engine/info_record.h"
 #include "usblink/board_choice.h"
 #include "usblink/xusbcom.h"
@@ -34,6 +35,8 @@ struct BoardResult {
     // The failure's text: the board's own failure line ("Receive ACK error", "Test Fail",
     // "Ack error 5") or the error that ended its run.
     std::string message;
+    // Why it did not pass, as data: what a front end chooses its hint by. none for a pass.
+    Failure failure = Failure::none;
     // The result map of an SDH or SPI run, as the board sent it.
     Bytes map;
     // The flash information of a writer load.
@@ -78,5 +81,8 @@ class Station {
 // The text an error leaves in a board's result: the message, "Interrupted" for a stop, or
 // "exit status N" for another bare status.
 std::string error_text(const std::exception_ptr& error);
+// Why an error ended a board's run: the kind it carries (a USB error's, interrupted for a
+// stop), else other.
+Failure error_failure(const std::exception_ptr& error);
 
 }  // namespace qv20

@@ -162,6 +162,7 @@ std::vector<BoardRun> board_ends(const std::vector<BoardRun>& loads,
         BoardRun late = load;
         late.value = 1;
         late.result.outcome = BoardOutcome::fail;
+        late.result.failure = missing.empty() ? Failure::left_bus : Failure::out_of_time;
         late.result.message =
             missing.empty() ? "the writer did not come back at " + load.result.board : missing;
         // Printed as the board's own failure line would be.

@@ -222,9 +222,11 @@ LineReading read_report_line(std::string_view line) {
         object = read_json(line, BeyondDouble::refused);
     } catch (const JsonError& error) {
         // A number beyond a double's range, such as 1e999.
-        return broken(error.out_of_range
-                          ? "not JSON (a number out of range)"
-                          : "not JSON (at character " + std::to_string(error.byte) + ")");
+        LineReading reading = broken(error.out_of_range ? "not JSON (a number out of range)"
+                                                        : "not JSON (at character " +
+                                                              std::to_string(error.byte) + ")");
+        reading.not_json = true;
+        return reading;
     }
     if (!object.is_object()) {
         return broken("not a JSON object");

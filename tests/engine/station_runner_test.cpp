@@ -58,39 +58,47 @@ int job_of(XUsbCom& dev) {
         return 0;
     }
     if (path == "1-2") {
-        print_failure("Ack error", 7u);
+        print_failure(Failure::bad_answer, "Ack error", 7u);
         return -1;
     }
     if (path == "1-3") {
         keep_map({1, 0, 1});
-        print_failure("Test Fail");
+        print_failure(Failure::test_failed, "Test Fail");
         return 1;
+    }
+    if (path == "1-4") {
+        throw ExitRequest("bulk read on endpoint 0x81 of board " + path + " failed",
+                          Failure::left_bus);
     }
     throw ExitRequest("bulk read on endpoint 0x81 of board " + path + " failed");
 }
 
 TEST(StationRunner, TellsEachBoardsResultInListOrderBeforeRaisingAHeldError) {
-    Links boards({"1-1", "1-2", "1-3", "1-1.4"});
+    Links boards({"1-1", "1-2", "1-3", "1-1.4", "1-4"});
     std::vector<BoardResult> told;
     Recording station(told);
     Pieces printed;
     EXPECT_THROW(run_on_devices(boards.links, job_of, station), ExitRequest);
 
-    ASSERT_EQ(told.size(), 4u);
+    ASSERT_EQ(told.size(), 5u);
     const struct {
         const char* board;
         BoardOutcome outcome;
         const char* message;
-    } expected[] = {
-        {"1-1", BoardOutcome::pass, ""},
-        {"1-2", BoardOutcome::fail, "Ack error 7"},
-        {"1-3", BoardOutcome::fail, "Test Fail"},
-        {"1-1.4", BoardOutcome::error, "bulk read on endpoint 0x81 of board 1-1.4 failed"}};
+        Failure failure;
+    } expected[] = {{"1-1", BoardOutcome::pass, "", Failure::none},
+                    {"1-2", BoardOutcome::fail, "Ack error 7", Failure::bad_answer},
+                    {"1-3", BoardOutcome::fail, "Test Fail", Failure::test_failed},
+                    {"1-1.4", BoardOutcome::error,
+                     "bulk read on endpoint 0x81 of board 1-1.4 failed", Failure::other},
+                    {"1-4", BoardOutcome::error, "bulk read on endpoint 0x81 of board 1-4 failed",
+                     Failure::left_bus}};
     for (std::size_t i = 0; i < told.size(); ++i) {
         SCOPED_TRACE(expected[i].board);
         EXPECT_EQ(told[i].board, expected[i].board);
         EXPECT_EQ(told[i].outcome, expected[i].outcome);
         EXPECT_EQ(told[i].message, expected[i].message);
+        EXPECT_EQ(told[i].failure, expected[i].failure);
     }
     EXPECT_EQ(told[2].map, (Bytes{1, 0, 1}));
     EXPECT_TRUE(told[0].map.empty());
@@ -110,6 +118,7 @@ TEST(StationRunner, AStopReadsAsInterrupted) {
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].outcome, BoardOutcome::error);
     EXPECT_EQ(told[0].message, "Interrupted");
+    EXPECT_EQ(told[0].failure, Failure::interrupted);
 }
 
 TEST(StationRunner, LabelsEveryLineOfABoardAndWritesItWhole) {

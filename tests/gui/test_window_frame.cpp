@@ -227,7 +227,8 @@ void WindowFrameTest::longVerdictIsElided() {
     QVERIFY(label->toolTip().isEmpty());
 }
 
-// A conversion or an attach has no meter: the bar stays hidden rather than at 0%.
+// A conversion or an attach has no meter: the bar stays hidden rather than at 0%. The bar
+// follows the progress the engine tells of the board, not the pane's text.
 void WindowFrameTest::barOnlyWithAMeter() {
     bus = {"1-1"};
     auto shown = window("ddr");
@@ -239,9 +240,12 @@ void WindowFrameTest::barOnlyWithAMeter() {
     ddr->ui.lineEdit_w->setText("ddr_image.bin");
     ddr->ui.lineEdit_length->setText("100");
     ddr->ui.pushButton_w->click();
-    deliver(*shown, {"\r 40%|####      |"});
+    finish_jobs(*shown);
     QVERIFY(shown->statusLine().progressBar()->isVisible());
     QCOMPARE(shown->statusLine().progressBar()->value(), 40);
+    ddr->ui.pushButton_w->click();
+    deliver(*shown, {"\r 70%|#######   |"});
+    QCOMPARE(shown->statusLine().progressBar()->value(), 0);
     finish_jobs(*shown);
 }
 
