@@ -13,6 +13,7 @@
 
 #include "base/output.h"
 #include "engine/station.h"
+#include "usblink/xusbcom.h"
 
 namespace qv20 {
 

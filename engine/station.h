@@ -15,9 +15,8 @@
 
 #include "base/board_line.h"
 #include "base/failure.h"
+#include "base/board_choice.h"
 #include "engine/info_record.h"
-#include "usblink/board_choice.h"
-#include "usblink/xusbcom.h"
 
 namespace qv20 {
 
@@ -38,7 +37,7 @@ struct BoardResult {
     // Why it did not pass, as data: what a front end chooses its hint by. none for a pass.
     Failure failure = Failure::none;
     // The result map of an SDH or SPI run, as the board sent it.
-    Bytes map;
+    std::vector<uint8_t> map;
     // The flash information of a writer load.
     std::optional<DeviceInfo> flash;
     // The USB serial number string of the board's descriptor, where it has one.

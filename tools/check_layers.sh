@@ -2,8 +2,9 @@
 # Checks that every project include of the tracked product sources runs down the layers: each
 # folder's includes may name only the folders below it (and itself), libusb.h is the link's
 # alone, Qt is for the windows and the pictures. Names each include against the layers and exits
-# 1; tests/ and bench/ sit beside the layers and may include any of them. It also refuses a
-# front end (cli/, gui/) that decides by comparing the engine's text.
+# 1; tests/ and bench/ sit beside the layers and may include any of them. A front end (cli/,
+# gui/) may include only the engine's public headers (PUBLIC_ENGINE), and may not decide by
+# comparing the engine's text.
 #
 #   tools/check_layers.sh
 set -euo pipefail
@@ -20,6 +21,16 @@ picture  base yield picture
 cli      base engine pack yield picture cli
 gui      base engine pack yield picture gui
 tools    base tools
+'
+# The engine's public headers: the only ones a front end (cli/, gui/) may include. The others
+# are the engine's own.
+PUBLIC_ENGINE='
+engine/operations.h
+engine/station.h
+engine/constants.h
+engine/arguments.h
+engine/info_record.h
+engine/report_line.h
 '
 # Includes that cross the layers for now, "file include" each.
 KNOWN='
@@ -53,6 +64,9 @@ check_file() {  # check_file PATH
             elif ! [[ " $allowed " == *" $target "* ]] &&
                 ! grep -qxF "$file $include" <<<"$KNOWN"; then
                 complain "$file:$number: includes \"$include\", but $folder/ may include only:$allowed"
+            elif [[ $folder == cli || $folder == gui ]] && [[ $target == engine ]] &&
+                ! grep -qxF "$include" <<<"$PUBLIC_ENGINE"; then
+                complain "$file:$number: includes \"$include\", which is not one of the engine's public headers:$(tr '\n' ' ' <<<"$PUBLIC_ENGINE")"
             fi
         elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
             check_system_header "$file" "$number" "${BASH_REMATCH[1]}"
