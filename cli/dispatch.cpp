@@ -68,7 +68,8 @@ bool too_few(const std::vector<std::string>& words, const MediaForm& form) {
                       " words: " + form.word_names);
 }
 
-void run_write(const std::vector<std::string>& words, int option, StationRun& station) {
+void run_write(const std::vector<std::string>& words, int option, StationRun& station,
+               PlugIn* plug) {
     const MediaForm& form = form_of(words);
     out::print(form.line);
     if (too_few(words, form)) {
@@ -77,8 +78,9 @@ void run_write(const std::vector<std::string>& words, int option, StationRun& st
     // The words past those the form takes are not its business.
     const auto taken_words = static_cast<std::ptrdiff_t>(form.words);
     const std::vector<std::string> taken(words.begin(), words.begin() + taken_words);
-    station.perform(to_upper(words[0]), {taken.begin() + 1, taken.end()},
-                    [&](const Station& boards) { form.run(taken, option, boards); });
+    station.perform(
+        to_upper(words[0]), {taken.begin() + 1, taken.end()},
+        [&](const Station& boards) { form.run(taken, option, boards); }, plug);
 }
 
 void print_version() {
@@ -86,7 +88,8 @@ void print_version() {
     out::print(OWNERSHIP);
 }
 
-void run_actions(const CommandLine& line, StationRun& station);
+// The command line's operations, in order; with `plug`, for that --watch plug-in's board.
+void run_actions(const CommandLine& line, StationRun& station, PlugIn* plug);
 
 // The refusals of run_actions, made once before --watch serves any board: a plug-in never
 // meets one.
@@ -124,9 +127,9 @@ void run_command_line(const CommandLine& line) {
     try {
         if (line.watch) {
             check_actions(line);
-            watch_boards(station, [&] { run_actions(line, station); });
+            watch_boards([&](PlugIn& plug) { run_actions(line, station, &plug); });
         } else {
-            run_actions(line, station);
+            run_actions(line, station, nullptr);
         }
     } catch (...) {
         // Every board's line and the summary came first; the report's trouble is told last.
@@ -146,19 +149,20 @@ void run_command_line(const CommandLine& line) {
 
 namespace {
 
-void run_actions(const CommandLine& line, StationRun& station) {
+void run_actions(const CommandLine& line, StationRun& station, PlugIn* plug) {
     const int option = option_of(line);
     if (line.attach) {
         require_config(line, ATTACH_WITHOUT_CONFIG);
-        station.perform("attach", {line.config},
-                        [&](const Station& boards) { do_attach(line.config, option, boards); });
+        station.perform(
+            "attach", {line.config},
+            [&](const Station& boards) { do_attach(line.config, option, boards); }, plug);
     }
     if (line.convert) {
         require_config(line, "No config file assigned");
-        station.perform("convert", {line.config},
-                        [&](const Station&) { do_txt_convert(line.config); });
+        station.perform(
+            "convert", {line.config}, [&](const Station&) { do_txt_convert(line.config); }, plug);
     } else if (!line.write_words.empty()) {
-        run_write(line.write_words, option, station);
+        run_write(line.write_words, option, station, plug);
     } else if (line.version) {
         print_version();
     }

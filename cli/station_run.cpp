@@ -20,21 +20,7 @@ BoardChoice choice_of(const CommandLine& line) {
     return BoardChoice::first_board();
 }
 
-// The plug-in that this thread serves, if any.
-thread_local PlugIn* thread_plug = nullptr;
-
 }  // namespace
-
-void StationRun::serve_plug_in(PlugIn& plug, const std::function<void()>& body) {
-    thread_plug = &plug;
-    try {
-        body();
-    } catch (...) {
-        thread_plug = nullptr;
-        throw;
-    }
-    thread_plug = nullptr;
-}
 
 StationRun::StationRun(const CommandLine& line)
     : line_(line), session_(new_session_id()), host_(host_name()) {
@@ -79,9 +65,9 @@ void StationRun::write_trace(const std::string& text) {
 
 void StationRun::perform(const std::string& operation_name,
                          const std::vector<std::string>& arguments,
-                         const std::function<void(const Station&)>& action) {
+                         const std::function<void(const Station&)>& action, PlugIn* plug) {
     Operation operation{operation_name, arguments};
-    const OperationStation station(*this, operation);
+    const OperationStation station(*this, operation, plug);
     // A conversion serves no board: its line has none. An operation that ended before any
     // board leaves no line; its error is on standard error and in the status. A plug-in always
     // has its board's line, also when the board could not be opened or had left by then.
@@ -91,27 +77,27 @@ void StationRun::perform(const std::string& operation_name,
     } catch (...) {
         const std::string message = error_text(std::current_exception());
         if (boardless) {
-            report(operation, nullptr, BoardOutcome::error, message);
-        } else if (thread_plug != nullptr && operation.results == 0) {
+            report(operation, plug, nullptr, BoardOutcome::error, message);
+        } else if (plug != nullptr && operation.results == 0) {
             BoardResult result;
-            result.board = thread_plug->port;
+            result.board = plug->port;
             result.operation = operation_name;
             result.outcome = BoardOutcome::error;
             result.message = message;
             result.failure = error_failure(std::current_exception());
-            report(operation, &result, result.outcome, message);
+            report(operation, plug, &result, result.outcome, message);
         }
         throw;
     }
     if (boardless) {
-        report(operation, nullptr, BoardOutcome::pass, "");
+        report(operation, plug, nullptr, BoardOutcome::pass, "");
     }
 }
 
-StationRun::OperationStation::OperationStation(StationRun& run, Operation& operation)
-    : run_(run), operation_(operation) {
-    boards = thread_plug != nullptr ? BoardChoice::at(thread_plug->port) : choice_of(run.line_);
-    label_lines = run.line_.all || thread_plug != nullptr;
+StationRun::OperationStation::OperationStation(StationRun& run, Operation& operation, PlugIn* plug)
+    : run_(run), operation_(operation), plug_(plug) {
+    boards = plug != nullptr ? BoardChoice::at(plug->port) : choice_of(run.line_);
+    label_lines = run.line_.all || plug != nullptr;
     progress_lines = run.line_.progress_lines;
     timeout_s = run.line_.timeout;
     errors_per_board = label_lines;
@@ -124,35 +110,35 @@ void StationRun::OperationStation::first_of_many(std::size_t found,
 }
 
 void StationRun::OperationStation::board_ended(const BoardResult& result) const {
-    run_.on_result(operation_, result);
+    run_.on_result(operation_, result, plug_);
 }
 
-void StationRun::on_result(Operation& operation, const BoardResult& result) {
+void StationRun::on_result(Operation& operation, const BoardResult& result, PlugIn* plug) {
     ++operation.results;
     if (result.outcome != BoardOutcome::pass) {
         std::lock_guard<std::mutex> guard(result_lock_);
         any_failed_ = true;
     }
-    if (thread_plug != nullptr) {
-        if (thread_plug->outcome == BoardOutcome::pass) {
-            thread_plug->outcome = result.outcome;
-            thread_plug->message = result.message;
+    if (plug != nullptr) {
+        if (plug->outcome == BoardOutcome::pass) {
+            plug->outcome = result.outcome;
+            plug->message = result.message;
         }
     } else if (line_.all) {
         out::print(board_line(result.board, result.outcome, result.message));
     }
-    report(operation, &result, result.outcome, result.message);
+    report(operation, plug, &result, result.outcome, result.message);
 }
 
-void StationRun::report(const Operation& operation, const BoardResult* result, BoardOutcome outcome,
-                        const std::string& message) {
+void StationRun::report(const Operation& operation, const PlugIn* plug, const BoardResult* result,
+                        BoardOutcome outcome, const std::string& message) {
     if (!log_) {
         return;
     }
     ReportRun run{operation.name, operation.arguments, line_.option_words, session_,
                   host_,          line_.label};
-    if (thread_plug != nullptr) {
-        run.plug = thread_plug->plug;
+    if (plug != nullptr) {
+        run.plug = plug->plug;
     }
     std::vector<std::string> trace;
     if (line_.trace && result != nullptr) {

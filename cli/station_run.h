@@ -36,13 +36,11 @@ class StationRun {
 
     // Runs one operation ("attach", "DDR", "SDH", "SPI", "USBD", "convert") with the words it
     // took. A conversion leaves one report line without a board; the others one per board.
+    // With `plug` (--watch) the operation serves the board of that plug-in alone: its lines
+    // labelled, its results kept in `plug` rather than printed, its report lines with the field
+    // "plug". Several threads may perform their plug-ins' operations at once.
     void perform(const std::string& operation_name, const std::vector<std::string>& arguments,
-                 const std::function<void(const Station&)>& action);
-
-    // Runs `body` on this thread with every operation it performs serving the board of `plug`
-    // alone: its lines labelled, its results kept in `plug` rather than printed, its report
-    // lines with the field "plug". Several threads may serve their plug-ins at once.
-    void serve_plug_in(PlugIn& plug, const std::function<void()>& body);
+                 const std::function<void(const Station&)>& action, PlugIn* plug = nullptr);
 
     // A board failed or ended in an error in some operation so far.
     bool any_board_failed() const {
@@ -67,18 +65,19 @@ class StationRun {
     // passed on to on_result.
     class OperationStation : public Station {
       public:
-        OperationStation(StationRun& run, Operation& operation);
+        OperationStation(StationRun& run, Operation& operation, PlugIn* plug);
         void first_of_many(std::size_t found, const std::string& served) const override;
         void board_ended(const BoardResult& result) const override;
 
       private:
         StationRun& run_;
         Operation& operation_;
+        PlugIn* plug_;
     };
 
-    void on_result(Operation& operation, const BoardResult& result);
-    void report(const Operation& operation, const BoardResult* result, BoardOutcome outcome,
-                const std::string& message);
+    void on_result(Operation& operation, const BoardResult& result, PlugIn* plug);
+    void report(const Operation& operation, const PlugIn* plug, const BoardResult* result,
+                BoardOutcome outcome, const std::string& message);
     std::vector<std::string> take_trace(const std::string& board);
     // A transfer's line to the trace file, or without one to standard error.
     void write_trace(const std::string& text);
@@ -87,13 +86,16 @@ class StationRun {
     std::unique_ptr<ReportLog> log_;
     // --trace=FILE: the trace's own file, appended to line by line.
     std::unique_ptr<ReportLog> trace_file_;
-    std::string trace_error_;
-    // Plug-ins served at once share the flags and the report's first error.
-    mutable std::mutex result_lock_;
-    bool any_failed_ = false;
     std::string session_;
     std::string host_;
+    // Guards any_failed_, report_error_ and trace_error_: the boards' device threads, --watch's
+    // workers and the link's trace observer (on any board's thread) set them at once.
+    mutable std::mutex result_lock_;
+    bool any_failed_ = false;
     std::string report_error_;
+    std::string trace_error_;
+    // Guards trace_: each board's transfer lines, kept for its report line, are added on that
+    // board's device thread and taken on the operation's thread.
     std::mutex trace_lock_;
     std::map<std::string, std::vector<std::string>> trace_;
 };

@@ -54,8 +54,7 @@ void show_tally(Tally& tally) {
 // resident size grew twice as much over 504 plug-ins.
 class Watch {
   public:
-    Watch(StationRun& station, const std::function<void()>& actions)
-        : station_(station), actions_(actions) {
+    explicit Watch(const std::function<void(PlugIn&)>& actions) : actions_(actions) {
         try {
             for (std::size_t i = 0; i < MOST_AT_ONCE; ++i) {
                 workers_.emplace_back([this] { work(); });
@@ -89,8 +88,7 @@ class Watch {
     // Waiting or being served; under lock_.
     bool busy(const std::string& port) const;
 
-    StationRun& station_;
-    const std::function<void()>& actions_;
+    const std::function<void(PlugIn&)>& actions_;
     // The device number last seen at each port that holds a board; the looking thread's own.
     std::map<std::string, int> seen_;
     std::map<std::string, int> plugs_;
@@ -166,7 +164,7 @@ void Watch::serve(PlugIn plug) {
     {
         const out::ThreadLinePrefix prefix(board_label(plug.port));
         try {
-            station_.serve_plug_in(plug, actions_);
+            actions_(plug);
         } catch (...) {
             if (plug.outcome == BoardOutcome::pass) {
                 plug.outcome = BoardOutcome::error;
@@ -211,9 +209,9 @@ void Watch::not_started() {
 
 }  // namespace
 
-void watch_boards(StationRun& station, const std::function<void()>& actions) {
+void watch_boards(const std::function<void(PlugIn&)>& actions) {
     const out::BoardRows rows;
-    Watch watch(station, actions);
+    Watch watch(actions);
     out::write_err("watching for boards (Ctrl+C to stop)\n");
     while (!cancel_requested()) {
         watch.look();
