@@ -6,9 +6,11 @@ namespace qv20 {
 
 // A console progress meter from 0 to 100 on standard error, at the line offset of its board.
 // Each redraw is one piece: a carriage return, the percentage right-aligned in three
-// characters, "%|", a ten-character bar, "|" and blank filler to the console's width. A meter
-// below the first line reaches its line with line feeds and comes back with ESC "[A", each
-// movement a piece of its own, so that the text before the first "%" is always the percentage.
+// characters, "%|", a ten-character bar, "|" and blank filler up to one column short of
+// standard error's console width (80 columns when it is no console), so that the line never
+// wraps. A meter below the first line reaches its line with line feeds and comes back with ESC
+// "[A", each movement a piece of its own, so that the text before the first "%" is always the
+// percentage.
 //
 // A console that cannot move the cursor (a Windows console before Windows 10) gets lines
 // instead: the percentage and bar as a line of its own at the start, at each new tenth and at
