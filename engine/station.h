@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/board_choice.h"
 #include "base/board_line.h"
 #include "base/failure.h"
-#include "base/board_choice.h"
 #include "engine/info_record.h"
 
 namespace qv20 {
