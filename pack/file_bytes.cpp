@@ -91,12 +91,12 @@ Buffer read_in_sequence(std::FILE* file, std::size_t expected) {
 // are the usual ones.
 void ask_large_pages(uint8_t* data, std::size_t size) {
 #ifdef __linux__
-    constexpr std::uintptr_t LARGE_PAGE = std::uintptr_t{2} << 20;
+    constexpr std::size_t LARGE_PAGE = std::size_t{2} << 20;
+    // The whole large pages within the buffer: from the first boundary on.
     const auto first = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t begin = (first + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
-    const std::uintptr_t end = (first + size) & ~(LARGE_PAGE - 1);
-    if (end > begin) {
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    const std::size_t skip = (LARGE_PAGE - first % LARGE_PAGE) % LARGE_PAGE;
+    if (size > skip && (size - skip) >= LARGE_PAGE) {
+        ::madvise(data + skip, (size - skip) & ~(LARGE_PAGE - 1), MADV_HUGEPAGE);
     }
 #else
     (void)data;
