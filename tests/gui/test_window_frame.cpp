@@ -243,10 +243,9 @@ void WindowFrameTest::barOnlyWithAMeter() {
     finish_jobs(*shown);
     QVERIFY(shown->statusLine().progressBar()->isVisible());
     QCOMPARE(shown->statusLine().progressBar()->value(), 40);
-    ddr->ui.pushButton_w->click();
+    // A meter's text in the pane moves the pane's meter, not the bar.
     deliver(*shown, {"\r 70%|#######   |"});
-    QCOMPARE(shown->statusLine().progressBar()->value(), 0);
-    finish_jobs(*shown);
+    QCOMPARE(shown->statusLine().progressBar()->value(), 40);
 }
 
 void WindowFrameTest::enterPressesTheFocusedButton() {
