@@ -53,7 +53,7 @@ void serve_one(XUsbCom& dev, const DeviceJob& job, const Station& station, Board
     run.result.serial = dev.serial();
     if (cancel_requested()) {
         run.result.outcome = BoardOutcome::not_started;
-        run.result.message = "not started";
+        run.result.message = result_word(BoardOutcome::not_started);
         run.result.failure = Failure::not_started;
         run.error = std::make_exception_ptr(ExitRequest(STATUS_INTERRUPTED));
         return;
