@@ -12,7 +12,6 @@
 #include "base/exit_request.h"
 #include "base/output.h"
 #include "engine/board_run.h"
-#include "engine/meter.h"
 
 namespace qv20 {
 namespace {
@@ -59,21 +58,20 @@ void serve_one(XUsbCom& dev, const DeviceJob& job, const Station& station, Board
         return;
     }
     run.started = start_of(dev.name(), earlier);
-    BoardScope scope(run.result, station.timeout_s, run.started);
-    scope.station = &station;
+    const std::string label = station.label_lines ? board_label(dev.name()) : std::string();
+    BoardContext board(run.result, &station, station.timeout_s, run.started, label,
+                       station.progress_lines);
     std::optional<out::ThreadLinePrefix> prefix;
     if (station.label_lines) {
-        prefix.emplace(board_label(dev.name()));
+        prefix.emplace(label);
     }
-    const MeterScope meter(station.label_lines ? board_label(dev.name()) : std::string(),
-                           station.progress_lines);
     // The time bound holds over every transfer, not only the progress words.
-    dev.set_transfer_check(check_board_deadline);
+    dev.set_transfer_check([&board] { board.check_deadline(); });
     try {
         station.board_started(dev.name());
-        run.value = job(dev);
+        run.value = job(dev, board);
     } catch (const BoardTimeout& timeout) {
-        print_failure(Failure::out_of_time, timeout.what());
+        board.print_failure(Failure::out_of_time, timeout.what());
         run.value = 1;
     } catch (...) {
         run.error = std::current_exception();

@@ -20,10 +20,12 @@ unsigned ddr_speed_mbits(int option);
 
 // Per-board runs: 0 passed, 1 failed, -1 protocol error. Number texts are read before the first
 // request, so a bad one raises ConversionError with the board untouched.
-int ddr_test_device(XUsbCom& dev, int media, uint64_t start, const Bytes& img_data,
-                    const std::string& test_length, int option);
-int sdh_test_device(XUsbCom& dev, int media, const std::string& speed, const std::string& gpio_set1,
-                    const std::string& gpio_set2, int option);
-int spi_test_device(XUsbCom& dev, int media, const std::string& speed, int option);
+// What each keeps of its board (settings, map, verdict, failure) goes into `board`.
+int ddr_test_device(XUsbCom& dev, BoardContext& board, int media, uint64_t start,
+                    const Bytes& img_data, const std::string& test_length, int option);
+int sdh_test_device(XUsbCom& dev, BoardContext& board, int media, const std::string& speed,
+                    const std::string& gpio_set1, const std::string& gpio_set2, int option);
+int spi_test_device(XUsbCom& dev, BoardContext& board, int media, const std::string& speed,
+                    int option);
 
 }  // namespace qv20

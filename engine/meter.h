@@ -23,22 +23,14 @@ namespace qv20 {
 // lines without the label.
 enum class MeterStyle { redraw, lines, rows, coarse };
 
-// How the meters of this device thread show; set by the runner around a board's job.
-class MeterScope {
-  public:
-    // `label` ("[1-1.2] ", base/board_label): the board is served beside others; `lines`: whole
-    // lines were asked for.
-    MeterScope(std::string label, bool lines);
-    ~MeterScope();
-    MeterScope(const MeterScope&) = delete;
-    MeterScope& operator=(const MeterScope&) = delete;
-};
-
 class ProgressMeter {
   public:
-    // In the style that standard error's console can show.
+    // In the style that standard error's console can show, for a board served alone.
     explicit ProgressMeter(int line_offset);
-    ProgressMeter(int line_offset, MeterStyle style);
+    // For the board of a BoardContext: `label` ("[1-1.2] ", base/board_label) when the board is
+    // served beside others; `lines` when whole lines were asked for.
+    ProgressMeter(int line_offset, const std::string& label, bool lines);
+    ProgressMeter(int line_offset, MeterStyle style, std::string label = {});
     // A meter cut off by an error ends its line, so that the error's text starts on a line of
     // its own.
     ~ProgressMeter();

@@ -51,19 +51,19 @@ struct Recording : Station {
     std::vector<BoardResult>& told;
 };
 
-int job_of(XUsbCom& dev) {
+int job_of(XUsbCom& dev, BoardContext& board) {
     const std::string& path = dev.name();
     if (path == "1-1") {
         out::print("Test Pass");
         return 0;
     }
     if (path == "1-2") {
-        print_failure(Failure::bad_answer, "Ack error", 7u);
+        board.print_failure(Failure::bad_answer, "Ack error", 7u);
         return -1;
     }
     if (path == "1-3") {
-        keep_map({1, 0, 1});
-        print_failure(Failure::test_failed, "Test Fail");
+        board.keep_map({1, 0, 1});
+        board.print_failure(Failure::test_failed, "Test Fail");
         return 1;
     }
     if (path == "1-4") {
@@ -110,7 +110,8 @@ TEST(StationRunner, AStopReadsAsInterrupted) {
     Recording station(told);
     try {
         run_on_devices(
-            boards.links, [](XUsbCom&) -> int { throw ExitRequest(STATUS_INTERRUPTED); }, station);
+            boards.links,
+            [](XUsbCom&, BoardContext&) -> int { throw ExitRequest(STATUS_INTERRUPTED); }, station);
         FAIL() << "the stop was not raised";
     } catch (const ExitRequest& e) {
         EXPECT_EQ(e.status(), STATUS_INTERRUPTED);
@@ -128,7 +129,7 @@ TEST(StationRunner, LabelsEveryLineOfABoardAndWritesItWhole) {
     Pieces printed;
     const RunCounts counts = run_on_devices(
         boards.links,
-        [](XUsbCom&) {
+        [](XUsbCom&, BoardContext&) {
             out::print("CLK", 0);
             // A block of lines in one piece, as the flash information is written.
             out::write_out("\n==== NAND ====\nPage size: 2048\n");
@@ -160,7 +161,7 @@ TEST(StationRunner, LinesOutsideABoardsJobKeepTheirPieces) {
     Station station;
     station.label_lines = true;
     run_on_devices(
-        boards.links, [](XUsbCom&) { return 0; }, station);
+        boards.links, [](XUsbCom&, BoardContext&) { return 0; }, station);
     Pieces printed;
     out::print("Successfully programmed", 1);
     EXPECT_EQ(printed.pieces,
@@ -176,10 +177,10 @@ TEST(StationRunner, ABoardOutOfTimeFailsWithItsLineAndTheOthersGoOn) {
     Pieces printed;
     const RunCounts counts = run_on_devices(
         boards.links,
-        [](XUsbCom& dev) {
+        [](XUsbCom& dev, BoardContext& board) {
             // The first board keeps answering progress and never gives a verdict.
             while (dev.name() == "1-1") {
-                check_board_deadline();
+                board.check_deadline();
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             return 0;
@@ -193,8 +194,7 @@ TEST(StationRunner, ABoardOutOfTimeFailsWithItsLineAndTheOthersGoOn) {
     EXPECT_EQ(printed.pieces, (std::vector<std::string>{"[1-1] no verdict within 1 s\n"}));
 }
 
-// Progress words reach the station with their board, on that board's thread; outside a board's
-// run there is no one to tell.
+// Progress words reach the station with their board, on that board's thread.
 struct ProgressRecording : Station {
     void board_progress(const std::string& board, unsigned percent) const override {
         std::lock_guard<std::mutex> guard(lock);
@@ -208,13 +208,12 @@ TEST(StationRunner, TellsEachBoardsProgressWithItsPath) {
     Links boards({"1-1", "1-2", "1-3"});
     ProgressRecording station;
     Pieces printed;
-    tell_progress(5);
     run_on_devices(
         boards.links,
-        [](XUsbCom& dev) {
+        [](XUsbCom& dev, BoardContext& board) {
             const unsigned last = dev.name() == "1-2" ? 30 : 100;
             for (unsigned percent = 0; percent <= last; percent += 10) {
-                tell_progress(percent);
+                board.tell_progress(percent);
             }
             return 0;
         },
