@@ -159,7 +159,9 @@ bool set_row(const std::string& label, const std::string& text, bool extend) {
         }
     }
     if (!found && extend) {
-        return set_row_new(r, label, label + " " + text);
+        // A board's label ends with its blank ("[1-2] ").
+        const std::string head = !label.empty() && label.back() == ' ' ? label : label + " ";
+        return set_row_new(r, label, head + text);
     }
     if (!found) {
         return set_row_new(r, label, text);

@@ -14,6 +14,9 @@ enum class DigitFault { NONE, INVALID, TOO_WIDE };
 // character wins over a too wide value, since it is the clearer fault to report.
 DigitFault read_digits(std::string_view digits, unsigned base, uint64_t max, uint64_t& value);
 
-bool is_space(char c);
+// Inline: every number text is trimmed with it, a character at a time.
+inline bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 }  // namespace qv20

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "base/failure.h"
+
 namespace qv20 {
 
 // The process exit statuses, for the command line, wendrel-pack and the windows' "SystemExit".
@@ -29,6 +31,12 @@ class ExitRequest : public std::exception {
         : status_(status), text_(std::to_string(status)), said_(std::move(said)) {}
     explicit ExitRequest(std::string message)
         : status_(STATUS_FAILED), text_(std::move(message)), has_message_(true) {}
+    // An error of a board's run, with why as data (a USB error's kind).
+    ExitRequest(std::string message, Failure failure)
+        : status_(STATUS_FAILED),
+          text_(std::move(message)),
+          has_message_(true),
+          failure_(failure) {}
 
     // The process exit status this request stands for.
     int status() const noexcept { return status_; }
@@ -38,12 +46,17 @@ class ExitRequest : public std::exception {
     const char* what() const noexcept override { return text_.c_str(); }
     // The line printed before a bare status; empty when none was given.
     const std::string& said() const noexcept { return said_; }
+    // Why the board's run ended: `interrupted` for a stop, `other` when not told.
+    Failure failure() const noexcept {
+        return status_ == STATUS_INTERRUPTED ? Failure::interrupted : failure_;
+    }
 
   private:
     int status_;
     std::string text_;
     std::string said_;
     bool has_message_ = false;
+    Failure failure_ = Failure::other;
 };
 
 // Raised for a text that should hold a number and does not, or a value too wide for its field.

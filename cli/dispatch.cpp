@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/exit_request.h"
-#include "base/output.h"
 #include "base/interrupt.h"
+#include "base/output.h"
 #include "cli/media_forms.h"
 #include "cli/station_run.h"
 #include "cli/watch.h"
@@ -26,12 +26,31 @@ template <class... Words>
     throw ExitRequest(STATUS_USAGE);
 }
 
-std::string too_few_words(const std::string& media_word, const MediaForm& form) {
-    return to_upper(media_word) + " takes " + std::to_string(form.words) +
-           " words: " + form.word_names;
+constexpr const char* ATTACH_WITHOUT_CONFIG = "Please assign a DDR ini file";
+
+// The refusals of each part of a command line, made where the part runs and, for --watch,
+// all at once before any board is served.
+
+// The option code of -o, OPT_NONE without one.
+int option_of(const CommandLine& line) {
+    if (line.option_words.empty()) {
+        return OPT_NONE;
+    }
+    const int option = get_option(line.option_words.front());
+    if (option == OPT_UNKNOWN) {
+        refuse("Unknown option:", line.option_words.front());
+    }
+    return option;
 }
 
-void run_write(const std::vector<std::string>& words, int option, StationRun& station) {
+void require_config(const CommandLine& line, const char* refusal) {
+    if (line.config.empty()) {
+        refuse(refusal);
+    }
+}
+
+// The media form that -w's words name.
+const MediaForm& form_of(const std::vector<std::string>& words) {
     if (words.size() < 2) {
         refuse("At lease take 2 arguments");
     }
@@ -39,15 +58,31 @@ void run_write(const std::vector<std::string>& words, int option, StationRun& st
     if (form == nullptr) {
         throw ExitRequest("Unknown storage media " + to_upper(words[0]));
     }
-    out::print(form->line);
-    if (words.size() < form->words) {
-        throw ExitRequest(too_few_words(words[0], *form));
+    return *form;
+}
+
+bool too_few(const std::vector<std::string>& words, const MediaForm& form) {
+    return words.size() < form.words;
+}
+
+[[noreturn]] void refuse_too_few(const std::vector<std::string>& words, const MediaForm& form) {
+    throw ExitRequest(to_upper(words[0]) + " takes " + std::to_string(form.words) +
+                      " words: " + form.word_names);
+}
+
+void run_write(const std::vector<std::string>& words, int option, StationRun& station,
+               PlugIn* plug) {
+    const MediaForm& form = form_of(words);
+    out::print(form.line);
+    if (too_few(words, form)) {
+        refuse_too_few(words, form);
     }
     // The words past those the form takes are not its business.
-    const auto taken_words = static_cast<std::ptrdiff_t>(form->words);
+    const auto taken_words = static_cast<std::ptrdiff_t>(form.words);
     const std::vector<std::string> taken(words.begin(), words.begin() + taken_words);
-    station.perform(to_upper(words[0]), {taken.begin() + 1, taken.end()},
-                    [&](const Station& boards) { form->run(taken, option, boards); });
+    station.perform(
+        to_upper(words[0]), {taken.begin() + 1, taken.end()},
+        [&](const Station& boards) { form.run(taken, option, boards); }, plug);
 }
 
 void print_version() {
@@ -55,7 +90,8 @@ void print_version() {
     out::print(OWNERSHIP);
 }
 
-void run_actions(const CommandLine& line, StationRun& station);
+// The command line's operations, in order; with `plug`, for that --watch plug-in's board.
+void run_actions(const CommandLine& line, StationRun& station, PlugIn* plug);
 
 // What --watch needs beside the actions: the ports, the heartbeat, and the first operation with
 // its words, the one that a plug-in still waiting at the stop did not start.
@@ -78,11 +114,9 @@ WatchPlan watch_plan(const CommandLine& line) {
 // The refusals of run_actions, made once before --watch serves any board: a plug-in never
 // meets one.
 void check_actions(const CommandLine& line) {
-    if (!line.option_words.empty() && get_option(line.option_words.front()) == OPT_UNKNOWN) {
-        refuse("Unknown option:", line.option_words.front());
-    }
-    if (line.attach && line.config.empty()) {
-        refuse("Please assign a DDR ini file");
+    option_of(line);
+    if (line.attach) {
+        require_config(line, ATTACH_WITHOUT_CONFIG);
     }
     if (line.convert || line.version || (!line.attach && line.write_words.empty())) {
         throw ExitRequest("--watch serves boards: give it -a or -w");
@@ -90,16 +124,10 @@ void check_actions(const CommandLine& line) {
     if (line.write_words.empty()) {
         return;
     }
-    if (line.write_words.size() < 2) {
-        refuse("At lease take 2 arguments");
-    }
-    const MediaForm* form = find_media_form(get_media(line.write_words[0]));
-    if (form == nullptr) {
-        throw ExitRequest("Unknown storage media " + to_upper(line.write_words[0]));
-    }
-    if (line.write_words.size() < form->words) {
-        out::print(form->line);
-        throw ExitRequest(too_few_words(line.write_words[0], *form));
+    const MediaForm& form = form_of(line.write_words);
+    if (too_few(line.write_words, form)) {
+        out::print(form.line);
+        refuse_too_few(line.write_words, form);
     }
 }
 
@@ -124,9 +152,10 @@ void run_command_line(const CommandLine& line) {
         if (line.watch) {
             check_actions(line);
             watch_boards(
-                station, [&] { run_actions(line, station); }, watch_plan(line));
+                station, [&](PlugIn& plug) { run_actions(line, station, &plug); },
+                watch_plan(line));
         } else {
-            run_actions(line, station);
+            run_actions(line, station, nullptr);
         }
     } catch (...) {
         // Every board's line and the summary came first; the report's trouble is told last.
@@ -146,21 +175,14 @@ void run_command_line(const CommandLine& line) {
 
 namespace {
 
-void run_actions(const CommandLine& line, StationRun& station) {
-    int option = OPT_NONE;
-    if (!line.option_words.empty()) {
-        option = get_option(line.option_words.front());
-        if (option == OPT_UNKNOWN) {
-            refuse("Unknown option:", line.option_words.front());
-        }
-    }
+void run_actions(const CommandLine& line, StationRun& station, PlugIn* plug) {
+    const int option = option_of(line);
     if (line.attach) {
-        if (line.config.empty()) {
-            refuse("Please assign a DDR ini file");
-        }
+        require_config(line, ATTACH_WITHOUT_CONFIG);
         try {
-            station.perform("attach", {line.config},
-                            [&](const Station& boards) { do_attach(line.config, option, boards); });
+            station.perform(
+                "attach", {line.config},
+                [&](const Station& boards) { do_attach(line.config, option, boards); }, plug);
         } catch (const ExitRequest& failed) {
             // With --all, a board whose attach failed keeps only itself from the action: the
             // others go on, and it gets a "not started" line for the action.
@@ -171,13 +193,11 @@ void run_actions(const CommandLine& line, StationRun& station) {
         }
     }
     if (line.convert) {
-        if (line.config.empty()) {
-            refuse("No config file assigned");
-        }
-        station.perform("convert", {line.config},
-                        [&](const Station&) { do_txt_convert(line.config); });
+        require_config(line, "No config file assigned");
+        station.perform(
+            "convert", {line.config}, [&](const Station&) { do_txt_convert(line.config); }, plug);
     } else if (!line.write_words.empty()) {
-        run_write(line.write_words, option, station);
+        run_write(line.write_words, option, station, plug);
     } else if (line.version) {
         print_version();
     }

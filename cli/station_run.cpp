@@ -1,7 +1,8 @@
 #include "cli/station_run.h"
 
-#include "base/output.h"
+#include "base/board_line.h"
 #include "base/interrupt.h"
+#include "base/output.h"
 #include "engine/operations.h"
 #include "engine/report_line.h"
 
@@ -20,21 +21,7 @@ BoardChoice choice_of(const CommandLine& line) {
     return BoardChoice::first_board();
 }
 
-// The plug-in that this thread serves, if any.
-thread_local PlugIn* thread_plug = nullptr;
-
 }  // namespace
-
-void StationRun::serve_plug_in(PlugIn& plug, const std::function<void()>& body) {
-    thread_plug = &plug;
-    try {
-        body();
-    } catch (...) {
-        thread_plug = nullptr;
-        throw;
-    }
-    thread_plug = nullptr;
-}
 
 StationRun::StationRun(const CommandLine& line)
     : line_(line), session_(new_session_id()), host_(host_name()) {
@@ -88,10 +75,9 @@ void StationRun::report_not_started(PlugIn& plug, const std::string& operation_n
     result.board = plug.port;
     result.operation = operation_name;
     result.outcome = BoardOutcome::not_started;
-    result.message = outcome_name(BoardOutcome::not_started);
-    serve_plug_in(plug, [&] {
-        plug.report_error = report(operation, &result, result.outcome, result.message);
-    });
+    result.message = result_word(BoardOutcome::not_started);
+    result.failure = Failure::not_started;
+    plug.report_error = report(operation, &plug, &result, result.outcome, result.message);
 }
 
 void StationRun::write_trace(const std::string& text) {
@@ -113,9 +99,9 @@ void StationRun::write_trace(const std::string& text) {
 
 void StationRun::perform(const std::string& operation_name,
                          const std::vector<std::string>& arguments,
-                         const std::function<void(const Station&)>& action) {
+                         const std::function<void(const Station&)>& action, PlugIn* plug) {
     Operation operation{operation_name, arguments, 0, {}};
-    const OperationStation station(*this, operation);
+    const OperationStation station(*this, operation, plug);
     // A conversion serves no board: its line has none. An operation that ended before any
     // board leaves no line; its error is on standard error and in the status. A plug-in always
     // has its board's line, also when the board could not be opened or had left by then.
@@ -138,28 +124,30 @@ void StationRun::perform(const std::string& operation_name,
         tell_not_attached();
         const std::string message = error_text(std::current_exception());
         if (boardless) {
-            report(operation, nullptr, BoardOutcome::error, message);
-        } else if (thread_plug != nullptr && operation.results == 0) {
+            report(operation, plug, nullptr, BoardOutcome::error, message);
+        } else if (plug != nullptr && operation.results == 0) {
             BoardResult result;
-            result.board = thread_plug->port;
+            result.board = plug->port;
             result.operation = operation_name;
             result.outcome = BoardOutcome::error;
             result.message = message;
-            const std::string not_written = report(operation, &result, result.outcome, message);
-            if (thread_plug->report_error.empty()) {
-                thread_plug->report_error = not_written;
+            result.failure = error_failure(std::current_exception());
+            const std::string not_written =
+                report(operation, plug, &result, result.outcome, message);
+            if (plug->report_error.empty()) {
+                plug->report_error = not_written;
             }
         }
         throw;
     }
     if (boardless) {
-        report(operation, nullptr, BoardOutcome::pass, "");
+        report(operation, plug, nullptr, BoardOutcome::pass, "");
     }
 }
 
-BoardChoice StationRun::choice() const {
-    if (thread_plug != nullptr) {
-        return BoardChoice::at(thread_plug->port, thread_plug->device);
+BoardChoice StationRun::choice(const PlugIn* plug) const {
+    if (plug != nullptr) {
+        return BoardChoice::at(plug->port, plug->device);
     }
     if (!attached_) {
         return choice_of(line_);
@@ -179,9 +167,11 @@ void StationRun::not_attached_lines(const Operation& operation) {
         result.board = board;
         result.operation = operation.name;
         result.outcome = BoardOutcome::not_started;
-        result.message = outcome_name(BoardOutcome::not_started);
-        std::string text = "[" + board + "] " + outcome_name(result.outcome);
-        const std::string not_written = report(operation, &result, result.outcome, result.message);
+        result.message = result_word(BoardOutcome::not_started);
+        result.failure = Failure::not_started;
+        std::string text = board_line(board, result.outcome, {});
+        const std::string not_written =
+            report(operation, nullptr, &result, result.outcome, result.message);
         if (!not_written.empty()) {
             text += "; report: " + not_written;
         }
@@ -189,19 +179,19 @@ void StationRun::not_attached_lines(const Operation& operation) {
     }
 }
 
-StationRun::OperationStation::OperationStation(StationRun& run, Operation& operation)
-    : run_(run), operation_(operation) {
-    boards = run.choice();
-    label_lines = run.line_.all || thread_plug != nullptr;
+StationRun::OperationStation::OperationStation(StationRun& run, Operation& operation, PlugIn* plug)
+    : run_(run), operation_(operation), plug_(plug) {
+    boards = run.choice(plug);
+    label_lines = run.line_.all || plug != nullptr;
     progress_lines = run.line_.progress_lines;
     timeout_s = run.line_.timeout;
     errors_per_board = label_lines;
-    tell_each_ = run.line_.all && thread_plug == nullptr;
+    tell_each_ = run.line_.all && plug == nullptr;
 }
 
 void StationRun::OperationStation::board_finished(const BoardResult& result) const {
     if (tell_each_) {
-        run_.on_result(operation_, result);
+        run_.on_result(operation_, result, plug_);
     }
 }
 
@@ -212,13 +202,13 @@ void StationRun::OperationStation::first_of_many(std::size_t found,
 }
 
 void StationRun::OperationStation::board_ended(const BoardResult& result) const {
-    run_.on_result(operation_, result);
+    run_.on_result(operation_, result, plug_);
 }
 
 // Told once per board: as it ended (--all), else at the operation's end. The report line comes
 // first, so that the board's own line says at once when it could not be written. Each line is
 // one write: boards ending at once never share a line.
-void StationRun::on_result(Operation& operation, const BoardResult& result) {
+void StationRun::on_result(Operation& operation, const BoardResult& result, PlugIn* plug) {
     if (!operation.told.insert(result.board).second) {
         return;
     }
@@ -227,10 +217,10 @@ void StationRun::on_result(Operation& operation, const BoardResult& result) {
         std::lock_guard<std::mutex> guard(result_lock_);
         any_failed_ = true;
     }
-    if (thread_plug != nullptr && result.device != 0) {
-        thread_plug->device = result.device;
+    if (plug != nullptr && result.device != 0) {
+        plug->device = result.device;
     }
-    if (thread_plug == nullptr && line_.all && operation.name == "attach") {
+    if (plug == nullptr && line_.all && operation.name == "attach") {
         // Told one board at a time (board_pool), then at the end for the others.
         attached_ = true;
         if (result.outcome == BoardOutcome::pass) {
@@ -239,23 +229,19 @@ void StationRun::on_result(Operation& operation, const BoardResult& result) {
             not_attached_.push_back(result.board);
         }
     }
-    const std::string not_written = report(operation, &result, result.outcome, result.message);
-    if (thread_plug != nullptr) {
-        if (thread_plug->outcome == BoardOutcome::pass) {
-            thread_plug->outcome = result.outcome;
-            thread_plug->message = result.message;
+    const std::string not_written =
+        report(operation, plug, &result, result.outcome, result.message);
+    if (plug != nullptr) {
+        if (plug->outcome == BoardOutcome::pass) {
+            plug->outcome = result.outcome;
+            plug->message = result.message;
         }
-        if (thread_plug->report_error.empty()) {
-            thread_plug->report_error = not_written;
+        if (plug->report_error.empty()) {
+            plug->report_error = not_written;
         }
     } else if (line_.all) {
-        std::string text = "[" + result.board + "] " +
-                           out::painted(outcome_name(result.outcome), outcome_tone(result.outcome),
-                                        out::colour_on(stdout));
-        if ((result.outcome == BoardOutcome::fail || result.outcome == BoardOutcome::error) &&
-            !result.message.empty()) {
-            text += ": " + result.message;
-        }
+        std::string text =
+            board_line(result.board, result.outcome, result.message, out::colour_on(stdout));
         if (!not_written.empty()) {
             text += "; report: " + not_written;
         }
@@ -263,16 +249,17 @@ void StationRun::on_result(Operation& operation, const BoardResult& result) {
     }
 }
 
-std::string StationRun::report(const Operation& operation, const BoardResult* result,
-                               BoardOutcome outcome, const std::string& message) {
+std::string StationRun::report(const Operation& operation, const PlugIn* plug,
+                               const BoardResult* result, BoardOutcome outcome,
+                               const std::string& message) {
     if (!log_) {
         return {};
     }
     reopen_if_asked();
     ReportRun run{operation.name, operation.arguments, line_.option_words, session_,
                   host_,          line_.label};
-    if (thread_plug != nullptr) {
-        run.plug = thread_plug->plug;
+    if (plug != nullptr) {
+        run.plug = plug->plug;
     }
     std::vector<std::string> trace;
     if (line_.trace && result != nullptr) {

@@ -44,13 +44,11 @@ class StationRun {
 
     // Runs one operation ("attach", "DDR", "SDH", "SPI", "USBD", "convert") with the words it
     // took. A conversion leaves one report line without a board; the others one per board.
+    // With `plug` (--watch) the operation serves the board of that plug-in alone: its lines
+    // labelled, its results kept in `plug` rather than printed, its report lines with the field
+    // "plug". Several threads may perform their plug-ins' operations at once.
     void perform(const std::string& operation_name, const std::vector<std::string>& arguments,
-                 const std::function<void(const Station&)>& action);
-
-    // Runs `body` on this thread with every operation it performs serving the board of `plug`
-    // alone: its lines labelled, its results kept in `plug` rather than printed, its report
-    // lines with the field "plug". Several threads may serve their plug-ins at once.
-    void serve_plug_in(PlugIn& plug, const std::function<void()>& body);
+                 const std::function<void(const Station&)>& action, PlugIn* plug = nullptr);
 
     // Opens the results log and the trace file again when SIGHUP asked for it (a rotated log);
     // a file that cannot be opened is said at once and kept as the report's trouble. Called
@@ -94,7 +92,7 @@ class StationRun {
     // passed on to on_result.
     class OperationStation : public Station {
       public:
-        OperationStation(StationRun& run, Operation& operation);
+        OperationStation(StationRun& run, Operation& operation, PlugIn* plug);
         void first_of_many(std::size_t found, const std::string& served) const override;
         void board_finished(const BoardResult& result) const override;
         void board_ended(const BoardResult& result) const override;
@@ -104,16 +102,17 @@ class StationRun {
         Operation& operation_;
         // --all outside a plug-in: each board's line as it ends.
         bool tell_each_ = false;
+        PlugIn* plug_;
     };
 
-    void on_result(Operation& operation, const BoardResult& result);
+    void on_result(Operation& operation, const BoardResult& result, PlugIn* plug);
     // The boards an operation serves: the plug-in's, the attached ones, or the command line's.
-    BoardChoice choice() const;
+    BoardChoice choice(const PlugIn* plug) const;
     // --all: each board whose attach did not pass, "not started" for `operation`.
     void not_attached_lines(const Operation& operation);
     // Writes the line; answers why it could not be written, empty when it was.
-    std::string report(const Operation& operation, const BoardResult* result, BoardOutcome outcome,
-                       const std::string& message);
+    std::string report(const Operation& operation, const PlugIn* plug, const BoardResult* result,
+                       BoardOutcome outcome, const std::string& message);
     std::vector<std::string> take_trace(const std::string& board);
     // A transfer's line to the trace file, or without one to standard error.
     void write_trace(const std::string& text);
@@ -122,18 +121,22 @@ class StationRun {
     std::unique_ptr<ReportLog> log_;
     // --trace=FILE: the trace's own file, appended to line by line.
     std::unique_ptr<ReportLog> trace_file_;
-    std::string trace_error_;
-    // Plug-ins served at once share the flags and the report's first error.
-    mutable std::mutex result_lock_;
-    bool any_failed_ = false;
     std::string session_;
     std::string host_;
+    // Guards any_failed_, report_error_, trace_error_ and lines_not_written_: the boards' device
+    // threads, --watch's workers and the link's trace observer (on any board's thread) set them at
+    // once.
+    mutable std::mutex result_lock_;
+    bool any_failed_ = false;
     std::string report_error_;
+    std::string trace_error_;
     int lines_not_written_ = 0;
     // --all after an attach: the boards it attached (path, device number) and those it did not.
     bool attached_ = false;
     std::vector<std::pair<std::string, int>> attached_boards_;
     std::vector<std::string> not_attached_;
+    // Guards trace_: each board's transfer lines, kept for its report line, are added on that
+    // board's device thread and taken on the operation's thread.
     std::mutex trace_lock_;
     std::map<std::string, std::vector<std::string>> trace_;
 };

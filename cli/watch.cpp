@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/board_line.h"
 #include "base/board_rows.h"
 #include "base/cancel.h"
 #include "base/exit_request.h"
@@ -68,7 +69,7 @@ void show_tally(Tally& tally) {
 // resident size grew twice as much over 504 plug-ins.
 class Watch {
   public:
-    Watch(StationRun& station, const std::function<void()>& actions, const WatchPlan& plan)
+    Watch(StationRun& station, const std::function<void(PlugIn&)>& actions, const WatchPlan& plan)
         : station_(station), actions_(actions), plan_(plan) {
         try {
             for (std::size_t i = 0; i < MOST_AT_ONCE; ++i) {
@@ -107,7 +108,7 @@ class Watch {
     bool busy(const std::string& port) const;
 
     StationRun& station_;
-    const std::function<void()>& actions_;
+    const std::function<void(PlugIn&)>& actions_;
     const WatchPlan& plan_;
     // The device number last seen at each port that holds a board (under lock_); a worker
     // puts there the number its plug-in ended with.
@@ -144,7 +145,7 @@ void Watch::look() {
             // Pulled out, its row taken away; a board that leaves during its own run may come
             // back as its writer.
             if (now.count(it->first) == 0 && !busy(it->first)) {
-                out::remove_row("[" + it->first + "]");
+                out::remove_row(board_label(it->first));
                 it = seen_.erase(it);
             } else {
                 ++it;
@@ -195,14 +196,14 @@ int Watch::serve(PlugIn plug) {
         std::lock_guard<std::mutex> guard(tally_.lock);
         ++tally_.running;
         // No row of an earlier plug-in at the port stays: its meter or its verdict starts anew.
-        out::remove_row("[" + plug.port + "]");
+        out::remove_row(board_label(plug.port));
         notify_status(tally_.text());
         out::show_row(TALLY_ROW, tally_.text());
     }
     {
-        const out::ThreadLinePrefix prefix("[" + plug.port + "] ");
+        const out::ThreadLinePrefix prefix(board_label(plug.port));
         try {
-            station_.serve_plug_in(plug, actions_);
+            actions_(plug);
         } catch (...) {
             if (plug.outcome == BoardOutcome::pass) {
                 plug.outcome = BoardOutcome::error;
@@ -210,12 +211,7 @@ int Watch::serve(PlugIn plug) {
             }
         }
     }
-    std::string verdict = "[" + plug.port + "] " +
-                          out::painted(outcome_name(plug.outcome), outcome_tone(plug.outcome),
-                                       out::colour_on(stdout));
-    if (plug.outcome != BoardOutcome::pass && !plug.message.empty()) {
-        verdict += ": " + plug.message;
-    }
+    std::string verdict = board_line(plug.port, plug.outcome, plug.message, out::colour_on(stdout));
     if (!plug.report_error.empty()) {
         verdict += "; report: " + plug.report_error;
     }
@@ -225,7 +221,10 @@ int Watch::serve(PlugIn plug) {
     if (!plug.report_error.empty()) {
         tally_.report_error = plug.report_error;
     }
-    ++(plug.outcome == BoardOutcome::pass ? tally_.passed : tally_.failed);
+    // A board the stop came before was not served: it counts neither way.
+    if (plug.outcome != BoardOutcome::not_started) {
+        ++(plug.outcome == BoardOutcome::pass ? tally_.passed : tally_.failed);
+    }
     if (cancel_requested()) {
         tally_.stopped_one = true;
     }
@@ -256,7 +255,7 @@ void Watch::not_started() {
     }
     for (auto& plug : waiting_) {
         station_.report_not_started(plug, plan_.first_operation, plan_.first_arguments);
-        std::string line = "[" + plug.port + "] " + outcome_name(BoardOutcome::not_started);
+        std::string line = board_line(plug.port, BoardOutcome::not_started, {});
         if (!plug.report_error.empty()) {
             line += "; report: " + plug.report_error;
         }
@@ -277,7 +276,7 @@ void Watch::heartbeat() {
 
 }  // namespace
 
-void watch_boards(StationRun& station, const std::function<void()>& actions,
+void watch_boards(StationRun& station, const std::function<void(PlugIn&)>& actions,
                   const WatchPlan& plan) {
     const out::BoardRows rows;
     Watch watch(station, actions, plan);

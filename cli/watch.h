@@ -23,16 +23,16 @@ struct WatchPlan {
 };
 
 // Looks at the bus five times a second and serves each plug-in with `actions` (the command
-// line's operations) on one of 8 workers, so at most 8 at a time, in `station`. A board is
-// served once per plug-in: one that stays is not served again, nor one that comes back at its
-// port while its own run goes on (the writer's return); one pulled out and plugged in again is
-// a new plug-in. Each plug-in's end prints "[PATH] pass" or "[PATH] fail: TEXT" and the tally
-// "served N: P pass, F fail; R running". Only the ports of the plan are served, when it names
-// some; a plug-in still waiting at the stop gets its "[PATH] not started" line and report line.
-// Returns at Ctrl+C once every running plug-in has
-// ended: raises ExitRequest(STATUS_INTERRUPTED) when one was running, STATUS_FAILED when any
-// plug-in did not pass.
-void watch_boards(StationRun& station, const std::function<void()>& actions,
+// line's operations, given the plug-in to perform them for) on one of 8 workers, so at most 8 at
+// a time, in `station`. A board is served once per plug-in: one that stays is not served again,
+// nor one that comes back at its port while its own run goes on (the writer's return); one
+// pulled out and plugged in again is a new plug-in. Each plug-in's end prints its board line
+// ("[PATH] pass", "[PATH] fail: TEXT", "[PATH] error: TEXT") and the tally "served N: P pass,
+// F fail; R running". Only the ports of the plan are served, when it names some; a plug-in
+// still waiting at the stop gets its "[PATH] not started" line and report line. Returns at
+// Ctrl+C once every running plug-in has ended: raises ExitRequest(STATUS_INTERRUPTED) when one
+// was running, STATUS_FAILED when any plug-in did not pass.
+void watch_boards(StationRun& station, const std::function<void(PlugIn&)>& actions,
                   const WatchPlan& plan = {});
 
 }  // namespace qv20

@@ -60,17 +60,18 @@ Bytes boot_load_header(uint32_t length, uint32_t address) {
     return header;
 }
 
-int attach_device(XUsbCom& dev, const Bytes& ini_data, const Bytes& xusb_data, int in_sram) {
+int attach_device(XUsbCom& dev, BoardContext& board, const Bytes& ini_data, const Bytes& xusb_data,
+                  int in_sram) {
     const auto ini_length = static_cast<uint32_t>(ini_data.size());
     dev.write(boot_load_header(ini_length, INIT_LOAD_ADDRESS));
     dev.write(ini_data);
     if (word_value(dev.read(WORD_SIZE)) != ini_length) {
-        print_failure("Length error");
+        board.print_failure(Failure::bad_answer, "Length error");
         return -1;
     }
     const uint32_t ack = word_value(dev.read(WORD_SIZE));
     if (ack != ACK) {
-        print_failure("Ack error", ack);
+        board.print_failure(Failure::bad_answer, "Ack error", ack);
         return -1;
     }
 
@@ -84,7 +85,7 @@ int attach_device(XUsbCom& dev, const Bytes& ini_data, const Bytes& xusb_data, i
         }
         const uint32_t answer = word_value(dev.read(WORD_SIZE));
         if (answer != size) {
-            print_failure("Ack size error", answer, size);
+            board.print_failure(Failure::bad_answer, "Ack size error", answer, size);
             return false;
         }
         return true;
@@ -115,7 +116,9 @@ void do_attach(const std::string& ini_file_name, int /*option*/, const Station& 
     auto devices = find_devices(station);
     const RunCounts counts = run_on_devices(
         *devices,
-        [&](XUsbCom& dev) { return attach_device(dev, ini_data, xusb_data, firmware.in_sram); },
+        [&](XUsbCom& dev, BoardContext& board) {
+            return attach_device(dev, board, ini_data, xusb_data, firmware.in_sram);
+        },
         station, "attach");
     print_summary(counts, "Successfully attached", "Failed to attach");
     // The firmware needs a moment to start before it takes a command; a stop during that

@@ -24,6 +24,7 @@ Bytes boot_load_header(uint32_t length, uint32_t address);
 // Loads the init blob, then the firmware in acknowledged chunks, into one board.
 // Prints "Length error", "Ack error {val}" or "Ack size error {ack} {size}" and returns -1 on a
 // wrong reply; 0 when loaded. USB errors raise ExitRequest.
-int attach_device(XUsbCom& dev, const Bytes& ini_data, const Bytes& xusb_data, int in_sram);
+int attach_device(XUsbCom& dev, BoardContext& board, const Bytes& ini_data, const Bytes& xusb_data,
+                  int in_sram);
 
 }  // namespace qv20

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/board_line.h"
 #include "base/board_rows.h"
 #include "base/cancel.h"
 #include "base/colour.h"
@@ -36,11 +37,16 @@ void end_of(BoardRun& run) {
     if (run.error) {
         run.result.outcome = BoardOutcome::error;
         run.result.message = error_text(run.error);
+        run.result.failure = error_failure(run.error);
     } else if (run.value != 0) {
         run.result.outcome = BoardOutcome::fail;
+        if (run.result.failure == Failure::none) {
+            run.result.failure = Failure::other;
+        }
     } else {
         run.result.outcome = BoardOutcome::pass;
         run.result.message.clear();
+        run.result.failure = Failure::none;
     }
 }
 
@@ -51,26 +57,26 @@ void serve_one(XUsbCom& dev, const DeviceJob& job, const Station& station, Board
     run.result.device = dev.device_number();
     if (cancel_requested()) {
         run.result.outcome = BoardOutcome::not_started;
-        run.result.message = "not started";
+        run.result.message = result_word(BoardOutcome::not_started);
+        run.result.failure = Failure::not_started;
         run.error = std::make_exception_ptr(ExitRequest(STATUS_INTERRUPTED));
         return;
     }
     run.started = start_of(dev.name(), earlier);
-    BoardScope scope(run.result, station.timeout_s, run.started);
-    scope.station = &station;
+    const std::string label = station.label_lines ? board_label(dev.name()) : std::string();
+    BoardContext board(run.result, &station, station.timeout_s, run.started, label,
+                       station.progress_lines);
     std::optional<out::ThreadLinePrefix> prefix;
     if (station.label_lines) {
-        prefix.emplace("[" + dev.name() + "] ");
+        prefix.emplace(label);
     }
-    const MeterScope meter(station.label_lines ? "[" + dev.name() + "]" : std::string(),
-                           station.progress_lines);
     // The time bound holds over every transfer, not only the progress words.
-    dev.set_transfer_check(check_board_deadline);
+    dev.set_transfer_check([&board] { board.check_deadline(); });
     try {
         station.board_started(dev.name());
-        run.value = job(dev);
+        run.value = job(dev, board);
     } catch (const BoardTimeout& timeout) {
-        print_failure(timeout.what());
+        board.print_failure(Failure::out_of_time, timeout.what());
         run.value = 1;
     } catch (...) {
         run.error = std::current_exception();
@@ -79,9 +85,9 @@ void serve_one(XUsbCom& dev, const DeviceJob& job, const Station& station, Board
     end_of(run);
     // The board's row, if it has one, ends with its verdict.
     if (station.label_lines) {
-        out::end_row("[" + dev.name() + "]",
-                     out::painted(outcome_name(run.result.outcome),
-                                  outcome_tone(run.result.outcome), out::colour_on(stderr)));
+        out::end_row(board_label(dev.name()),
+                     out::painted(result_word(run.result.outcome), outcome_tone(run.result.outcome),
+                                  out::colour_on(stderr)));
     }
 }
 
@@ -152,7 +158,7 @@ BoardRun refused_run(const RefusedBoard& refused, const std::string& operation) 
     BoardRun run;
     run.result.board = refused.path;
     run.result.operation = operation;
-    run.error = std::make_exception_ptr(ExitRequest(refused.error));
+    run.error = std::make_exception_ptr(ExitRequest(refused.error, refused.failure));
     run.started = Clock::now();
     end_of(run);
     return run;

@@ -13,7 +13,10 @@
 
 namespace qv20 {
 
-using DeviceJob = std::function<int(XUsbCom&)>;
+class BoardContext;
+
+// One board's job: what it keeps and tells of its board goes through the context.
+using DeviceJob = std::function<int(XUsbCom&, BoardContext&)>;
 
 // One board's job as it ended: its result value (0 a success), or the error that it raised.
 struct BoardRun {
@@ -26,11 +29,12 @@ struct BoardRun {
 
 // Runs `job` once per link on at most 8 threads and waits for all; with more links, one line
 // says how many wait ("12 boards: 8 at a time, 4 waiting: 1-9, 1-10, 1-11, 1-12"). Each job runs
-// with its board's scope (line prefix, time bound over every transfer) and is told to the station
-// as it starts; a board out of time prints its line and counts as failed. A board whose turn comes
-// after a stop was asked for is not started. `operation` names the results; a board found in
-// `earlier` keeps the start of its run there. With `tell_each`, each board's result is told to
-// the station's board_finished as it ends. Nothing is collected here.
+// with its board's context (result, time bound, meter label) and line prefix, with the time
+// bound over every transfer, and is told to the station as it starts; a board out of time prints
+// its line and counts as failed. A board whose turn comes after a stop was asked for is not
+// started. `operation` names the results; a board found in `earlier` keeps the start of its run
+// there. With `tell_each`, each board's result is told to the station's board_finished as it
+// ends. Nothing is collected here.
 std::vector<BoardRun> serve_boards(const std::vector<XUsbCom*>& devices, const DeviceJob& job,
                                    const Station& station = {}, const std::string& operation = {},
                                    const std::vector<BoardRun>& earlier = {},

@@ -1,71 +1,56 @@
 #include "engine/board_run.h"
 
+#include <utility>
+
 namespace qv20 {
-namespace {
 
-thread_local BoardScope* board = nullptr;
-
-}  // namespace
-
-BoardScope::BoardScope(BoardResult& r, unsigned timeout,
-                       std::chrono::steady_clock::time_point started)
-    : result(r), timeout_s(timeout) {
-    if (timeout_s > 0) {
-        deadline = started + std::chrono::seconds(timeout_s);
-    }
-    board = this;
-}
-
-BoardScope::~BoardScope() {
-    board = nullptr;
-}
-
-void tell_progress(unsigned percent) {
-    if (board != nullptr && board->station != nullptr) {
-        board->station->board_progress(board->result.board, percent);
+BoardContext::BoardContext(BoardResult& result, const Station* station, unsigned timeout_s,
+                           std::chrono::steady_clock::time_point started, std::string label,
+                           bool meter_lines)
+    : result_(result),
+      station_(station),
+      timeout_s_(timeout_s),
+      label_(std::move(label)),
+      meter_lines_(meter_lines) {
+    if (timeout_s_ > 0) {
+        deadline_ = started + std::chrono::seconds(timeout_s_);
     }
 }
 
-void keep_failure(std::string text) {
-    if (board != nullptr) {
-        board->result.message = std::move(text);
+void BoardContext::tell_progress(unsigned percent) const {
+    if (station_ != nullptr) {
+        station_->board_progress(result_.board, percent);
     }
 }
 
-void keep_map(const Bytes& map) {
-    if (board != nullptr) {
-        board->result.map = map;
-    }
+void BoardContext::keep_failure(std::string text, Failure failure) {
+    result_.message = std::move(text);
+    result_.failure = failure;
 }
 
-void keep_flash(const DeviceInfo& info) {
-    if (board != nullptr) {
-        board->result.flash = info;
-    }
+void BoardContext::keep_map(const Bytes& map) {
+    result_.map = map;
 }
 
-void keep_verdict() {
-    if (board != nullptr) {
-        board->result.verdict = true;
-    }
+void BoardContext::keep_flash(const DeviceInfo& info) {
+    result_.flash = info;
 }
 
-void keep_setting(const std::string& name, uint64_t value) {
-    if (board != nullptr) {
-        board->result.settings.emplace_back(name, value);
-    }
+void BoardContext::keep_verdict() {
+    result_.verdict = true;
 }
 
-void keep_option_value(const std::string& name, uint64_t value) {
-    if (board != nullptr) {
-        board->result.option_values.emplace_back(name, value);
-    }
+void BoardContext::keep_setting(const std::string& name, uint64_t value) {
+    result_.settings.emplace_back(name, value);
 }
 
-void check_board_deadline() {
-    if (board != nullptr && board->deadline &&
-        std::chrono::steady_clock::now() >= *board->deadline) {
-        throw BoardTimeout("no verdict within " + std::to_string(board->timeout_s) + " s");
+void BoardContext::keep_option_value(const std::string& name, uint64_t value) {
+    result_.option_values.emplace_back(name, value);
+}
+
+void BoardContext::check_deadline() const {
+    if (deadline_ && std::chrono::steady_clock::now() >= *deadline_) {
+        throw BoardTimeout("no verdict within " + std::to_string(timeout_s_) + " s");
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 // What a per-device routine keeps about its own board while it runs on a device thread: its
-// failure line, its result map or flash information, and the end of its time.
+// failure line, its result map or flash information, its progress, and the end of its time.
+// The runner makes one BoardContext per board and hands it to the board's job, which passes it
+// on to every routine that keeps or tells something of the board.
 
 #include <chrono>
 #include <optional>
@@ -13,6 +15,7 @@
 
 #include "base/output.h"
 #include "engine/station.h"
+#include "usblink/xusbcom.h"
 
 namespace qv20 {
 
@@ -21,37 +24,6 @@ class BoardTimeout : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
-
-// Set up by the runner around one board's job on its device thread.
-class BoardScope {
-  public:
-    // The board's time runs from `started`: an operation of two phases keeps its first start.
-    BoardScope(BoardResult& result, unsigned timeout_s,
-               std::chrono::steady_clock::time_point started);
-    ~BoardScope();
-    BoardScope(const BoardScope&) = delete;
-    BoardScope& operator=(const BoardScope&) = delete;
-
-    BoardResult& result;
-    unsigned timeout_s;
-    // Told of the board's progress; none when null.
-    const Station* station = nullptr;
-    std::optional<std::chrono::steady_clock::time_point> deadline;
-};
-
-// Keeps `text` as the board's failure text (when the thread serves a board).
-void keep_failure(std::string text);
-void keep_map(const Bytes& map);
-void keep_flash(const DeviceInfo& info);
-// The board ran its test to the end and gave its verdict.
-void keep_verdict();
-// Keeps a value sent to the board, and a value that the option code set.
-void keep_setting(const std::string& name, uint64_t value);
-void keep_option_value(const std::string& name, uint64_t value);
-// Tells the board's station of its progress word.
-void tell_progress(unsigned percent);
-// Raises BoardTimeout "no verdict within N s" once the board's time is up.
-void check_board_deadline();
 
 namespace detail {
 template <class T>
@@ -66,13 +38,50 @@ std::string text_of(const T& value) {
 }
 }  // namespace detail
 
-// Prints a failure line as out::print does, and keeps its text as the board's failure text.
-template <class First, class... Rest>
-void print_failure(const First& first, const Rest&... rest) {
-    out::print(first, rest...);
-    std::string text = detail::text_of(first);
-    ((text += " " + detail::text_of(rest)), ...);
-    keep_failure(std::move(text));
-}
+// One board's run, made by the runner around its job on its device thread.
+class BoardContext {
+  public:
+    // The board's time runs from `started`: an operation of two phases keeps its first start.
+    // `label` ("[1-2] ", or empty) starts its meter's lines; `meter_lines`: whole lines were
+    // asked for.
+    BoardContext(BoardResult& result, const Station* station, unsigned timeout_s,
+                 std::chrono::steady_clock::time_point started, std::string label = {},
+                 bool meter_lines = false);
+
+    // Keeps `text` as the board's failure text and `failure` as why.
+    void keep_failure(std::string text, Failure failure);
+    void keep_map(const Bytes& map);
+    void keep_flash(const DeviceInfo& info);
+    // The board ran its test to the end and gave its verdict.
+    void keep_verdict();
+    // Keeps a value sent to the board, and a value that the option code set.
+    void keep_setting(const std::string& name, uint64_t value);
+    void keep_option_value(const std::string& name, uint64_t value);
+    // Tells the board's station of its progress word.
+    void tell_progress(unsigned percent) const;
+    // Raises BoardTimeout "no verdict within N s" once the board's time is up.
+    void check_deadline() const;
+
+    // Prints a failure line as out::print does, and keeps its text as the board's failure
+    // text with `failure` as why.
+    template <class First, class... Rest>
+    void print_failure(Failure failure, const First& first, const Rest&... rest) {
+        out::print(first, rest...);
+        std::string text = detail::text_of(first);
+        ((text += " " + detail::text_of(rest)), ...);
+        keep_failure(std::move(text), failure);
+    }
+
+    const std::string& meter_label() const { return label_; }
+    bool meter_lines() const { return meter_lines_; }
+
+  private:
+    BoardResult& result_;
+    const Station* station_;
+    unsigned timeout_s_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
+    std::string label_;
+    bool meter_lines_;
+};
 
 }  // namespace qv20

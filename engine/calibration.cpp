@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "base/map_shape.h"
 #include "engine/board_run.h"
 #include "engine/board_select.h"
 #include "engine/files.h"
@@ -40,18 +41,18 @@ void print_rows(const Bytes& map, std::size_t first, int rows, const XUsbCom& de
     }
 }
 
-int verdict_result(uint32_t verdict) {
-    keep_verdict();
+int verdict_result(BoardContext& board, uint32_t verdict) {
+    board.keep_verdict();
     if (verdict == VERDICT_PASS) {
         out::print("Test Pass");
         return 0;
     }
-    print_failure("Test Fail");
+    board.print_failure(Failure::test_failed, "Test Fail");
     return 1;
 }
 
 uint64_t read_speed(const std::string& speed) {
-    return parse_dec(speed, MAX_U32, "for the speed");
+    return parse_dec(speed, SPEED_MAX, "for the speed");
 }
 
 // A board that failed its run ends the operation with status 1 after the summary.
@@ -88,36 +89,36 @@ unsigned ddr_speed_mbits(int option) {
     }
 }
 
-int ddr_test_device(XUsbCom& dev, int media, uint64_t start, const Bytes& img_data,
-                    const std::string& test_length, int option) {
+int ddr_test_device(XUsbCom& dev, BoardContext& board, int media, uint64_t start,
+                    const Bytes& img_data, const std::string& test_length, int option) {
     const uint64_t length = parse_hex(test_length, TEST_LENGTH_MAX, "for the test length");
     const Bytes block = make_command_block(start, img_data.size(), length, ddr_speed_code(option));
-    keep_setting("length", length);
-    keep_option_value("ddr_speed", ddr_speed_mbits(option));
-    if (!send_command(dev, media, block) || !send_payload(dev, img_data)) {
+    board.keep_setting("length", length);
+    board.keep_option_value("ddr_speed", ddr_speed_mbits(option));
+    if (!send_command(dev, board, media, block) || !send_payload(dev, board, img_data)) {
         return -1;
     }
-    return verdict_result(poll_progress(dev));
+    return verdict_result(board, poll_progress(dev, board));
 }
 
-int sdh_test_device(XUsbCom& dev, int media, const std::string& speed, const std::string& gpio_set1,
-                    const std::string& gpio_set2, int option) {
+int sdh_test_device(XUsbCom& dev, BoardContext& board, int media, const std::string& speed,
+                    const std::string& gpio_set1, const std::string& gpio_set2, int option) {
     const uint64_t pj_dsl = parse_hex(gpio_set1, SDH_SETTING_MAX, "for the PJ_DSL setting");
     const uint64_t pj_dsh = parse_hex(gpio_set2, SDH_SETTING_MAX, "for the PJ_DSH setting");
     const uint64_t clock = read_speed(speed);
     const bool wide = option == OPT_SDH_8BIT;
     const Bytes block =
         make_command_block(pj_dsl, pj_dsh, clock, wide ? SDH_BUS_8BIT : SDH_BUS_4BIT);
-    keep_setting("speed", clock);
-    keep_setting("pj_dsl", pj_dsl);
-    keep_setting("pj_dsh", pj_dsh);
-    keep_option_value("bus_width", wide ? 8 : 4);
-    if (!send_command(dev, media, block)) {
+    board.keep_setting("speed", clock);
+    board.keep_setting("pj_dsl", pj_dsl);
+    board.keep_setting("pj_dsh", pj_dsh);
+    board.keep_option_value("bus_width", wide ? 8 : 4);
+    if (!send_command(dev, board, media, block)) {
         return -1;
     }
-    const uint32_t verdict = poll_progress(dev);
+    const uint32_t verdict = poll_progress(dev, board);
     const Bytes map = dev.read(SDH_MAP_SIZE);
-    keep_map(map);
+    board.keep_map(map);
     out::print();
     if (verdict == VERDICT_PASS) {
         for (int clock = 0; clock < SDH_MAP_CLOCKS; ++clock) {
@@ -125,29 +126,30 @@ int sdh_test_device(XUsbCom& dev, int media, const std::string& speed, const std
             if (first >= map.size()) {
                 short_map(map, dev, SDH_MAP_SIZE);
             }
-            out::print("CLK", clock);
+            out::print(clock_heading(clock));
             print_rows(map, first, SDH_MAP_ROWS, dev, SDH_MAP_SIZE);
         }
         out::print();
     }
-    return verdict_result(verdict);
+    return verdict_result(board, verdict);
 }
 
-int spi_test_device(XUsbCom& dev, int media, const std::string& speed, int /*option*/) {
+int spi_test_device(XUsbCom& dev, BoardContext& board, int media, const std::string& speed,
+                    int /*option*/) {
     const uint64_t clock = read_speed(speed);
     const Bytes block = make_command_block(0, 0, clock, 0);
-    keep_setting("speed", clock);
-    if (!send_command(dev, media, block)) {
+    board.keep_setting("speed", clock);
+    if (!send_command(dev, board, media, block)) {
         return -1;
     }
-    const uint32_t verdict = poll_progress(dev);
+    const uint32_t verdict = poll_progress(dev, board);
     const Bytes map = dev.read(SPI_MAP_SIZE);
-    keep_map(map);
+    board.keep_map(map);
     if (verdict == VERDICT_PASS) {
         print_rows(map, 0, SPI_MAP_ROWS, dev, SPI_MAP_SIZE);
         out::print();
     }
-    return verdict_result(verdict);
+    return verdict_result(board, verdict);
 }
 
 void do_ddr_test(int media, uint64_t start, const std::string& image_file_name,
@@ -157,8 +159,8 @@ void do_ddr_test(int media, uint64_t start, const std::string& image_file_name,
     const Bytes img_data = read_input(image_file_name, "Open " + image_file_name + " failed");
     summarise(run_on_devices(
         *devices,
-        [&](XUsbCom& dev) {
-            return ddr_test_device(dev, media, start, img_data, test_length, option);
+        [&](XUsbCom& dev, BoardContext& board) {
+            return ddr_test_device(dev, board, media, start, img_data, test_length, option);
         },
         station, "DDR"));
 }
@@ -166,15 +168,18 @@ void do_ddr_test(int media, uint64_t start, const std::string& image_file_name,
 void do_sdh_test(int media, const std::string& speed, const std::string& gpio_set1,
                  const std::string& gpio_set2, int option, const Station& station) {
     run_and_summarise(
-        [&](XUsbCom& dev) {
-            return sdh_test_device(dev, media, speed, gpio_set1, gpio_set2, option);
+        [&](XUsbCom& dev, BoardContext& board) {
+            return sdh_test_device(dev, board, media, speed, gpio_set1, gpio_set2, option);
         },
         station, "SDH");
 }
 
 void do_spi_test(int media, const std::string& speed, int option, const Station& station) {
-    run_and_summarise([&](XUsbCom& dev) { return spi_test_device(dev, media, speed, option); },
-                      station, "SPI");
+    run_and_summarise(
+        [&](XUsbCom& dev, BoardContext& board) {
+            return spi_test_device(dev, board, media, speed, option);
+        },
+        station, "SPI");
 }
 
 }  // namespace qv20

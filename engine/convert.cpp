@@ -18,30 +18,39 @@ namespace {
 
 constexpr const char* OUTPUT_NAME = "ddr.bin";
 
-// Calls `line(text, number)` for every line; LF, CR LF and CR each end a line, and a line
-// break at the very end does not open another line.
+// Calls `line(text, number)` for every line, each a view into `text`; LF, CR LF and CR each
+// end a line, and a line break at the very end does not open another line.
 template <class Line>
 void for_each_line(std::string_view text, Line&& line) {
     std::size_t number = 1;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = start;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r') {
-            ++end;
+    const char* start = text.data();
+    const char* const end = text.data() + text.size();
+    while (start < end) {
+        const char* stop = start;
+        while (stop < end && *stop != '\n' && *stop != '\r') {
+            ++stop;
         }
-        line(text.substr(start, end - start), number++);
-        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
-            text[end + 1] == '\n') {
-            ++end;
+        line(std::string_view(start, static_cast<std::size_t>(stop - start)), number++);
+        if (stop + 1 < end && stop[0] == '\r' && stop[1] == '\n') {
+            ++stop;
         }
-        start = end + 1;
+        start = stop + 1;
     }
 }
 
+// At least the lines of `text`: every line but the last ends with a line break, and CR LF
+// counts twice here. Counted a byte at a time without a branch, so that the words' buffer is
+// sized once without walking the lines twice.
+std::size_t most_lines(std::string_view text) {
+    std::size_t breaks = 0;
+    for (const char c : text) {
+        breaks += static_cast<std::size_t>(c == '\n') + static_cast<std::size_t>(c == '\r');
+    }
+    return breaks + 1;
+}
+
 std::vector<uint8_t> convert_lines(std::string_view text) {
-    std::size_t lines = 0;
-    for_each_line(text, [&](std::string_view, std::size_t) { ++lines; });
-    std::vector<uint8_t> words(lines * 4);
+    std::vector<uint8_t> words(text.empty() ? 0 : most_lines(text) * 4);
     uint8_t* out = words.data();
     for_each_line(text, [&](std::string_view line, std::size_t number) {
         // A long text takes a while: Ctrl+C is looked at every few thousand lines.
@@ -56,6 +65,7 @@ std::vector<uint8_t> convert_lines(std::string_view text) {
         store_le(out, *value, 4);
         out += 4;
     });
+    words.resize(static_cast<std::size_t>(out - words.data()));
     return words;
 }
 

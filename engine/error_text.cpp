@@ -24,6 +24,16 @@ std::string error_text(const std::exception_ptr& error) {
     }
 }
 
+Failure error_failure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ExitRequest& request) {
+        return request.failure();
+    } catch (...) {
+        return Failure::other;
+    }
+}
+
 void end_after_line(const std::string& line, int status) {
     out::print(line);
     throw ExitRequest(status, line);

@@ -22,18 +22,11 @@ int console_width() {
     return width > 0 ? width : FIXED_WIDTH;
 }
 
-struct ThreadMeter {
-    std::string label;
-    bool lines = false;
-};
-
-thread_local ThreadMeter thread_meter;
-
-MeterStyle style_here() {
-    if (!thread_meter.label.empty()) {
-        return !thread_meter.lines && out::rows_open() ? MeterStyle::rows : MeterStyle::coarse;
+MeterStyle style_for(const std::string& label, bool lines) {
+    if (!label.empty()) {
+        return !lines && out::rows_open() ? MeterStyle::rows : MeterStyle::coarse;
     }
-    if (thread_meter.lines) {
+    if (lines) {
         return MeterStyle::coarse;
     }
     return enable_console_sequences() ? MeterStyle::redraw : MeterStyle::lines;
@@ -41,19 +34,13 @@ MeterStyle style_here() {
 
 }  // namespace
 
-MeterScope::MeterScope(std::string label, bool lines) {
-    thread_meter.label = std::move(label);
-    thread_meter.lines = lines;
-}
+ProgressMeter::ProgressMeter(int line_offset) : ProgressMeter(line_offset, std::string(), false) {}
 
-MeterScope::~MeterScope() {
-    thread_meter = ThreadMeter{};
-}
+ProgressMeter::ProgressMeter(int line_offset, const std::string& label, bool lines)
+    : ProgressMeter(line_offset, style_for(label, lines), label) {}
 
-ProgressMeter::ProgressMeter(int line_offset) : ProgressMeter(line_offset, style_here()) {}
-
-ProgressMeter::ProgressMeter(int line_offset, MeterStyle style)
-    : offset_(line_offset), label_(thread_meter.label), style_(style), width_(console_width()) {
+ProgressMeter::ProgressMeter(int line_offset, MeterStyle style, std::string label)
+    : offset_(line_offset), label_(std::move(label)), style_(style), width_(console_width()) {
     switch (style_) {
         case MeterStyle::lines:
             draw_line();
@@ -108,13 +95,13 @@ void ProgressMeter::draw_line() {
 
 // The percentage and bar without the carriage return and filler, after the label if any.
 void ProgressMeter::draw_row() {
-    out::show_row(label_, label_ + " " + line(value_, 0).substr(1));
+    out::show_row(label_, label_ + line(value_, 0).substr(1));
 }
 
 void ProgressMeter::draw_coarse() {
     drawn_ = value_;
     const std::string text = line(value_, 0).substr(1);
-    out::write_err((label_.empty() ? text : label_ + " " + text) + "\n");
+    out::write_err(label_ + text + "\n");
 }
 
 void ProgressMeter::show(unsigned value) {

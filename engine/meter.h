@@ -6,9 +6,11 @@ namespace qv20 {
 
 // A console progress meter from 0 to 100 on standard error, at the line offset of its board.
 // Each redraw is one piece: a carriage return, the percentage right-aligned in three
-// characters, "%|", a ten-character bar, "|" and blank filler to the console's width. A meter
-// below the first line reaches its line with line feeds and comes back with ESC "[A", each
-// movement a piece of its own, so that the text before the first "%" is always the percentage.
+// characters, "%|", a ten-character bar, "|" and blank filler up to one column short of
+// standard error's console width (80 columns when it is no console), so that the line never
+// wraps. A meter below the first line reaches its line with line feeds and comes back with ESC
+// "[A", each movement a piece of its own, so that the text before the first "%" is always the
+// percentage.
 //
 // A console that cannot move the cursor (a Windows console before Windows 10) gets lines
 // instead: the percentage and bar as a line of its own at the start, at each new tenth and at
@@ -21,21 +23,14 @@ namespace qv20 {
 // lines without the label.
 enum class MeterStyle { redraw, lines, rows, coarse };
 
-// How the meters of this device thread show; set by the runner around a board's job.
-class MeterScope {
-  public:
-    // `label` ("[1-1.2]"): the board is served beside others; `lines`: whole lines were asked for.
-    MeterScope(std::string label, bool lines);
-    ~MeterScope();
-    MeterScope(const MeterScope&) = delete;
-    MeterScope& operator=(const MeterScope&) = delete;
-};
-
 class ProgressMeter {
   public:
-    // In the style that standard error's console can show.
+    // In the style that standard error's console can show, for a board served alone.
     explicit ProgressMeter(int line_offset);
-    ProgressMeter(int line_offset, MeterStyle style);
+    // For the board of a BoardContext: `label` ("[1-1.2] ", base/board_label) when the board is
+    // served beside others; `lines` when whole lines were asked for.
+    ProgressMeter(int line_offset, const std::string& label, bool lines);
+    ProgressMeter(int line_offset, MeterStyle style, std::string label = {});
     // A meter cut off by an error ends its line, so that the error's text starts on a line of
     // its own.
     ~ProgressMeter();

@@ -9,12 +9,12 @@
 // fixed wait.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/constants.h"
 #include "engine/station.h"
-#include "usblink/transfer_trace.h"
 
 namespace qv20 {
 
@@ -111,9 +111,14 @@ inline constexpr const char* ACK_HINT =
     "the board may still be busy with an earlier run that was stopped: power it up and attach "
     "it again";
 
+// Called with the board's path and one transfer's line (no line end); the same type as the
+// link's own observer (usblink/transfer_trace.h), named here so that a front end needs no
+// header of the link.
+using TransferObserver = std::function<void(const std::string& board, const std::string& line)>;
+
 // Tells `observer` every USB transfer of every board as it ends, on the thread of that board's
-// link: "+12.345 ms 1-2 OUT control request 0xA0 value 0x0012 index 0x0008 length 8: ok". An
-// empty function stops the tracing.
+// link: "+12.345 ms 1-2 OUT control request 0xB0 value 0x0002 index 0x0000 length 0: ok" (a
+// media selection, which has no data stage). An empty function stops the tracing.
 void trace_transfers(TransferObserver observer);
 
 }  // namespace qv20

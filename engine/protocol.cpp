@@ -25,11 +25,11 @@ Bytes make_command_block(uint64_t param_a, uint64_t param_b, uint64_t param_c, u
     return block;
 }
 
-bool send_command(XUsbCom& dev, int media, const Bytes& block) {
+bool send_command(XUsbCom& dev, BoardContext& board, int media, const Bytes& block) {
     dev.set_media(media);
     dev.write(block);
     if (word_value(dev.read(WORD_SIZE)) != ACK) {
-        print_failure("Receive ACK error");
+        board.print_failure(Failure::refused_ack, "Receive ACK error");
         // A firmware that answers with another word is mostly one still running a run that
         // the host stopped (Ctrl+C, a time bound, Stop): nothing on the wire can end it.
         out::print(ACK_HINT);
@@ -38,11 +38,11 @@ bool send_command(XUsbCom& dev, int media, const Bytes& block) {
     return true;
 }
 
-bool send_payload(XUsbCom& dev, const Bytes& data) {
+bool send_payload(XUsbCom& dev, BoardContext& board, const Bytes& data) {
     // Unlike the boot loader, a loaded firmware answers every chunk, the last one included.
     const bool sent = send_chunks(dev, data, [&](std::size_t size, bool) {
         if (word_value(dev.read(WORD_SIZE)) != size) {
-            print_failure("Ack size error");
+            board.print_failure(Failure::bad_answer, "Ack size error");
             return false;
         }
         return true;
@@ -54,15 +54,15 @@ bool send_payload(XUsbCom& dev, const Bytes& data) {
     return true;
 }
 
-uint32_t poll_progress(XUsbCom& dev) {
-    ProgressMeter meter(dev.get_id());
+uint32_t poll_progress(XUsbCom& dev, const BoardContext& board) {
+    ProgressMeter meter(dev.get_id(), board.meter_label(), board.meter_lines());
     uint32_t value = 0;
     for (;;) {
-        check_board_deadline();
+        board.check_deadline();
         value = word_value(dev.read(WORD_SIZE));
         if (value <= VERDICT_PASS) {
             meter.show(value);
-            tell_progress(value);
+            board.tell_progress(value);
         }
         if (value == VERDICT_PASS || value == VERDICT_FAIL) {
             break;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/board_run.h"
 #include "engine/collect.h"
 #include "engine/operations.h"
 #include "engine/wire.h"
@@ -17,13 +18,13 @@ namespace qv20 {
 Bytes make_command_block(uint64_t param_a, uint64_t param_b, uint64_t param_c, uint64_t param_d);
 
 // Selects the media, sends the block and expects ACK; prints "Receive ACK error" and the hint
-// otherwise.
-bool send_command(XUsbCom& dev, int media, const Bytes& block);
+// otherwise, the failure kept in `board`.
+bool send_command(XUsbCom& dev, BoardContext& board, int media, const Bytes& block);
 // Streams `data` in chunks of TRANSFER_SIZE, each answered with its size ("Ack size error"
-// otherwise, and nothing more is sent), then reads the status word.
-bool send_payload(XUsbCom& dev, const Bytes& data);
-// Reads progress words into the board's meter until VERDICT_PASS or VERDICT_FAIL and answers
-// that word.
-uint32_t poll_progress(XUsbCom& dev);
+// otherwise, kept in `board`, and nothing more is sent), then reads the status word.
+bool send_payload(XUsbCom& dev, BoardContext& board, const Bytes& data);
+// Reads progress words into the board's meter, telling `board`'s station of each, until
+// VERDICT_PASS or VERDICT_FAIL (or the board's time is up) and answers that word.
+uint32_t poll_progress(XUsbCom& dev, const BoardContext& board);
 
 }  // namespace qv20

@@ -65,20 +65,6 @@ std::string machine_name() {
 
 }  // namespace
 
-const char* outcome_name(BoardOutcome outcome) {
-    switch (outcome) {
-        case BoardOutcome::pass:
-            return "pass";
-        case BoardOutcome::fail:
-            return "fail";
-        case BoardOutcome::not_started:
-            return "not started";
-        case BoardOutcome::error:
-            break;
-    }
-    return "error";
-}
-
 std::string report_line(const ReportRun& run, const BoardResult* result, BoardOutcome outcome,
                         const std::string& message, const std::vector<std::string>* trace) {
     Json line;
@@ -86,7 +72,7 @@ std::string report_line(const ReportRun& run, const BoardResult* result, BoardOu
     line["board"] = result != nullptr ? Json(result->board) : nullptr;
     line["operation"] = run.operation;
     line["arguments"] = run.arguments;
-    line["result"] = outcome_name(outcome);
+    line["result"] = result_word(outcome);
     if (!message.empty()) {
         line["message"] = message;
     }

@@ -24,12 +24,10 @@ struct ReportRun {
     int plug = 0;
 };
 
-// "pass", "fail", "error" or "not started".
-const char* outcome_name(BoardOutcome outcome);
-
 // The line, without its line end, for `result` (null for a line without a board, a
-// conversion's) with that outcome and message; `trace` the board's transfers when traced, or
-// null. Bytes that are not UTF-8 (a file name, say) are replaced rather than refused.
+// conversion's) with that outcome (its "result" the word of base/board_line.h) and message; `trace`
+// the board's transfers when traced, or null. Bytes that are not UTF-8 (a file name, say) are
+// replaced rather than refused.
 std::string report_line(const ReportRun& run, const BoardResult* result, BoardOutcome outcome,
                         const std::string& message,
                         const std::vector<std::string>* trace = nullptr);

@@ -13,20 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/board_choice.h"
+#include "base/board_line.h"
 #include "base/colour.h"
+#include "base/failure.h"
 #include "engine/info_record.h"
-#include "usblink/board_choice.h"
-#include "usblink/xusbcom.h"
 
 namespace qv20 {
-
-enum class BoardOutcome {
-    pass,
-    fail,
-    error,
-    // A stop came before the board's turn: nothing was sent to it.
-    not_started
-};
 
 // Named numbers in the order they were kept ("speed" 200, "pj_dsl" 1).
 using NamedValues = std::vector<std::pair<std::string, uint64_t>>;
@@ -42,8 +35,10 @@ struct BoardResult {
     // The failure's text: the board's own failure line ("Receive ACK error", "Test Fail",
     // "Ack error 5") or the error that ended its run.
     std::string message;
+    // Why it did not pass, as data: what a front end chooses its hint by. none for a pass.
+    Failure failure = Failure::none;
     // The result map of an SDH or SPI run, as the board sent it.
-    Bytes map;
+    std::vector<uint8_t> map;
     // The flash information of a writer load.
     std::optional<DeviceInfo> flash;
     // The USB serial number string of the board's descriptor, where it has one.
@@ -90,16 +85,12 @@ class Station {
     virtual void board_ended(const BoardResult& /*result*/) const {}
 };
 
-// The colour of an outcome's word on a terminal: pass good, fail and error bad.
-inline out::Tone outcome_tone(BoardOutcome outcome) {
-    return outcome == BoardOutcome::pass                                     ? out::Tone::good
-           : outcome == BoardOutcome::fail || outcome == BoardOutcome::error ? out::Tone::bad
-                                                                             : out::Tone::plain;
-}
-
 // The text an error leaves in a board's result: the message, "Interrupted" for a stop, the line
 // said before a bare status ("No board at 1-2"), or
 // "exit status N" for another bare status.
 std::string error_text(const std::exception_ptr& error);
+// Why an error ended a board's run: the kind it carries (a USB error's, interrupted for a
+// stop), else other.
+Failure error_failure(const std::exception_ptr& error);
 
 }  // namespace qv20

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/map_shape.h"
+
 namespace qv20 {
 
 // ---- The board on the bus
@@ -99,23 +101,14 @@ inline constexpr uint32_t SDH_BUS_4BIT = 0;
 // param_d of an SDH run on an 8-bit bus.
 inline constexpr uint32_t SDH_BUS_8BIT = 1;
 
-// ---- Result maps, read after an SDH or SPI verdict: a byte per cell, in rows of cells
+// ---- Result maps, read after an SDH or SPI verdict: a byte per cell, in rows of cells, of the
+// shapes in base/map_shape.h (MAP_CELL_PASS, MAP_COLUMNS, SDH_MAP_CLOCKS, SDH_MAP_ROWS,
+// SPI_MAP_ROWS), which the yield map reads the results logs with too
 
-// The byte of a cell that passed; any other byte is a failed cell.
-inline constexpr uint8_t MAP_CELL_PASS = 1;
-// Cells in a row of either map.
-inline constexpr int MAP_COLUMNS = 8;
-// SDH map: one block of rows per clock setting ("CLK 0" to "CLK 7").
-inline constexpr int SDH_MAP_CLOCKS = 8;
-// Rows in each block of the SDH map.
-inline constexpr int SDH_MAP_ROWS = 8;
-// Rows of the SPI map, one block.
-inline constexpr int SPI_MAP_ROWS = 12;
 // Bytes of the SDH map (512).
-inline constexpr std::size_t SDH_MAP_SIZE =
-    std::size_t{SDH_MAP_CLOCKS} * SDH_MAP_ROWS * MAP_COLUMNS;
+inline constexpr std::size_t SDH_MAP_SIZE = SDH_MAP.cells();
 // Bytes of the SPI map (96).
-inline constexpr std::size_t SPI_MAP_SIZE = std::size_t{SPI_MAP_ROWS} * MAP_COLUMNS;
+inline constexpr std::size_t SPI_MAP_SIZE = SPI_MAP.cells();
 
 // ---- The info exchange with the writer: one record each way (layout in engine/info_record.h)
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/board_line.h"
 #include "base/cancel.h"
 
 #include "engine/board_link.h"
@@ -82,21 +83,21 @@ std::vector<std::string> wait_for_writers(const std::vector<std::string>& loaded
 
 }  // namespace
 
-int wendrel_device(XUsbCom& dev, int media, uint64_t start, const Bytes& image, const Bytes& trovik,
-                   int option) {
-    keep_option_value("ddr_speed", ddr_speed_mbits(option));
+int wendrel_device(XUsbCom& dev, BoardContext& board, int media, uint64_t start, const Bytes& image,
+                   const Bytes& trovik, int option) {
+    board.keep_option_value("ddr_speed", ddr_speed_mbits(option));
     const Bytes first = make_command_block(start, image.size(), 0, ddr_speed_code(option));
-    if (!send_command(dev, media, first) || !send_payload(dev, image)) {
+    if (!send_command(dev, board, media, first) || !send_payload(dev, board, image)) {
         return -1;
     }
     const Bytes second = make_command_block(WRITER_FIRMWARE_ADDRESS, trovik.size(), 0, 0);
-    if (!send_command(dev, media, second) || !send_payload(dev, trovik)) {
+    if (!send_command(dev, board, media, second) || !send_payload(dev, board, trovik)) {
         return -1;
     }
     return 0;
 }
 
-int get_info_device(XUsbCom& dev, const Bytes& request) {
+int get_info_device(XUsbCom& dev, BoardContext& board, const Bytes& request) {
     const Bytes reply = dev.get_info(request);
     if (reply.size() != INFO_RECORD_SIZE) {
         throw std::runtime_error("flash information of board " + dev.name() + " is " +
@@ -104,7 +105,7 @@ int get_info_device(XUsbCom& dev, const Bytes& request) {
                                  std::to_string(INFO_RECORD_SIZE));
     }
     const DeviceInfo info = decode_info(reply);
-    keep_flash(info);
+    board.keep_flash(info);
     out::write_out(format_info(info));
     XUsbCom::set_align(nand_align(info), spinand_align(info));
     return 0;
@@ -161,10 +162,11 @@ std::vector<BoardRun> board_ends(const std::vector<BoardRun>& loads,
         BoardRun late = load;
         late.value = 1;
         late.result.outcome = BoardOutcome::fail;
+        late.result.failure = missing.empty() ? Failure::left_bus : Failure::out_of_time;
         late.result.message =
             missing.empty() ? "the writer did not come back at " + load.result.board : missing;
         // Printed as the board's own failure line would be.
-        out::print((station.label_lines ? "[" + load.result.board + "] " : std::string()) +
+        out::print((station.label_lines ? board_label(load.result.board) : std::string()) +
                    late.result.message);
         ends.push_back(late);
     }
@@ -191,12 +193,14 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
     // Taken before any board can leave: a writer is known by the new number it comes back with.
     const std::map<std::string, int> before = device_numbers();
     const auto until = time_bound(station);
-    std::vector<BoardRun> loads = with_refused(
-        serve_boards(
-            first_list->get_dev(),
-            [&](XUsbCom& dev) { return wendrel_device(dev, media, start, image, trovik, option); },
-            station, "USBD", {}, /* tell_each */ false),
-        *first_list, "USBD");
+    std::vector<BoardRun> loads =
+        with_refused(serve_boards(
+                         first_list->get_dev(),
+                         [&](XUsbCom& dev, BoardContext& board) {
+                             return wendrel_device(dev, board, media, start, image, trovik, option);
+                         },
+                         station, "USBD", {}, /* tell_each */ false),
+                     *first_list, "USBD");
     print_load_errors(loads, station);
     // A board that did not leave the bus is still claimed by the first list, and the kernel
     // would refuse another list's configuration and claim of it.
@@ -221,11 +225,13 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
         }
         const XUsbComList second_list(board_wire(), BoardChoice::among(back),
                                       station.errors_per_board);
-        infos = with_refused(
-            serve_boards(
-                second_list.get_dev(), [&](XUsbCom& dev) { return get_info_device(dev, request); },
-                station, "USBD", loads, /* tell_each */ false),
-            second_list, "USBD");
+        infos = with_refused(serve_boards(
+                                 second_list.get_dev(),
+                                 [&](XUsbCom& dev, BoardContext& board) {
+                                     return get_info_device(dev, board, request);
+                                 },
+                                 station, "USBD", loads, /* tell_each */ false),
+                             second_list, "USBD");
     }
     const RunCounts counts = collect(board_ends(loads, infos, missing, station), station);
     print_summary(counts, "Successfully get info from", "Failed to get info from");

@@ -133,9 +133,14 @@ void CalibrationWindow::replaceStreams(QTextBrowser* pane) {
         }
     });
     connect(relay_, &StationRelay::boardProgress, this, [this](const QString& board, int percent) {
-        if (busy_ && stationRun_) {
+        if (!busy_) {
+            return;
+        }
+        if (stationRun_) {
             stationView_->boardProgress(board, percent);
         }
+        boardPercent_[board] = percent;
+        status_->progress(*std::min_element(boardPercent_.cbegin(), boardPercent_.cend()));
     });
     connect(relay_, &StationRelay::boardEnded, this, [this](const BoardEnd& end) {
         if (!busy_) {
@@ -202,11 +207,11 @@ void CalibrationWindow::printCheck(const char* message) {
     flushPane();
 }
 
-// Text filtered before the clearing belongs to the earlier task and goes with the pane.
 const qv20::Station& CalibrationWindow::relayedStation() const {
     return relay_->station();
 }
 
+// Text filtered before the clearing belongs to the earlier task and goes with the pane.
 void CalibrationWindow::clearPane() {
     pending_.clear();
     meterLine_ = MeterLineEnd();
@@ -251,6 +256,7 @@ void CalibrationWindow::jobStarting(const JobName& name, const JobWords& words) 
     clearPane();
     report_.clear();
     results_.clear();
+    boardPercent_.clear();
     words_ = words;
     session_ = qv20::new_session_id();
     started_ = QString::fromStdString(qv20::utc_now_iso8601());
@@ -488,10 +494,6 @@ void CalibrationWindow::saveLog() {
 // them, in a single insertion.
 void CalibrationWindow::normalOutputWritten(const QString& text) {
     const QString shown = meterLine_.next(plain_line_breaks(filter_piece(text, bar_num)));
-    const int percent = shown.indexOf(QLatin1Char('%'));
-    if (percent >= 0 && status_ != nullptr) {
-        status_->progress(leading_percentage(shown.left(percent)));
-    }
     pending_ += shown;
     if (!flushQueued_ && !pending_.isEmpty()) {
         flushQueued_ = true;

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QMap>
 #include <QStringList>
 #include <QThreadPool>
 #include <functional>
@@ -186,6 +187,8 @@ class CalibrationWindow : public QMainWindow {
     // The size the window was laid out at.
     QSize size_;
     QList<BoardEnd> results_;
+    // Each board's last progress word in the running job; the status line shows the least.
+    QMap<QString, int> boardPercent_;
     QList<QPushButton*> startButtons_;
     JobName running_;
     bool busy_ = false;

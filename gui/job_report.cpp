@@ -56,7 +56,7 @@ Verdict JobReport::verdict(const JobEnd& end, const QString& passed) const {
                           ? QStringLiteral("board %1 failed").arg(failed->board)
                           : failed->message;
         // A board that took no command most often still runs a stopped calibration.
-        if (failed->message == QLatin1String("Receive ACK error")) {
+        if (failed->result.failure == qv20::Failure::refused_ack) {
             why += QStringLiteral(": ") + QString::fromLatin1(qv20::ACK_HINT);
         }
         return {QStringLiteral("Error: ") + why, Tone::Bad};

@@ -1,6 +1,7 @@
 #include "gui/result_map.h"
 
-#include "engine/wire.h"
+#include "base/map_shape.h"
+#include "engine/constants.h"
 
 namespace qv20gui {
 namespace {
@@ -36,7 +37,7 @@ ResultMap::ResultMap(int media, QByteArray bytes) : media_(media), bytes_(std::m
     if (media_ == qv20::DEV_SDH) {
         for (int clock = 0; clock < SDH_MAP_CLOCKS; ++clock) {
             blocks.push_back(block_of(bytes_, clock * SDH_MAP_ROWS * MAP_COLUMNS, SDH_MAP_ROWS,
-                                      QStringLiteral("CLK %1").arg(clock)));
+                                      QString::fromStdString(qv20::clock_heading(clock))));
         }
         picture_ = MapPicture(std::move(blocks), 2);
     } else {
@@ -55,7 +56,8 @@ QString ResultMap::describe(const MapCell& cell) const {
     const int value = index < bytes_.size() ? static_cast<unsigned char>(bytes_[index]) : -1;
     QString where = QStringLiteral("row %1, column %2").arg(cell.row).arg(cell.column);
     if (media_ == qv20::DEV_SDH) {
-        where = QStringLiteral("CLK %1, ").arg(cell.block) + where;
+        where =
+            QString::fromStdString(qv20::clock_heading(cell.block)) + QStringLiteral(", ") + where;
     }
     return QStringLiteral("%1: byte %2 = %3, %4")
         .arg(where)

@@ -1,7 +1,6 @@
 #include "gui/results_log.h"
 
 #include <QFile>
-#include <algorithm>
 
 #include "gui/save_file.h"
 #include "yield/report_reader.h"
@@ -21,19 +20,17 @@ bool ResultsLog::usable() const {
 ResultsLog read_results_log(const QString& path) {
     ResultsLog log;
     qv20::yield::RunChooser chooser{qv20::yield::RunFilter{}};
-    qv20::yield::read_report(tool_file_name(path), chooser, [&log](const std::string& complaint) {
-        log.complaints << QString::fromStdString(complaint);
-    });
+    const qv20::yield::ReadCount count = qv20::yield::read_report(
+        tool_file_name(path), chooser, [&log](const std::string& complaint) {
+            log.complaints << QString::fromStdString(complaint);
+        });
     log.maps = chooser.maps();
     // A file that is not a results log at all (a picture, a text) is said so once, not once
     // per line.
-    const bool all_not_json =
-        log.complaints.size() > 1 &&
-        std::all_of(log.complaints.begin(), log.complaints.end(), [](const QString& complaint) {
-            return complaint.contains(QLatin1String(": not JSON"));
-        });
+    const bool all_not_json = count.unread_files == 0 && count.skipped_lines > 1 &&
+                              count.not_json_lines == count.skipped_lines;
     if (all_not_json && log.maps.empty()) {
-        const int lines = log.complaints.size();
+        const auto lines = count.skipped_lines;
         log.complaints =
             QStringList{QStringLiteral("%1: not a results log: none of its %2 lines is JSON")
                             .arg(path)

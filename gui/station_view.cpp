@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "base/board_line.h"
 #include "engine/constants.h"
 #include "gui/map_view.h"
 
@@ -19,19 +20,7 @@ constexpr int TILES_PER_ROW = 4;
 constexpr int THUMBNAIL_WIDTH = 100;
 
 QString outcome_text(const BoardEnd& end) {
-    switch (end.outcome) {
-        case qv20::BoardOutcome::pass:
-            return QStringLiteral("pass");
-        case qv20::BoardOutcome::fail:
-            return end.message.isEmpty() ? QStringLiteral("fail")
-                                         : QStringLiteral("fail: ") + end.message;
-        case qv20::BoardOutcome::not_started:
-            return QStringLiteral("not started");
-        case qv20::BoardOutcome::error:
-            break;
-    }
-    return end.message.isEmpty() ? QStringLiteral("error")
-                                 : QStringLiteral("error: ") + end.message;
+    return QString::fromStdString(qv20::outcome_text(end.outcome, end.message.toStdString()));
 }
 
 bool is_map_run(const BoardEnd& end) {

@@ -1,5 +1,9 @@
 #include "pack/file_bytes.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -81,6 +85,25 @@ Buffer read_in_sequence(std::FILE* file, std::size_t expected) {
     return bytes;
 }
 
+// A buffer of a large file's size is asked for in 2 MiB pages where the kernel gives them on
+// request (transparent huge pages): the fresh buffer's page faults, one per 4 KiB page, would
+// otherwise cost a good part of what reading the file does. Only a hint; without it the pages
+// are the usual ones.
+void ask_large_pages(uint8_t* data, std::size_t size) {
+#ifdef __linux__
+    constexpr std::size_t LARGE_PAGE = std::size_t{2} << 20;
+    // The whole large pages within the buffer: from the first boundary on.
+    const auto first = reinterpret_cast<std::uintptr_t>(data);
+    const std::size_t skip = (LARGE_PAGE - first % LARGE_PAGE) % LARGE_PAGE;
+    if (size > skip && (size - skip) >= LARGE_PAGE) {
+        ::madvise(data + skip, (size - skip) & ~(LARGE_PAGE - 1), MADV_HUGEPAGE);
+    }
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 bool ends_at(int fd, std::size_t size) {
     uint8_t probe;
     return read_at(fd, &probe, 1, size) == 0;
@@ -97,6 +120,7 @@ std::optional<FileBytes> read_regular(std::FILE* file, bool want_crc, std::size_
     require_within_bound(*file_size);
     auto size = static_cast<std::size_t>(*file_size);
     Buffer bytes(size);
+    ask_large_pages(bytes.data(), size);
     auto parts = read_in_parts(fd, bytes.data(), size, want_crc, crc_from);
     if (!parts.complete || !ends_at(fd, size)) {
         return std::nullopt;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "base/map_shape.h"
 #include "yield/best_window.h"
 #include "yield/picture_layout.h"
 #include "yield/yield_palette.h"
@@ -83,7 +84,7 @@ MapPicture picture_of(const YieldMap& map) {
     const bool clocks = map.shape.blocks > 1;
     for (int b = 0; b < map.shape.blocks; ++b) {
         blocks.push_back(
-            block_of(map, b, clocks ? QStringLiteral("CLK %1").arg(b) : text_of(map.operation)));
+            block_of(map, b, clocks ? text_of(qv20::clock_heading(b)) : text_of(map.operation)));
         labels.insert(labels.end(), blocks.back().labels.begin(), blocks.back().labels.end());
     }
     return MapPicture(std::move(blocks), clocks ? 2 : 1, MapPicture::cellToFit(labels, LEAST_CELL));

@@ -28,9 +28,27 @@ std::string explain(int code, unsigned timeout_ms) {
 
 }  // namespace
 
+Failure usb_failure(int code) {
+    switch (code) {
+        case LIBUSB_ERROR_TIMEOUT:
+            return Failure::no_answer;
+        case LIBUSB_ERROR_PIPE:
+            return Failure::stalled;
+        case LIBUSB_ERROR_NO_DEVICE:
+            return Failure::left_bus;
+        case LIBUSB_ERROR_ACCESS:
+            return Failure::no_access;
+        case LIBUSB_ERROR_BUSY:
+            return Failure::busy;
+        default:
+            return Failure::other;
+    }
+}
+
 ExitRequest usb_error(const std::string& step, int code, unsigned timeout_ms) {
-    return ExitRequest(step + " failed: " + libusb_error_name(code) + " (" +
-                       explain(code, timeout_ms) + ")");
+    return ExitRequest(
+        step + " failed: " + libusb_error_name(code) + " (" + explain(code, timeout_ms) + ")",
+        usb_failure(code));
 }
 
 }  // namespace qv20

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/failure.h"
 #include "usblink/board_choice.h"
 #include "usblink/link_wire.h"
 
@@ -89,6 +90,8 @@ struct RefusedBoard {
     std::string error;
     // Its place among the chosen boards in enumeration order, from 0.
     std::size_t place = 0;
+    // Why, as data (busy, no_access, left_bus, ...).
+    Failure failure = Failure::other;
 };
 
 class XUsbComList {

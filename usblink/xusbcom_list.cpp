@@ -99,27 +99,30 @@ ExitRequest open_error(const std::string& name, int rc, const LinkWire& wire) {
 #ifdef _WIN32
     if (rc == LIBUSB_ERROR_NOT_SUPPORTED) {
         return ExitRequest(step +
-                           " failed: LIBUSB_ERROR_NOT_SUPPORTED (the board has no WinUSB "
-                           "driver). Bind WinUSB to " +
-                           usb_id(wire) +
-                           ", for example with Zadig (see README, Windows), and plug the "
-                           "board in again.");
+                               " failed: LIBUSB_ERROR_NOT_SUPPORTED (the board has no WinUSB "
+                               "driver). Bind WinUSB to " +
+                               usb_id(wire) +
+                               ", for example with Zadig (see README, Windows), and plug the "
+                               "board in again.",
+                           Failure::no_access);
     }
     if (rc == LIBUSB_ERROR_ACCESS) {
         return ExitRequest(step +
-                           " failed: LIBUSB_ERROR_ACCESS (another program may hold the "
-                           "board). Close the other program that uses it (another "
-                           "wendrel, the calibration tool) and try again.");
+                               " failed: LIBUSB_ERROR_ACCESS (another program may hold the "
+                               "board). Close the other program that uses it (another "
+                               "wendrel, the calibration tool) and try again.",
+                           Failure::busy);
     }
 #else
     if (rc == LIBUSB_ERROR_ACCESS) {
         return ExitRequest(usb_error(step, rc).text() + ". Install the udev rule for " +
-                           usb_id(wire) +
-                           ", which opens the boards to the user at the seat and to the group "
-                           "plugdev (join it to work over SSH; see \"Permissions\" in " +
-                           PERMISSIONS_README +
-                           "), and plug the board in again; on Windows, bind the WinUSB driver "
-                           "to the board.");
+                               usb_id(wire) +
+                               ", which opens the boards to the user at the seat and to the group "
+                               "plugdev (join it to work over SSH; see \"Permissions\" in " +
+                               PERMISSIONS_README +
+                               "), and plug the board in again; on Windows, bind the WinUSB "
+                               "driver to the board.",
+                           Failure::no_access);
     }
 #endif
     return usb_error(step, rc);
@@ -255,30 +258,12 @@ XUsbComList::XUsbComList(const LinkWire& wire, const BoardChoice& choice, bool k
             if (!keep_refused) {
                 throw;
             }
-            refused_.push_back({path, refusal.text(), devices.size() + refused_.size()});
+            refused_.push_back(
+                {path, refusal.text(), devices.size() + refused_.size(), refusal.failure()});
             continue;
         }
         devices.back()->set_id(static_cast<int>(devices.size()) - 1);
     }
-}
-
-bool BoardChoice::takes(const std::string& board_path, int number) const {
-    switch (kind) {
-        case Kind::first:
-            return false;
-        case Kind::at_path:
-            return board_path == path && (device == 0 || number == device);
-        case Kind::all:
-            return true;
-        case Kind::listed:
-            break;
-    }
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (paths[i] == board_path) {
-            return i >= devices.size() || devices[i] == 0 || devices[i] == number;
-        }
-    }
-    return false;
 }
 
 std::vector<BoardListing> list_boards(const LinkWire& wire) {

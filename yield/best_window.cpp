@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/map_shape.h"
+
 namespace qv20::yield {
 
 std::vector<int> block_margins(const YieldMap& map, int block) {
@@ -143,7 +145,7 @@ std::string window_text(int margin) {
 }
 
 std::string cell_text(const YieldMap& map, int block, int row, int column) {
-    std::string text = map.shape.blocks > 1 ? "CLK " + std::to_string(block) + " " : "";
+    std::string text = map.shape.blocks > 1 ? clock_heading(block) + " " : "";
     return text + "row " + std::to_string(row) + ", column " + std::to_string(column);
 }
 

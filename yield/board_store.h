@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/map_shape.h"
 #include "yield/board_identity.h"
-#include "yield/map_shape.h"
 #include "yield/open_index.h"
 
 namespace qv20::yield {

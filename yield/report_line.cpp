@@ -2,9 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/board_line.h"
 #include "base/json_brief.h"
 #include "base/json_read.h"
-#include "yield/map_shape.h"
+#include "base/map_shape.h"
 #include "yield/report_time.h"
 
 namespace qv20::yield {
@@ -85,16 +86,6 @@ bool read_optional_text(const json& object, const char* name, std::string& text)
     return true;
 }
 
-// The result words wendrel writes.
-bool known_result(const std::string& result) {
-    for (const char* word : {"pass", "fail", "error", "not started"}) {
-        if (result == word) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Under --watch, the board's plug-in at its port: a count from 1. Empty when sound (or
 // missing), else the problem.
 std::string read_plug(const json& object, ReportRun& run) {
@@ -170,6 +161,18 @@ std::string read_settings(const json& object, ReportRun& run, bool& unread) {
     return run.operation == "SDH" ? read_bus_width(object, run.settings) : std::string();
 }
 
+// "\"pass\", \"fail\", \"error\" or \"not started\"".
+std::string result_words() {
+    std::string words;
+    const BoardOutcome outcomes[] = {BoardOutcome::pass, BoardOutcome::fail, BoardOutcome::error,
+                                     BoardOutcome::not_started};
+    for (std::size_t i = 0; i < std::size(outcomes); ++i) {
+        words += i == 0 ? "" : i + 1 == std::size(outcomes) ? " or " : ", ";
+        words += "\"" + std::string(result_word(outcomes[i])) + "\"";
+    }
+    return words;
+}
+
 // Fills `run` from an object whose operation has a map; empty when sound, else the problem.
 std::string read_run(const json& object, const MapShape& shape, ReportRun& run, bool& unread) {
     const std::string* time = string_field(object, "time");
@@ -193,12 +196,12 @@ std::string read_run(const json& object, const MapShape& shape, ReportRun& run, 
     if (result == nullptr) {
         return missing("result", "text");
     }
-    if (!known_result(*result)) {
-        return "\"result\" " + json_brief(*result) +
-               " is not \"pass\", \"fail\", \"error\" or \"not started\"";
+    const auto outcome = outcome_of_word(*result);
+    if (!outcome) {
+        return "\"result\" " + json_brief(*result) + " is not " + result_words();
     }
-    run.passed = *result == "pass";
-    run.started = *result != "not started";
+    run.passed = *outcome == BoardOutcome::pass;
+    run.started = *outcome != BoardOutcome::not_started;
     std::string problem = read_origin(object, run);
     if (problem.empty()) {
         problem = read_plug(object, run);
@@ -233,9 +236,11 @@ LineReading read_report_line(std::string_view line) {
         object = read_json(line, BeyondDouble::refused);
     } catch (const JsonError& error) {
         // A number beyond a double's range, such as 1e999.
-        return broken(error.out_of_range
-                          ? "not JSON (a number out of range)"
-                          : "not JSON (at character " + std::to_string(error.byte) + ")");
+        LineReading reading = broken(error.out_of_range ? "not JSON (a number out of range)"
+                                                        : "not JSON (at character " +
+                                                              std::to_string(error.byte) + ")");
+        reading.not_json = true;
+        return reading;
     }
     if (!object.is_object()) {
         return broken("not a JSON object");

@@ -42,6 +42,8 @@ struct LineReading {
     Kind kind = Kind::OTHER;
     ReportRun run;
     std::string problem;
+    // A BROKEN line that is not JSON at all (a file that is no results log has only such lines).
+    bool not_json = false;
 };
 
 // Reads one line. A passed run must carry a map of its operation's full size, every byte an

@@ -58,6 +58,7 @@ ReadCount read_report(const std::string& path, RunChooser& chooser, const Compla
         } else if (reading.kind == LineReading::Kind::BROKEN) {
             complain(name + ":" + std::to_string(number) + ": " + reading.problem);
             ++count.skipped_lines;
+            count.not_json_lines += reading.not_json ? 1 : 0;
         }
     }
     return count;

@@ -15,6 +15,7 @@ using Complaint = std::function<void(const std::string&)>;
 
 struct ReadCount {
     long skipped_lines = 0;
+    long not_json_lines = 0;  // of the skipped lines, those that are not JSON at all
     long repeated_lines = 0;  // identical to a line read before, counted once
     int unread_files = 0;
 };

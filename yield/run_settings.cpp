@@ -3,11 +3,10 @@
 #include <cstdio>
 
 #include "base/digits.h"
+#include "base/run_bounds.h"
 
 namespace qv20::yield {
 namespace {
-
-constexpr uint64_t MAX_SPEED = 0xFFFFFFFF;
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && is_space(text.front())) {
@@ -21,7 +20,7 @@ std::string_view trimmed(std::string_view text) {
 
 std::optional<uint64_t> decimal(std::string_view text) {
     uint64_t value = 0;
-    if (read_digits(trimmed(text), 10, MAX_SPEED, value) != DigitFault::NONE) {
+    if (read_digits(trimmed(text), 10, SPEED_MAX, value) != DigitFault::NONE) {
         return std::nullopt;
     }
     return value;
@@ -33,7 +32,7 @@ std::optional<uint64_t> hexadecimal(std::string_view text) {
         text.remove_prefix(2);
     }
     uint64_t value = 0;
-    if (read_digits(text, 16, UINT64_MAX, value) != DigitFault::NONE) {
+    if (read_digits(text, 16, SDH_SETTING_MAX, value) != DigitFault::NONE) {
         return std::nullopt;
     }
     return value;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/map_shape.h"
 #include "yield/board_identity.h"
 #include "yield/board_store.h"
-#include "yield/map_shape.h"
 #include "yield/run_settings.h"
 
 namespace qv20::yield {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "base/map_shape.h"
 #include "yield/best_window.h"
 #include "yield/natural_order.h"
 
@@ -176,7 +177,7 @@ void append_map(std::string& text, const YieldMap& map) {
     const bool clocks = map.shape.blocks > 1;
     for (int block = 0; block < map.shape.blocks; ++block) {
         if (clocks) {
-            text += "CLK " + std::to_string(block) + "\n";
+            text += clock_heading(block) + "\n";
         }
         append_rows(text, map, block);
     }

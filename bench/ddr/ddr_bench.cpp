@@ -18,6 +18,7 @@
 #include "bench/support/goal.h"
 #include "engine/operations.h"
 #include "tests/support/sim_run.h"
+#include "usblink/xusbcom.h"
 
 namespace {
 

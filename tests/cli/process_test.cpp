@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/kept_dir.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -69,7 +70,7 @@ class WendrelProcess : public ::testing::Test {
         write_file(dir_ + "/init.bin", "1\n2\n");
         fs::create_directory(dir_ + "/adir");
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { qv20test::remove_unless_failed(dir_); }
 
     ProcessResult run(const Words& args) {
         Words argv = {WENDREL_PATH};

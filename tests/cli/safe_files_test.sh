@@ -42,7 +42,7 @@ expect_same() {
     cmp -s "$1" "$2" || fail "$1 changed: $(head -c 200 "$1")"
 }
 
-W=$(mktemp -d /tmp/qv20-safe-files-XXXXXX)
+W=$(mktemp -d "${TMPDIR:-/tmp}/qv20-safe-files-XXXXXX")
 chmod 755 "$W"
 # The other users run the programs from here: the build tree may lie in a folder that only
 # root can enter (a clone in a directory of mktemp -d's, say).
@@ -55,6 +55,8 @@ YIELD="$W/bin/$(basename "$YIELD")"
 # What the users' commands print, where each of them may write it.
 R="$W/res"
 mkdir -m 1777 "$R"
+# Their temporary files (Qt's runtime folder of --png, say) go with the rest at the end.
+mkdir -m 1777 "$W/tmp"
 cleanup() {
     cd /
     umount -l /etc 2>/dev/null
@@ -77,7 +79,7 @@ useradd -M -N -s /bin/sh qv20usera && useradd -M -N -s /bin/sh qv20userb || {
 as() {
     user=$1
     shift
-    setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups -- "$@"
+    TMPDIR="$W/tmp" setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups -- "$@"
 }
 
 ddr_text() {

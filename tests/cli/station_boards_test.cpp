@@ -344,7 +344,12 @@ TEST_F(StationBoards, ReportLinesCarryOptionsSettingsSessionHostSerialAndLabel) 
     };
     std::vector<std::string> sessions;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args.back());
+        // Every word: two cases may end on the same one.
+        std::string words;
+        for (const auto& word : c.args) {
+            words += (words.empty() ? "" : " ") + word;
+        }
+        SCOPED_TRACE(words);
         std::remove(path("r.jsonl").c_str());
         Words args = {"--all", "--report", "r.jsonl", "--label", "batch 7"};
         args.insert(args.end(), c.args.begin(), c.args.end());

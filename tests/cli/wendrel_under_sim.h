@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/kept_dir.h"
 #include "tests/support/sim_run.h"
 
 namespace qv20test {
@@ -17,7 +18,7 @@ class WendrelUnderSim : public ::testing::Test {
     using Words = std::vector<std::string>;
 
     void SetUp() override { dir_ = make_temp_dir(); }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void TearDown() override { qv20test::remove_unless_failed(dir_); }
 
     // wendrel with `args` under the virtual board host serving `script`.
     SimResult run(const std::string& script, const Words& args, const Words& sim_args = {}) {

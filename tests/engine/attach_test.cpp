@@ -35,11 +35,11 @@ void PrintTo(const ChunkCase& c, std::ostream* os) {
 
 class AttachChunks : public BoardTest, public testing::WithParamInterface<ChunkCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Sizes, AttachChunks,
-                         testing::Values(ChunkCase{10000, {4096, 4096, 1808}, 2},
-                                         ChunkCase{8192, {4096, 4096}, 1},
-                                         ChunkCase{4096, {4096}, 0}, ChunkCase{100, {100}, 0},
-                                         ChunkCase{1, {1}, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, AttachChunks,
+    testing::Values(ChunkCase{10000, {4096, 4096, 1808}, 2}, ChunkCase{8192, {4096, 4096}, 1},
+                    ChunkCase{4096, {4096}, 0}, ChunkCase{100, {100}, 0}, ChunkCase{1, {1}, 0}),
+    [](const auto& info) { return std::to_string(info.param.firmware) + "_bytes"; });
 
 TEST_P(AttachChunks, SendsHeadersBlobAndChunksAnsweredButTheLast) {
     const ChunkCase& c = GetParam();

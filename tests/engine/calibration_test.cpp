@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/case_name.h"
 
 // The line after "Receive ACK error".
 static const std::string ACK_HINT =
@@ -57,7 +58,8 @@ class DdrSpeeds : public BoardTest, public testing::WithParamInterface<SpeedCase
 INSTANTIATE_TEST_SUITE_P(Options, DdrSpeeds,
                          testing::Values(SpeedCase{"0", "00000000"}, SpeedCase{"2", "02000000"},
                                          SpeedCase{"3", "03000000"}, SpeedCase{"1", "00000000"},
-                                         SpeedCase{"8", "00000000"}));
+                                         SpeedCase{"8", "00000000"}),
+                         [](const auto& info) { return "option_" + info.param.option; });
 
 TEST_P(DdrSpeeds, SendsTheCommandBlockWithTheSpeedCode) {
     put("image.bin", 16);
@@ -84,7 +86,10 @@ class DdrPayload : public BoardTest, public testing::WithParamInterface<PayloadC
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DdrPayload,
                          testing::Values(PayloadCase{4096, {24, 4096}},
-                                         PayloadCase{4097, {24, 4096, 1}}, PayloadCase{0, {24}}));
+                                         PayloadCase{4097, {24, 4096, 1}}, PayloadCase{0, {24}}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.size) + "_bytes";
+                         });
 
 TEST_P(DdrPayload, StreamsChunksEachAnsweredThenReadsTheStatusWord) {
     put("image.bin", GetParam().size);
@@ -114,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ProgressCase{"[0,40,30,100]", {0, 40, 30, 100, 100}, "Test Pass", 0},
                     ProgressCase{"[20,200,255]", {0, 20, 20}, "Test Fail", 1},
                     ProgressCase{"[255]", {0, 0}, "Test Fail", 1},
-                    ProgressCase{"[100]", {0, 100, 100}, "Test Pass", 0}));
+                    ProgressCase{"[100]", {0, 100, 100}, "Test Pass", 0}),
+    [](const auto& info) { return qv20test::test_name("progress" + info.param.words); });
 
 TEST_P(DdrProgress, MovesTheMeterAndEndsOnTheVerdict) {
     put("image.bin", 8);

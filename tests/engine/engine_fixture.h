@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/kept_dir.h"
 #include "tests/support/sim_run.h"
 
-// A working directory of its own per test, and the engine run in it under the virtual boards.
+// A working directory of its own per test (removed after a passing test), and the engine run in
+// it under the virtual boards.
 class BoardTest : public testing::Test {
   protected:
     void SetUp() override { dir = qv20test::make_temp_dir(); }
+    void TearDown() override { qv20test::remove_unless_failed(dir); }
 
     void put(const std::string& name, const std::string& bytes) {
         qv20test::write_file(dir + "/" + name, bytes);

@@ -7,6 +7,7 @@
 
 #include "engine/constants.h"
 #include "engine/locate.h"
+#include "tests/support/kept_dir.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -27,7 +28,7 @@ class Locate : public testing::Test {
     }
     void TearDown() override {
         fs::current_path(old_cwd);
-        fs::remove_all(root);
+        qv20test::remove_unless_failed(root);
     }
     static void touch(const std::string& path) { std::ofstream(path) << "x"; }
 

@@ -12,6 +12,7 @@
 #include "base/cancel.h"
 #include "base/exit_request.h"
 #include "base/output.h"
+#include "engine/board_run.h"
 #include "engine/board_select.h"
 #include "engine/collect.h"
 
@@ -49,7 +50,7 @@ TEST(Runner, NeverRunsMoreThanEightJobsAtOnceAndCountsThemAll) {
     std::atomic<int> most{0};
     std::mutex lock;
     std::set<int> seen;
-    RunCounts counts = run_on_devices(ten.links, [&](XUsbCom& dev) {
+    RunCounts counts = run_on_devices(ten.links, [&](XUsbCom& dev, BoardContext&) {
         int now = ++running;
         for (int m = most; m < now && !most.compare_exchange_weak(m, now);) {
         }
@@ -69,7 +70,8 @@ TEST(Runner, NeverRunsMoreThanEightJobsAtOnceAndCountsThemAll) {
 TEST(Runner, CountsZeroAsSuccessAndAnyOtherResultAsFailure) {
     for (int result : {0, -1, 1}) {
         Links one(1);
-        RunCounts counts = run_on_devices(one.links, [&](XUsbCom&) { return result; });
+        RunCounts counts =
+            run_on_devices(one.links, [&](XUsbCom&, BoardContext&) { return result; });
         EXPECT_EQ(counts.success, result == 0 ? 1 : 0);
         EXPECT_EQ(counts.failed, result == 0 ? 0 : 1);
     }
@@ -78,7 +80,7 @@ TEST(Runner, CountsZeroAsSuccessAndAnyOtherResultAsFailure) {
 TEST(Runner, RaisesAJobsErrorOnlyAfterEveryOtherJobHasEnded) {
     Links two(2);
     std::atomic<bool> slow_job_finished{false};
-    auto job = [&](XUsbCom& dev) -> int {
+    auto job = [&](XUsbCom& dev, BoardContext&) -> int {
         if (dev.get_id() == 0) {
             throw ExitRequest("bulk read failed");
         }
@@ -104,7 +106,7 @@ TEST(Runner, ErrorsPerBoardCountTheirBoardsAsFailedAndKeepTheirLines) {
     RunCounts counts;
     EXPECT_NO_THROW(counts = run_on_devices(
                         three.links,
-                        [&](XUsbCom& dev) -> int {
+                        [&](XUsbCom& dev, BoardContext&) -> int {
                             ++ran;
                             if (dev.get_id() == 1) {
                                 throw ExitRequest("bulk write of board 1-2 failed");
@@ -126,7 +128,7 @@ TEST(Runner, AStopEndsTheOperationAlsoWithErrorsPerBoard) {
     try {
         run_on_devices(
             two.links,
-            [](XUsbCom& dev) -> int {
+            [](XUsbCom& dev, BoardContext&) -> int {
                 if (dev.get_id() == 0) {
                     request_cancel();
                     throw_if_cancelled();

@@ -51,46 +51,54 @@ struct Recording : Station {
     std::vector<BoardResult>& told;
 };
 
-int job_of(XUsbCom& dev) {
+int job_of(XUsbCom& dev, BoardContext& board) {
     const std::string& path = dev.name();
     if (path == "1-1") {
         out::print("Test Pass");
         return 0;
     }
     if (path == "1-2") {
-        print_failure("Ack error", 7u);
+        board.print_failure(Failure::bad_answer, "Ack error", 7u);
         return -1;
     }
     if (path == "1-3") {
-        keep_map({1, 0, 1});
-        print_failure("Test Fail");
+        board.keep_map({1, 0, 1});
+        board.print_failure(Failure::test_failed, "Test Fail");
         return 1;
+    }
+    if (path == "1-4") {
+        throw ExitRequest("bulk read on endpoint 0x81 of board " + path + " failed",
+                          Failure::left_bus);
     }
     throw ExitRequest("bulk read on endpoint 0x81 of board " + path + " failed");
 }
 
 TEST(StationRunner, TellsEachBoardsResultInListOrderBeforeRaisingAHeldError) {
-    Links boards({"1-1", "1-2", "1-3", "1-1.4"});
+    Links boards({"1-1", "1-2", "1-3", "1-1.4", "1-4"});
     std::vector<BoardResult> told;
     Recording station(told);
     Pieces printed;
     EXPECT_THROW(run_on_devices(boards.links, job_of, station), ExitRequest);
 
-    ASSERT_EQ(told.size(), 4u);
+    ASSERT_EQ(told.size(), 5u);
     const struct {
         const char* board;
         BoardOutcome outcome;
         const char* message;
-    } expected[] = {
-        {"1-1", BoardOutcome::pass, ""},
-        {"1-2", BoardOutcome::fail, "Ack error 7"},
-        {"1-3", BoardOutcome::fail, "Test Fail"},
-        {"1-1.4", BoardOutcome::error, "bulk read on endpoint 0x81 of board 1-1.4 failed"}};
+        Failure failure;
+    } expected[] = {{"1-1", BoardOutcome::pass, "", Failure::none},
+                    {"1-2", BoardOutcome::fail, "Ack error 7", Failure::bad_answer},
+                    {"1-3", BoardOutcome::fail, "Test Fail", Failure::test_failed},
+                    {"1-1.4", BoardOutcome::error,
+                     "bulk read on endpoint 0x81 of board 1-1.4 failed", Failure::other},
+                    {"1-4", BoardOutcome::error, "bulk read on endpoint 0x81 of board 1-4 failed",
+                     Failure::left_bus}};
     for (std::size_t i = 0; i < told.size(); ++i) {
         SCOPED_TRACE(expected[i].board);
         EXPECT_EQ(told[i].board, expected[i].board);
         EXPECT_EQ(told[i].outcome, expected[i].outcome);
         EXPECT_EQ(told[i].message, expected[i].message);
+        EXPECT_EQ(told[i].failure, expected[i].failure);
     }
     EXPECT_EQ(told[2].map, (Bytes{1, 0, 1}));
     EXPECT_TRUE(told[0].map.empty());
@@ -102,7 +110,8 @@ TEST(StationRunner, AStopReadsAsInterrupted) {
     Recording station(told);
     try {
         run_on_devices(
-            boards.links, [](XUsbCom&) -> int { throw ExitRequest(STATUS_INTERRUPTED); }, station);
+            boards.links,
+            [](XUsbCom&, BoardContext&) -> int { throw ExitRequest(STATUS_INTERRUPTED); }, station);
         FAIL() << "the stop was not raised";
     } catch (const ExitRequest& e) {
         EXPECT_EQ(e.status(), STATUS_INTERRUPTED);
@@ -110,6 +119,7 @@ TEST(StationRunner, AStopReadsAsInterrupted) {
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].outcome, BoardOutcome::error);
     EXPECT_EQ(told[0].message, "Interrupted");
+    EXPECT_EQ(told[0].failure, Failure::interrupted);
 }
 
 TEST(StationRunner, LabelsEveryLineOfABoardAndWritesItWhole) {
@@ -119,7 +129,7 @@ TEST(StationRunner, LabelsEveryLineOfABoardAndWritesItWhole) {
     Pieces printed;
     const RunCounts counts = run_on_devices(
         boards.links,
-        [](XUsbCom&) {
+        [](XUsbCom&, BoardContext&) {
             out::print("CLK", 0);
             // A block of lines in one piece, as the flash information is written.
             out::write_out("\n==== NAND ====\nPage size: 2048\n");
@@ -151,7 +161,7 @@ TEST(StationRunner, LinesOutsideABoardsJobKeepTheirPieces) {
     Station station;
     station.label_lines = true;
     run_on_devices(
-        boards.links, [](XUsbCom&) { return 0; }, station);
+        boards.links, [](XUsbCom&, BoardContext&) { return 0; }, station);
     Pieces printed;
     out::print("Successfully programmed", 1);
     EXPECT_EQ(printed.pieces,
@@ -167,10 +177,10 @@ TEST(StationRunner, ABoardOutOfTimeFailsWithItsLineAndTheOthersGoOn) {
     Pieces printed;
     const RunCounts counts = run_on_devices(
         boards.links,
-        [](XUsbCom& dev) {
+        [](XUsbCom& dev, BoardContext& board) {
             // The first board keeps answering progress and never gives a verdict.
             while (dev.name() == "1-1") {
-                check_board_deadline();
+                board.check_deadline();
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             return 0;
@@ -184,8 +194,7 @@ TEST(StationRunner, ABoardOutOfTimeFailsWithItsLineAndTheOthersGoOn) {
     EXPECT_EQ(printed.pieces, (std::vector<std::string>{"[1-1] no verdict within 1 s\n"}));
 }
 
-// Progress words reach the station with their board, on that board's thread; outside a board's
-// run there is no one to tell.
+// Progress words reach the station with their board, on that board's thread.
 struct ProgressRecording : Station {
     void board_progress(const std::string& board, unsigned percent) const override {
         std::lock_guard<std::mutex> guard(lock);
@@ -199,13 +208,12 @@ TEST(StationRunner, TellsEachBoardsProgressWithItsPath) {
     Links boards({"1-1", "1-2", "1-3"});
     ProgressRecording station;
     Pieces printed;
-    tell_progress(5);
     run_on_devices(
         boards.links,
-        [](XUsbCom& dev) {
+        [](XUsbCom& dev, BoardContext& board) {
             const unsigned last = dev.name() == "1-2" ? 30 : 100;
             for (unsigned percent = 0; percent <= last; percent += 10) {
-                tell_progress(percent);
+                board.tell_progress(percent);
             }
             return 0;
         },

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/kept_dir.h"
 #include "tests/support/sim_run.h"
 
 namespace {
@@ -54,10 +55,7 @@ std::string script(const Operation& op, const std::string& faults) {
 class FaultMatrix : public ::testing::TestWithParam<Operation> {
   protected:
     void SetUp() override { dir_ = qv20test::make_temp_dir(); }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
+    void TearDown() override { qv20test::remove_unless_failed(dir_); }
 
     SimResult run(const std::string& faults, const std::string& workdir) {
         for (const auto& [name, size] : {std::pair{"init.bin", 10},
@@ -218,8 +216,7 @@ TEST_P(FaultMatrix, EveryFaultAtEveryTransferEndsCleanly) {
         const SimResult r =
             run(R"({"at":)" + std::to_string(c.seq) + R"(,"kind":")" + c.fault + "\"}", workdir);
         check_case(op, c, r, clean, budget, whole_config, workdir);
-        std::error_code ignored;
-        std::filesystem::remove_all(workdir, ignored);
+        qv20test::remove_unless_failed(workdir);
     }
     RecordProperty("cases", static_cast<int>(cases.size()));
 }

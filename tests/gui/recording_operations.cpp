@@ -61,6 +61,8 @@ qv20gui::WindowOperations recording_operations(CallLog& log) {
                  .arg(quoted(image), quoted(length))
                  .arg(option),
              station);
+        // The one progress word of its board, as the engine tells a meter's value.
+        station.board_progress("1-1", 40);
     };
     ops.sdh_test = [&log](int media, const std::string& speed, const std::string& dsl,
                           const std::string& dsh, int option, const qv20::Station& station) {

@@ -1,7 +1,7 @@
 // The status line's verdict of a failed attach through the real engine and libusb, against a
 // boot loader that answers one step wrongly: the verdict comes from the board's result, so a
 // bad init answer and a bad chunk answer read alike ("Error: " and the board's failure line).
-// The expected verdict comes in QV20_EXPECTED_VERDICT.
+// QV20_ATTACH_CASE names the boot loader's script, and with it the verdict expected.
 
 #include <QFile>
 #include <QLabel>
@@ -10,6 +10,21 @@
 
 #include "gui/DDR_Main.h"
 #include "tests/gui/window_test_support.h"
+
+namespace {
+
+// The verdict for each boot loader script (gui_attach_NAME.json).
+QString expected_verdict(const QByteArray& script) {
+    if (script == "init_ack") {
+        return QStringLiteral("Error: Ack error 5");
+    }
+    if (script == "chunk") {
+        return QStringLiteral("Error: Ack size error 5 4096");
+    }
+    return QStringLiteral("no such case: ") + QString::fromLatin1(script);
+}
+
+}  // namespace
 
 class GuiVerdictsTest : public QObject {
     Q_OBJECT
@@ -32,7 +47,7 @@ void GuiVerdictsTest::attachFailureReadsAsTheBoardsFailure() {
     window.ui.pushButton_a->click();
     finish_jobs(window);
     QCOMPARE(window.statusLine().verdictLabel()->text(),
-             QString::fromLocal8Bit(qgetenv("QV20_EXPECTED_VERDICT")));
+             expected_verdict(qgetenv("QV20_ATTACH_CASE")));
     QVERIFY(window.statusLine().verdictLabel()->styleSheet().contains("#cf222e"));
 }
 

@@ -135,13 +135,14 @@ namespace {
 using Outcome = qv20::BoardOutcome;
 
 qv20gui::BoardEnd board(const char* operation, Outcome outcome, bool verdict,
-                        const char* message = "") {
+                        const char* message = "", qv20::Failure failure = qv20::Failure::other) {
     qv20gui::BoardEnd end;
     end.board = QStringLiteral("1-1");
     end.operation = operation;
     end.outcome = outcome;
     end.verdict = verdict;
     end.message = message;
+    end.result.failure = outcome == Outcome::pass ? qv20::Failure::none : failure;
     return end;
 }
 
@@ -175,18 +176,25 @@ void OutputFilterTest::verdictOfAJob_data() {
         << int(Kind::ExitRequest) << ""
         << "" << programmed << "Test Fail" << int(Tone::Bad);
     QTest::newRow("a test verdict says more than a protocol failure")
-        << Boards{board("DDR", Outcome::fail, false, "Receive ACK error"),
-                  board("DDR", Outcome::fail, true, "Test Fail")}
+        << Boards{board("DDR", Outcome::fail, false, "Receive ACK error",
+                        qv20::Failure::refused_ack),
+                  board("DDR", Outcome::fail, true, "Test Fail", qv20::Failure::test_failed)}
         << int(Kind::ExitRequest) << ""
         << "" << programmed << "Test Fail" << int(Tone::Bad);
     // The same hint as the command line's line after it.
     QTest::newRow("not acknowledged: a board busy with a stopped run")
-        << Boards{board("SDH", Outcome::fail, false, "Receive ACK error")} << int(Kind::ExitRequest)
-        << ""
+        << Boards{board("SDH", Outcome::fail, false, "Receive ACK error",
+                        qv20::Failure::refused_ack)}
+        << int(Kind::ExitRequest) << ""
         << "" << programmed
         << "Error: Receive ACK error: the board may still be busy with an earlier run that was "
            "stopped: power it up and attach it again"
         << int(Tone::Bad);
+    // The hint goes by why the board failed, not by the words of its line.
+    QTest::newRow("no hint for another failure with the same words")
+        << Boards{board("SDH", Outcome::fail, false, "Receive ACK error", qv20::Failure::other)}
+        << int(Kind::ExitRequest) << ""
+        << "" << programmed << "Error: Receive ACK error" << int(Tone::Bad);
     QTest::newRow("attach") << Boards{board("attach", Outcome::pass, false)} << int(Kind::Returned)
                             << ""
                             << "" << attached << "Successfully attached 1 device(s)"

@@ -242,7 +242,8 @@ void WindowFrameTest::namesInTheStatusLineAreShownEscaped() {
              QString("Error: cannot open 'x\\x1B]0;T\\x07\\x0Ay\\xE2\\x80\\xAE.jsonl'"));
 }
 
-// A conversion or an attach has no meter: the bar stays hidden rather than at 0%.
+// A conversion or an attach has no meter: the bar stays hidden rather than at 0%. The bar
+// follows the progress the engine tells of the board, not the pane's text.
 void WindowFrameTest::barOnlyWithAMeter() {
     bus = {"1-1"};
     auto shown = window("ddr");
@@ -254,10 +255,12 @@ void WindowFrameTest::barOnlyWithAMeter() {
     ddr->ui.lineEdit_w->setText("ddr_image.bin");
     ddr->ui.lineEdit_length->setText("100");
     ddr->ui.pushButton_w->click();
-    deliver(*shown, {"\r 40%|####      |"});
+    finish_jobs(*shown);
     QVERIFY(shown->statusLine().progressBar()->isVisible());
     QCOMPARE(shown->statusLine().progressBar()->value(), 40);
-    finish_jobs(*shown);
+    // A meter's text in the pane moves the pane's meter, not the bar.
+    deliver(*shown, {"\r 70%|#######   |"});
+    QCOMPARE(shown->statusLine().progressBar()->value(), 40);
 }
 
 void WindowFrameTest::enterPressesTheFocusedButton() {

@@ -139,6 +139,8 @@ void YieldPngTest::initTestCase() {
     // The times in the boards' names are local: UTC, as the logs write them.
     qputenv("TZ", "UTC");
     tzset();
+    // Qt then makes a runtime folder under the temporary directory: this test's own.
+    qputenv("TMPDIR", QFile::encodeName(dir.path()));
     // Under the leak checker the program's standard error is to hold its own words only: the
     // suppressed leak of Qt's offscreen platform is still checked, just not counted there.
     if (!qEnvironmentVariableIsEmpty("LSAN_OPTIONS")) {

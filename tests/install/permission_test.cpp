@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/kept_dir.h"
 #include "tests/support/sim_run.h"
 
 namespace {
@@ -52,11 +53,7 @@ class BoardAccess : public ::testing::TestWithParam<NodeCase> {
         dir_ = qv20test::make_temp_dir();
         ::chmod(dir_.c_str(), 0755);  // the working directory of the unprivileged tool
     }
-    void TearDown() override {
-        if (!dir_.empty()) {
-            std::filesystem::remove_all(dir_);
-        }
-    }
+    void TearDown() override { qv20test::remove_unless_failed(dir_); }
 
     qv20test::SimResult run(const char* mode) {
         qv20test::SimRun sim;

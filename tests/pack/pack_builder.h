@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/kept_dir.h"
 #include "tests/support/temp_dir.h"
 
 namespace qv20::test {
@@ -104,14 +105,11 @@ inline Bytes read_file(const std::filesystem::path& path) {
     return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// A fresh directory for one test, removed with everything in it at the end.
+// A fresh directory for one test, removed with everything in it at the end of a passing test.
 class TempDir {
   public:
     TempDir() : path_(qv20test::make_temp_dir("qv20-pack")) {}
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
+    ~TempDir() { qv20test::remove_unless_failed(path_.string()); }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 

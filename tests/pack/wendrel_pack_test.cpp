@@ -71,7 +71,12 @@ TEST_F(WendrelPackTest, UnsoundFilesEndWithStatusOne) {
         {{dir_.path().string()}, 1, "Open " + dir_.path().string() + " failed\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args.back());
+        // Every word: two cases may end on the same one.
+        std::string words;
+        for (const auto& word : c.args) {
+            words += (words.empty() ? "" : " ") + word;
+        }
+        SCOPED_TRACE(words);
         Outcome r = run(c.args);
         EXPECT_EQ(r.status, c.status);
         ASSERT_GE(r.out.size(), c.out_ends_with.size()) << r.out;

@@ -20,7 +20,7 @@ for program in rsyslogd logrotate; do
     command -v "$program" >/dev/null || { echo "FAIL: no $program (./dev installs it)"; exit 1; }
 done
 
-work=$(mktemp -d /tmp/qv20-plant-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/qv20-plant-XXXXXX")
 failures=0
 fail() {
     echo "FAIL: $*"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/sim/conversation.h"
+#include "tests/support/case_name.h"
 #include "tools/qv20-sim/board.h"
 #include "tools/qv20-sim/descriptors.h"
 #include "tools/qv20-sim/event_log.h"
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Board, Conversations, ::testing::Values(
     Case{"ReplyDelayHoldsTheAnswer",
          R"({"boards":[{"mode":"firmware","reply_delay_ms":20}]})",
          {"c B0 0 0", "w " + block(0, 0), "i 4", "t 19", "t 1"},
-         {"pending", "in " + words({ACK})}}));
+         {"pending", "in " + words({ACK})}}), qv20test::CaseName());
 // clang-format on
 
 struct Fault {
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Board, HostFaults, ::testing::Values(
     Fault{"WriteWhileAnswersUnread", FIRMWARE, {"c B0 0 0", "w " + block(0, 4), "a 4"},
           "control request while 1 answer(s) are still unread"},
     Fault{"BlobLongerThanItsHeader", "{}", {"w " + words({2, 0x28030000}), "w 000000"},
-          "init blob of 3 bytes, its header says 2"}));
+          "init blob of 3 bytes, its header says 2"}), qv20test::CaseName());
 // clang-format on
 
 TEST(Board, LongInitBlobIsMatchedOnTheLow16BitsOfItsAnnouncement) {

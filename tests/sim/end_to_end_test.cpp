@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/kept_dir.h"
 #include "tests/support/sim_run.h"
 
 namespace {
@@ -20,7 +21,7 @@ using qv20test::SimResult;
 class Sim : public ::testing::Test {
   protected:
     void SetUp() override { dir_ = qv20test::make_temp_dir("qv20-sim-test"); }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void TearDown() override { qv20test::remove_unless_failed(dir_); }
 
     // sim_args go before "--", client_args after it; COMMAND is sim_client unless given.
     SimResult run(const std::string& script, std::vector<std::string> sim_args,

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
+#include <system_error>
 
 namespace qv20test {
 
@@ -100,6 +102,11 @@ SimResult run_under_sim(const SimRun& run) {
     std::remove(script_path.c_str());
     std::remove(log_path.c_str());
     ::rmdir(meta.c_str());
+    if (run.workdir.empty()) {
+        // The caller never saw this directory: what the program printed is all it left.
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
     return result;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/captured_output.h"
+#include "tests/support/kept_dir.h"
 #include "tests/support/temp_dir.h"
 
 namespace qv20::testing {
@@ -29,8 +30,7 @@ class WorkDir : public ::testing::Test {
     }
     void TearDown() override {
         fs::current_path(old_);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        qv20test::remove_unless_failed(dir_.string());
     }
 
     static void write_file(const fs::path& name, const std::string& bytes) {

@@ -7,7 +7,7 @@
 //   info                device info exchange with 80 zero bytes, print "info HEX"
 //   drop                destroy the newest list
 // Every list prints "links N" and a line "link ID NAME" per link. An ExitRequest prints
-// "ExitRequest: TEXT" and ends with status 1.
+// "ExitRequest: TEXT", then "failure: KIND" (base/failure.h), and ends with status 1.
 
 #include <cstdio>
 #include <memory>
@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     } catch (const qv20::ExitRequest& e) {
-        std::printf("ExitRequest: %s\n", e.text().c_str());
+        std::printf("ExitRequest: %s\nfailure: %s\n", e.text().c_str(),
+                    qv20::failure_name(e.failure()));
         return 1;
     }
     return 0;

@@ -45,7 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
                     EnumCase{1, false, "links 1\nlink 0 1-1\n"},
                     EnumCase{2, false, "links 1\nlink 0 1-2\n"},
                     EnumCase{2, true, "links 2\nlink 0 1-2\nlink 1 1-1\n"},
-                    EnumCase{3, true, "links 3\nlink 0 1-3\nlink 1 1-2\nlink 2 1-1\n"}));
+                    EnumCase{3, true, "links 3\nlink 0 1-3\nlink 1 1-2\nlink 2 1-1\n"}),
+    [](const auto& info) {
+        return std::to_string(info.param.boards) + "_boards" + (info.param.all ? "_all" : "");
+    });
 
 TEST_P(Enumeration, TakesTheBoardsInLibusbOrder) {
     if (!qv20test::sys_is_mounted()) {
@@ -107,6 +110,7 @@ struct FaultCase {
     std::string script;
     std::vector<std::string> ops;
     std::string error;
+    const char* failure;  // its kind, as data
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
@@ -122,34 +126,41 @@ INSTANTIATE_TEST_SUITE_P(
                   SILENT_BOARD,
                   {"open", "read:4"},
                   "bulk read on endpoint 0x81 of board 1-1 failed: LIBUSB_ERROR_TIMEOUT (no "
-                  "answer within 1000 ms)"},
+                  "answer within 1000 ms)",
+                  "no_answer"},
         FaultCase{"stall",
                   R"({"boards":[{"mode":"boot","faults":[{"at":4,"kind":"stall"}]}]})",
                   {"open", "write:0000000000000328", "write:", "read:4"},
                   "bulk write on endpoint 0x01 of board 1-1 failed: LIBUSB_ERROR_PIPE (the board "
-                  "stalled the endpoint)"},
+                  "stalled the endpoint)",
+                  "stalled"},
         FaultCase{"disconnect_in_the_middle",
                   R"({"boards":[{"mode":"boot","faults":[{"at":2,"kind":"disconnect"}]}]})",
                   {"open", "write:0400000000000328", "write:01020304"},
                   "bulk write on endpoint 0x01 of board 1-1 failed: LIBUSB_ERROR_NO_DEVICE (the "
-                  "board has left the bus)"},
+                  "board has left the bus)",
+                  "left_bus"},
         // The board takes half and waits for the rest: the write must not pass for whole.
         FaultCase{"short_write",
                   R"({"boards":[{"mode":"boot","faults":[{"at":2,"kind":"short"}]}]})",
                   {"open", "write:0400000000000328"},
-                  "bulk write on endpoint 0x01 of board 1-1 failed: the board took 4 of 8 bytes"},
+                  "bulk write on endpoint 0x01 of board 1-1 failed: the board took 4 of 8 bytes",
+                  "other"},
         FaultCase{"second_list_while_the_first_holds_the_claim",
                   BOOT_BOARD,
                   {"open", "write:0000000000000328", "open"},
                   "selecting configuration 1 of board 1-1 failed: LIBUSB_ERROR_BUSY (the board is "
-                  "in use by another program)"}),
+                  "in use by another program)",
+                  "busy"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(LinkFault, EndsTheCallWithTheErrorText) {
     const FaultCase& c = GetParam();
     SimResult r = probe(c.script, c.ops);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.out.find("ExitRequest: " + c.error + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ExitRequest: " + c.error + "\nfailure: " + c.failure + "\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST(LinkTimeout, ASilentBoardEndsTheReadAfterAboutASecond) {

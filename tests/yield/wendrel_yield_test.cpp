@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/kept_dir.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/yield/report_fixture.h"
@@ -281,6 +282,7 @@ std::vector<Case> cases() {
 class WendrelYield : public ::testing::Test {
   protected:
     void SetUp() override { dir_ = qv20test::make_temp_dir(); }
+    void TearDown() override { qv20test::remove_unless_failed(dir_); }
     ProcessResult run(const Words& args) {
         Words argv = {WENDREL_YIELD_PATH};
         argv.insert(argv.end(), args.begin(), args.end());

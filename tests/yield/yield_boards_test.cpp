@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/kept_dir.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/yield/report_fixture.h"
@@ -92,6 +93,7 @@ const std::string BY_SESSION_WARNING =
 class YieldBoards : public ::testing::Test {
   protected:
     void SetUp() override { dir_ = qv20test::make_temp_dir(); }
+    void TearDown() override { qv20test::remove_unless_failed(dir_); }
     ProcessResult run(const Words& args) {
         Words argv = {WENDREL_YIELD_PATH};
         argv.insert(argv.end(), args.begin(), args.end());

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/map_shape.h"
 #include "tests/fuzz/common/fuzz_support.h"
-#include "yield/map_shape.h"
 #include "yield/report_line.h"
 #include "yield/report_time.h"
 #include "yield/run_choice.h"
@@ -18,7 +18,7 @@ namespace {
 using qv20::yield::LineReading;
 
 void check_run(const qv20::yield::ReportRun& run) {
-    const auto shape = qv20::yield::shape_of(run.operation);
+    const auto shape = qv20::shape_of(run.operation);
     qv20fuzz::require(shape.has_value());
     qv20fuzz::require(run.passed ? run.map.size() == shape->cells() : run.map.empty());
     if (!run.passed) {
