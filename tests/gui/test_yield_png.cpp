@@ -317,13 +317,17 @@ void YieldPngTest::mapsPastOnePictureGoOneAFile() {
                      "  many-2.png: SDH 200 0x1 0x0 (4-bit bus)\n"));
     QVERIFY(out.endsWith("  many-300.png: SDH 200 0x12b 0x0 (4-bit bus)\n"));
     QVERIFY(!QFileInfo::exists(dir.filePath("many-301.png")));
-    const qv20gui::YieldPicture one({picture_of(dir.filePath("many.jsonl")).maps().at(count - 1)});
+    const auto maps = picture_of(dir.filePath("many.jsonl")).maps();
+    const qv20gui::YieldPicture one({maps.at(count - 1)});
     const QImage last(dir.filePath("many-300.png"));
     QCOMPARE(last.size(), one.size());
     const QColor shade = shade_at(last, one.cellRect({0, {(count - 1) % 8, 7, 7}}));
     QCOMPARE(shade.rgb(), fill_of(1, 1).rgb());
+    // Each file is its own map's whole picture (its width follows its title in the system's
+    // font).
     for (int m = 2; m <= count; m += 37) {
-        QCOMPARE(QImage(dir.filePath(QString("many-%1.png").arg(m))).size(), one.size());
+        const qv20gui::YieldPicture own({maps.at(m - 1)});
+        QCOMPARE(QImage(dir.filePath(QString("many-%1.png").arg(m))).size(), own.size());
     }
 }
 
