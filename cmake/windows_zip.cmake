@@ -121,3 +121,22 @@ add_custom_command(OUTPUT ${QV20_ZIP}
   COMMENT "Packing ${QV20_ZIP_NAME}"
   VERBATIM)
 add_custom_target(windows_zip ALL DEPENDS ${QV20_ZIP})
+
+# The MSI holds the same files as the zip, taken from its staged install directory.
+if(TARGET qv20-calibration-tool)
+  set(msi_files README.txt USAGE.txt)
+  foreach(program IN LISTS zip_programs)
+    list(APPEND msi_files ${program}.exe)
+  endforeach()
+  foreach(notice IN LISTS license_files)
+    get_filename_component(name ${notice} NAME)
+    list(APPEND msi_files licenses/${name})
+  endforeach()
+  foreach(notice IN LISTS qt_notices)
+    get_filename_component(name ${notice} NAME)
+    list(APPEND msi_files licenses/Qt-third-party/${name})
+  endforeach()
+  list(APPEND msi_files ${QV20_QT_RUNTIME_FILES})
+  set(msi_dirs "" ddrimg licenses licenses/Qt-third-party platforms styles imageformats)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows_msi.cmake)
+endif()

@@ -1,7 +1,7 @@
 # cmake -DDISPLAY_FILE=... -DLOG=... "-DEMULATOR=..." -DTEST=prog.exe [-DARGS=...] -P run_qt_test.cmake
-# Runs a Qt Test program under wine on the tests' X display. Under wine a Qt Test program's
-# standard output does not reach the pipe, so its report goes to a file (-o) and is printed
-# from there.
+# Runs a Qt Test program under wine on the tests' X display. There a Qt Test program's report
+# did not reach the pipe of its standard output, so it goes to a file (-o) and is printed from
+# there.
 cmake_minimum_required(VERSION 3.25)
 file(READ ${DISPLAY_FILE} number)
 string(STRIP "${number}" number)

@@ -2,14 +2,15 @@
 # The windowed application from its start to its end, as a user on Windows meets it, on the
 # windows platform under wine: the launcher "QV20 Calibration Tool" appears, Space on its
 # focused button "Load DDR Firmware" opens "QV20 Calibration Tool DDR Mode" in its place, and
-# closing that window (Alt+F4) ends the program with status 0.
+# closing that window (Alt+F4) ends the program with status 0. Keys and clicks go to what is
+# on the display, so no other test runs beside it.
 #   start_to_close.sh DISPLAY_FILE TOOL.exe WINE...
 set -eu
-display_file=$1
+DISPLAY=:$(cat "$1")
+export DISPLAY
 tool=$2
 shift 2
-DISPLAY=:$(cat "$display_file")
-export DISPLAY
+class=$(basename "$tool")
 work=$(mktemp -d)
 cd "$work"
 "$@" "$tool" >"$work/out" 2>&1 &
@@ -27,17 +28,25 @@ fail() {
 
 gone() {  # gone TITLE: no visible window of that title within 10 s
   for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    [ -z "$(titled "$1")" ] && return 0
     sleep 0.1
   done
   return 1
 }
 
-# The id of the visible window titled exactly $1, within 60 s (the first start of a prefix on a
-# display is slow).
+# The program's visible windows titled exactly $1.
+titled() {
+  for id in $(xdotool search --onlyvisible --classname "^$class\$" 2>/dev/null); do
+    [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] && echo "$id"
+  done
+  return 0
+}
+
+# The id of the program's visible window titled exactly $1, within 60 s (the first start of a
+# prefix on a display is slow).
 window() {
   for _ in $(seq 600); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
+    id=$(titled "$1" | head -n 1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     kill -0 "$program" 2>/dev/null || return 1
     sleep 0.1
@@ -47,11 +56,17 @@ window() {
 
 launcher=$(window "QV20 Calibration Tool") || fail "no launcher"
 echo "launcher: window $launcher"
-xdotool windowfocus --sync "$launcher" key space
+# Without a window manager a click gives wine's window the focus: one on the launcher's empty
+# top, above its buttons; then Space presses the button that has the keyboard focus.
+xdotool mousemove --window "$launcher" 250 20 click 1
+sleep 0.5
+xdotool key space
 ddr=$(window "QV20 Calibration Tool DDR Mode") || fail "Space on Load DDR Firmware opened no DDR window"
 echo "DDR window: window $ddr"
 gone "QV20 Calibration Tool" || fail "the launcher is still there beside the DDR window"
-xdotool windowfocus --sync "$ddr" key alt+F4
+# The new window is the active one.
+sleep 0.5
+xdotool key alt+F4
 for _ in $(seq 300); do
   kill -0 "$program" 2>/dev/null || break
   sleep 0.1
