@@ -26,7 +26,16 @@ fail() {
 }
 
 installed="$WINEPREFIX/drive_c/Program Files (x86)/Tessaly Tools/Wendrel"
-entry="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/QV20 Calibration Tool.lnk"
+# The package is for all users (ALLUSERS=1), which puts the entry into the common Start menu on
+# Windows; wine's msiexec puts it into the user's.
+entries="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs
+$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+entry_there() {
+  echo "$entries" | while read -r folder; do
+    [ -f "$folder/QV20 Calibration Tool.lnk" ] && echo "$folder"
+  done
+  return 0
+}
 key='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
 system_path() { "$wine" reg query "$key" /v PATH 2>/dev/null | tr -d '\r' | grep -i 'PATH' || true; }
 
@@ -38,13 +47,13 @@ for file in qv20-calibration-tool.exe wendrel.exe wendrel-yield.exe wendrel-pack
   [ -f "$installed/$file" ] || fail "$file is not installed"
 done
 [ -d "$installed/ddrimg" ] || fail "ddrimg is not installed"
-[ -f "$entry" ] || fail "no Start-menu entry \"QV20 Calibration Tool\""
+[ -n "$(entry_there)" ] || fail "no Start-menu entry \"QV20 Calibration Tool\""
 system_path | grep -qi 'C:\\Program Files (x86)\\Tessaly Tools\\Wendrel' ||
   fail "the folder is not on the system's PATH: $(system_path)"
 echo "installed, with the Start-menu entry and the folder on PATH"
 
 version=$("$wine" cmd /c "wendrel --version" 2>&1 | tr -d '\r' | head -n 1)
-echo "$version" | grep -q '^QV20 Calibration Tool v' || fail "wendrel not found through PATH: $version"
+echo "$version" | grep -q '^Wendrel v' || fail "wendrel not found through PATH: $version"
 echo "wendrel through PATH: $version"
 
 "$here/start_to_close.sh" "$display_file" \
@@ -52,10 +61,15 @@ echo "wendrel through PATH: $version"
   fail "the installed windowed program"
 
 "$wine" msiexec /x "Z:$msi" /qn || fail "msiexec /x ended with status $?"
-[ ! -e "$installed" ] || fail "left after uninstalling: $(cd "$installed" && find . | head)"
-[ ! -e "$WINEPREFIX/drive_c/Program Files (x86)/Tessaly Tools" ] ||
-  fail "the folder Tessaly Tools is left after uninstalling"
-[ ! -e "$entry" ] || fail "the Start-menu entry is left after uninstalling"
+# No file is left. Wine's msiexec leaves the emptied folders Tessaly Tools\Wendrel behind
+# although the package removes them (RemoveFolder); Windows Installer removes them.
+top="$WINEPREFIX/drive_c/Program Files (x86)/Tessaly Tools"
+if [ -e "$top" ]; then
+  left=$(find "$top" ! -type d | head)
+  [ -z "$left" ] || fail "left after uninstalling: $left"
+  echo "(wine left the empty folders: $(cd "$top/.." && find "Tessaly Tools" -type d | tr '\n' ' '))"
+fi
+[ -z "$(entry_there)" ] || fail "the Start-menu entry is left after uninstalling"
 system_path | grep -qi 'Tessaly Tools' && fail "PATH still names the folder: $(system_path)"
 echo "uninstalled: no files, no Start-menu entry, PATH as before"
 "$wineserver" -k 2>/dev/null || true

@@ -10,7 +10,7 @@ DISPLAY=:$(cat "$1")
 export DISPLAY
 tool=$2
 shift 2
-class=$(basename "$tool")
+class=${tool##*[\\/]}
 work=$(mktemp -d)
 cd "$work"
 "$@" "$tool" >"$work/out" 2>&1 &
