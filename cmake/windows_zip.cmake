@@ -101,6 +101,15 @@ if(TARGET qv20-calibration-tool)
   endforeach()
 endif()
 
+# The entries carry the last commit's time, not the build's.
+set(zip_mtime "")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC git -C ${PROJECT_SOURCE_DIR} log -1
+                        "--date=format-local:%Y-%m-%d %H:%M:%S" --format=%cd
+                OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE rc ERROR_QUIET)
+if(rc EQUAL 0 AND commit_time)
+  set(zip_mtime "--mtime=${commit_time} UTC")
+endif()
 set(copies "")
 foreach(program IN LISTS zip_programs)
   list(APPEND copies $<TARGET_FILE:${program}>)
@@ -115,7 +124,7 @@ add_custom_command(OUTPUT ${QV20_ZIP}
   ${qt_copies}
   ${strips}
   COMMAND ${CMAKE_COMMAND} -E chdir ${stage}
-          ${CMAKE_COMMAND} -E tar cf ${QV20_ZIP} --format=zip "Tessaly Tools"
+          ${CMAKE_COMMAND} -E tar cf ${QV20_ZIP} --format=zip ${zip_mtime} "Tessaly Tools"
   DEPENDS ${zip_programs} ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/USAGE.txt
           ${license_files} $<$<TARGET_EXISTS:qt_runtime>:qt_runtime>
   COMMENT "Packing ${QV20_ZIP_NAME}"

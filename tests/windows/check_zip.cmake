@@ -77,6 +77,7 @@ require(licenses/libstdc++.txt "GCC RUNTIME LIBRARY EXCEPTION")
 require(licenses/libstdc++.txt "GNU GENERAL PUBLIC LICENSE")
 require(licenses/winpthreads.txt "mingw-w64 project")
 require(licenses/zlib.txt "Jean-loup Gailly and Mark Adler")
+require(licenses/zlib.txt "linked into wendrel-pack.exe and wendrel-yield.exe")
 require(licenses/nlohmann-json.txt "Niels Lohmann")
 require(licenses/CLI11.txt "Henry Schreiner")
 
