@@ -42,6 +42,10 @@ void draw(Rows& r) {
     for (const auto& row : r.rows) {
         const std::size_t most = r.width > 1 ? static_cast<std::size_t>(r.width - 1) : 1;
         piece += row.second.substr(0, most);
+        // A colour cut off before its end is ended all the same.
+        if (row.second.size() > most && row.second.find('\x1b') != std::string::npos) {
+            piece += "\x1b[0m";
+        }
         piece += '\n';
     }
     r.drawn = static_cast<int>(r.rows.size());
@@ -51,7 +55,8 @@ void draw(Rows& r) {
 }  // namespace
 
 BoardRows::BoardRows() {
-    if (detail::has_sink(stdout) || detail::has_sink(stderr)) {
+    // Both streams on the terminal: a line into a pipe (| tee) would be drawn over by the rows.
+    if (detail::has_sink(stdout) || detail::has_sink(stderr) || !stdout_is_console()) {
         return;
     }
     const int width = stderr_console_width();
@@ -84,13 +89,63 @@ BoardRows::~BoardRows() {
     r.drawn = 0;
 }
 
+bool label_before(const std::string& a, const std::string& b) {
+    constexpr const char* DIGITS = "0123456789";
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            const std::size_t a_end = std::min(a.find_first_not_of(DIGITS, i), a.size());
+            const std::size_t b_end = std::min(b.find_first_not_of(DIGITS, j), b.size());
+            // Leading zeros aside, a longer number is the larger.
+            while (i + 1 < a_end && a[i] == '0') {
+                ++i;
+            }
+            while (j + 1 < b_end && b[j] == '0') {
+                ++j;
+            }
+            const std::string_view x(a.data() + i, a_end - i);
+            const std::string_view y(b.data() + j, b_end - j);
+            if (x != y) {
+                return x.size() != y.size() ? x.size() < y.size() : x < y;
+            }
+            i = a_end;
+            j = b_end;
+            continue;
+        }
+        if (a[i] != b[j]) {
+            // A path's end comes before its further parts: "[1-1]" before "[1-1.2]".
+            const auto rank = [](char c) { return c == ']' ? 0 : static_cast<unsigned char>(c); };
+            return rank(a[i]) < rank(b[j]);
+        }
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
 bool rows_open() {
     Rows& r = state();
     std::lock_guard<std::mutex> guard(r.lock);
     return r.open;
 }
 
-bool show_row(const std::string& label, const std::string& text) {
+namespace {
+
+// A new row in the order of the labels, whichever board starts first; under the rows' lock.
+bool set_row_new(Rows& r, const std::string& label, const std::string& text) {
+    const auto at = std::find_if(r.rows.begin(), r.rows.end(),
+                                 [&](const auto& row) { return label_before(label, row.first); });
+    r.rows.emplace(at, label, text);
+    if (!r.line_open) {
+        draw(r);
+    }
+    return true;
+}
+
+// Shows the row under the rows' lock; `extend` puts `text` after the row's last value.
+bool set_row(const std::string& label, const std::string& text, bool extend) {
     Rows& r = state();
     std::lock_guard<std::mutex> guard(r.lock);
     if (!r.open) {
@@ -99,18 +154,45 @@ bool show_row(const std::string& label, const std::string& text) {
     bool found = false;
     for (auto& row : r.rows) {
         if (row.first == label) {
-            row.second = text;
+            row.second = extend ? row.second + " " + text : text;
             found = true;
         }
     }
+    if (!found && extend) {
+        return set_row_new(r, label, label + " " + text);
+    }
     if (!found) {
-        // In the order of the labels, whichever board starts first.
-        const auto at = std::find_if(r.rows.begin(), r.rows.end(),
-                                     [&](const auto& row) { return label < row.first; });
-        r.rows.emplace(at, label, text);
+        return set_row_new(r, label, text);
     }
     if (!r.line_open) {
         draw(r);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool show_row(const std::string& label, const std::string& text) {
+    return set_row(label, text, false);
+}
+
+bool end_row(const std::string& label, const std::string& verdict) {
+    return set_row(label, verdict, true);
+}
+
+bool remove_row(const std::string& label) {
+    Rows& r = state();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (!r.open) {
+        return false;
+    }
+    const auto at = std::find_if(r.rows.begin(), r.rows.end(),
+                                 [&](const auto& row) { return row.first == label; });
+    if (at != r.rows.end()) {
+        r.rows.erase(at);
+        if (!r.line_open) {
+            draw(r);
+        }
     }
     return true;
 }

@@ -14,8 +14,9 @@ namespace qv20::out {
 
 class BoardRows {
   public:
-    // Opens the rows when standard error is a terminal that moves the cursor and neither
-    // stream goes to a sink; otherwise, or while other rows are open, opens nothing.
+    // Opens the rows when standard error is a terminal that moves the cursor, standard output
+    // is a terminal too and neither stream goes to a sink; otherwise, or while other rows are
+    // open, opens nothing.
     BoardRows();
     ~BoardRows();
     BoardRows(const BoardRows&) = delete;
@@ -28,7 +29,17 @@ class BoardRows {
 // Shows `text` in the row of `label`, added below the others on its first call. False when no
 // rows are open: the caller draws its own way.
 bool show_row(const std::string& label, const std::string& text);
+// Ends the row of `label` with `verdict` after its last value ("[1-2] 100%|##########| pass"),
+// or shows "LABEL VERDICT" where the board had no row yet. False when no rows are open.
+bool end_row(const std::string& label, const std::string& verdict);
+// Takes the row of `label` away (a board that left; a new plug-in at its port). False when no
+// rows are open.
+bool remove_row(const std::string& label);
 bool rows_open();
+// The order of the rows: labels by their paths, each run of digits as a number ("[1-2]" before
+// "[1-12]", "[1-1.9]" before "[1-1.10]"), a path's end before its further parts ("[1-1]" before
+// "[1-1.2]"), other characters by their codes.
+bool label_before(const std::string& a, const std::string& b);
 
 namespace detail {
 // The piece straight to the real stream, its failure remembered (output.cpp).

@@ -7,12 +7,14 @@
 #include "base/exit_request.h"
 #include "base/output.h"
 #include "base/program.h"
+#include "base/shown_text.h"
 
 namespace qv20 {
 namespace {
 
+// A message may hold a name from outside; it is one line.
 int report(const std::string& text) {
-    out::write_err(text);
+    out::write_err(shown_text(text));
     out::write_err("\n");
     return STATUS_FAILED;
 }
@@ -43,7 +45,7 @@ int guarded_main(const std::function<int()>& run) {
     try {
         status = run();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
+        std::fprintf(stderr, "%s\n", shown_text(error.what()).c_str());
     }
     return finish_program(status);
 }

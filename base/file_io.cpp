@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/file_io.h"
+#include "base/shown_text.h"
 
 namespace qv20 {
 
@@ -15,12 +16,12 @@ FileError::FileError(std::error_code code, std::string step, std::string path, s
       step_(std::move(step)),
       path_(std::move(path)),
       reason_(std::move(reason)),
-      text_(step_ + " '" + path_ + "': " + reason_) {}
+      text_(step_ + " '" + shown_text(path_) + "': " + shown_text(reason_)) {}
 
 FileError FileError::sentence(std::error_code code, std::string step, std::string path,
                               std::string text) {
-    FileError error(code, std::move(step), std::move(path), text);
-    error.text_ = std::move(text);
+    FileError error(code, std::move(step), std::move(path), std::move(text));
+    error.text_ = shown_lines(error.reason_);
     error.is_sentence_ = true;
     return error;
 }

@@ -11,7 +11,9 @@
 #include <mutex>
 #include <random>
 
+#include "base/cancel.h"
 #include "base/file_io.h"
+#include "base/file_io_place.h"
 
 namespace qv20 {
 namespace {
@@ -29,25 +31,6 @@ struct Fd {
     }
 };
 
-const char* kind_of(mode_t mode) {
-    switch (mode & S_IFMT) {
-        case S_IFDIR:
-            return "a directory";
-        case S_IFCHR:
-            return "a character device";
-        case S_IFBLK:
-            return "a block device";
-        case S_IFIFO:
-            return "a FIFO";
-        case S_IFSOCK:
-            return "a socket";
-        case S_IFLNK:
-            return "a symbolic link";
-        default:
-            return "not a regular file";
-    }
-}
-
 std::error_code error_for_kind(mode_t mode) {
     return {S_ISDIR(mode) ? EISDIR : EINVAL, std::generic_category()};
 }
@@ -59,6 +42,10 @@ int open_input(const std::string& path, const InputKind& kind) {
     int fd;
     do {
         fd = ::open(path.c_str(), flags);
+        // Ctrl+C while a FIFO waits for its writer.
+        if (fd < 0 && errno == EINTR) {
+            throw_if_cancelled();
+        }
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         raise_errno(errno, "cannot open", path);
@@ -73,7 +60,7 @@ void check_input(int fd, const std::string& path, const InputKind& kind) {
     }
     if (kind.regular_only && !S_ISREG(info.st_mode)) {
         throw FileError(error_for_kind(info.st_mode), "cannot read", path,
-                        std::string(kind_of(info.st_mode)) + ", not a regular file");
+                        std::string(detail::kind_of(info.st_mode)) + ", not a regular file");
     }
     if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > kind.max_size) {
         throw too_long(path, kind);
@@ -87,7 +74,8 @@ void check_input(int fd, const std::string& path, const InputKind& kind) {
 // at lock-free flags and fixed buffers, so the names live in slots of their own.
 struct TempSlot {
     std::atomic<bool> used{false};
-    char path[4096];
+    int folder = -1;
+    char name[256];
 };
 constexpr int TEMP_SLOTS = 32;
 TempSlot temp_slots[TEMP_SLOTS];
@@ -95,12 +83,16 @@ static_assert(std::atomic<bool>::is_always_lock_free, "read from a signal handle
 
 constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
-void remove_temps_and_end(int signal) {
+void remove_temps() noexcept {
     for (auto& slot : temp_slots) {
         if (slot.used.load()) {
-            ::unlink(slot.path);
+            ::unlinkat(slot.folder, slot.name, 0);
         }
     }
+}
+
+void remove_temps_and_end(int signal) {
+    remove_temps();
     // The handler was reset on entry: the signal, raised again, ends the program as it would
     // have without the handler once this returns.
     ::raise(signal);
@@ -125,9 +117,10 @@ void guard_ending_signals() {
     });
 }
 
-// The slot that now holds `path`, or -1 when all are taken (the file is then unguarded).
-int guard_temp(const std::string& path) {
-    if (path.size() >= sizeof temp_slots[0].path) {
+// The slot that now holds `name` in `folder`, or -1 when all are taken (the file is then
+// unguarded).
+int guard_temp(int folder, const std::string& name) {
+    if (name.size() >= sizeof temp_slots[0].name) {
         return -1;
     }
     for (int i = 0; i < TEMP_SLOTS; ++i) {
@@ -138,7 +131,8 @@ int guard_temp(const std::string& path) {
         }
         // A handler may see the slot taken before the name is whole; unlinking a name that
         // does not exist yet does no harm, and the name was cleared when the slot was let go.
-        std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        slot.folder = folder;
+        std::memcpy(slot.name, name.c_str(), name.size() + 1);
         return i;
     }
     return -1;
@@ -146,7 +140,7 @@ int guard_temp(const std::string& path) {
 
 void let_go(int slot) {
     if (slot >= 0) {
-        temp_slots[slot].path[0] = '\0';
+        temp_slots[slot].name[0] = '\0';
         temp_slots[slot].used.store(false);
     }
 }
@@ -171,74 +165,6 @@ class HeldSignals {
     sigset_t old_;
 };
 
-std::string directory_of(const std::string& name) {
-    const auto slash = name.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : name.substr(0, slash);
-}
-
-// The kernel follows a link in a sticky world-writable directory only for the link's owner or
-// when the link belongs to the directory's owner (fs.protected_symlinks); the replacement
-// renames over the target, so the kernel never sees the link followed and the rule is kept here.
-void require_followable(const std::string& link, const struct stat& info, const std::string& path) {
-    struct stat directory {};
-    if (::stat(directory_of(link).c_str(), &directory) != 0) {
-        raise_errno(errno, "cannot replace", path);
-    }
-    const bool shared = (directory.st_mode & S_ISVTX) && (directory.st_mode & S_IWOTH);
-    if (shared && info.st_uid != ::geteuid() && info.st_uid != directory.st_uid) {
-        throw FileError::sentence({EACCES, std::generic_category()}, "cannot replace", path,
-                                  link + " is a link owned by another user; not followed");
-    }
-}
-
-// The file that `path` names: a symbolic link is followed to its last target, which need not
-// exist yet, so that replacing the file leaves the user's link in place.
-std::string link_target(const std::string& path) {
-    std::string target = path;
-    // As many links as the kernel follows before it gives up with ELOOP.
-    constexpr int MAX_LINKS = 40;
-    for (int hop = 0; hop < MAX_LINKS; ++hop) {
-        struct stat info {};
-        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            return target;
-        }
-        require_followable(target, info, path);
-        char buffer[4096];
-        const ssize_t length = ::readlink(target.c_str(), buffer, sizeof buffer);
-        if (length < 0) {
-            raise_errno(errno, "cannot replace", path);
-        }
-        const std::string next(buffer, static_cast<std::size_t>(length));
-        const auto slash = target.rfind('/');
-        // A relative link is relative to the directory that holds it.
-        if ((!next.empty() && next.front() == '/') || slash == std::string::npos) {
-            target = next;
-        } else {
-            target.resize(slash + 1);
-            target += next;
-        }
-    }
-    raise_errno(ELOOP, "cannot replace", path);
-}
-
-// Only a regular file is replaced: a device would become a file holding the bytes (/dev/null
-// for every other program), and a FIFO, a socket or a directory would be lost. A link is one
-// only when the name itself is replaced.
-void require_replaceable(const std::string& target, const std::string& path, LinkUse links) {
-    struct stat info {};
-    if (::lstat(target.c_str(), &info) != 0 || S_ISREG(info.st_mode) ||
-        (links == LinkUse::REPLACE_NAME && S_ISLNK(info.st_mode))) {
-        return;
-    }
-    const std::string kind = kind_of(info.st_mode);
-    throw FileError(error_for_kind(info.st_mode), "cannot replace", path,
-                    target == path ? kind + ", not a regular file"
-                                   : target + " is " + kind + ", not a regular file");
-}
-
 // "NAME.tmpNNN" beside the target, its last part cut so that it stays within the 255 bytes a
 // file name may have.
 std::string temp_name(const std::string& target, unsigned number) {
@@ -253,18 +179,19 @@ std::string temp_name(const std::string& target, unsigned number) {
     return name + suffix;
 }
 
-// A new file beside `target` that no other writer can have opened, and no link can redirect.
-int create_temp(const std::string& target, const std::string& shown, std::string& temp_path,
-                int& slot) {
+// A new file beside `name` in `folder` that no other writer can have opened, and no link can
+// redirect.
+int create_temp(int folder, const std::string& name, const std::string& shown,
+                std::string& temp_name_out, int& slot) {
     std::random_device seed;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temp_path = temp_name(target, seed());
+        temp_name_out = temp_name(name, seed());
         const HeldSignals held;
         // 0666 as for any new file: the umask takes off what the user does not want.
-        const int fd =
-            ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = ::openat(folder, temp_name_out.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            slot = guard_temp(temp_path);
+            slot = guard_temp(folder, temp_name_out);
             return fd;
         }
         if (errno != EEXIST) {
@@ -277,14 +204,25 @@ int create_temp(const std::string& target, const std::string& shown, std::string
 // The replacement keeps the old file's permission bits, never setuid, setgid or sticky: the old
 // file may belong to another user who would otherwise get a setuid copy of bytes the tool wrote
 // (as root). A new file keeps those it was made with.
-void keep_mode(int fd, const std::string& target, const std::string& shown) {
-    struct stat old {};
-    if (::lstat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
-        return;
-    }
-    if (::fchmod(fd, old.st_mode & 0777) != 0) {
+void keep_mode(int fd, const struct stat& old, const std::string& shown) {
+    if (S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 0777) != 0) {
         raise_errno(errno, "cannot write", shown);
     }
+}
+
+// Only a regular file is replaced: a device would become a file holding the bytes (/dev/null
+// for every other program), and a FIFO, a socket or a directory would be lost. A link is one
+// only when the name itself is replaced. The old entry, or a zero mode when there is none.
+struct stat replaceable_entry(const detail::Place& place, const std::string& path, LinkUse links) {
+    struct stat info {};
+    if (::fstatat(place.folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return {};
+    }
+    if (links == LinkUse::REPLACE_NAME && S_ISLNK(info.st_mode)) {
+        return {};
+    }
+    detail::require_writable(place, info, path, "cannot replace", false);
+    return info;
 }
 
 }  // namespace
@@ -299,6 +237,7 @@ void read_file_pieces(const std::string& path, const InputKind& kind, const Piec
     for (;;) {
         const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) {
+            throw_if_cancelled();
             continue;
         }
         if (got < 0) {
@@ -312,27 +251,71 @@ void read_file_pieces(const std::string& path, const InputKind& kind, const Piec
             throw too_long(path, kind);
         }
         take(chunk, static_cast<std::size_t>(got));
+        throw_if_cancelled();
     }
 }
 
+void remove_temporary_files() noexcept {
+    remove_temps();
+}
+
 FileReplacement::FileReplacement(const std::string& path, LinkUse links)
-    : path_(path),
-      target_(links == LinkUse::FOLLOW ? link_target(path) : path),
-      file_(-1),
-      guard_slot_(-1) {
-    require_replaceable(target_, path_, links);
-    guard_ending_signals();
-    int slot = -1;
-    file_ = create_temp(target_, path_, temp_path_, slot);
-    guard_slot_ = slot;
+    : path_(path), file_(-1), guard_slot_(-1) {
+    detail::Place place = detail::place_of(path, links, "cannot write");
+    const struct stat old = replaceable_entry(place, path, links);
+    target_ = place.name;
+    folder_ = place.release();
+    open_temp();
     try {
-        keep_mode(static_cast<int>(file_), target_, path_);
+        keep_mode(static_cast<int>(file_), old, path_);
     } catch (...) {
         ::close(static_cast<int>(file_));
-        ::unlink(temp_path_.c_str());
+        file_ = -1;
+        ::unlinkat(static_cast<int>(folder_), temp_path_.c_str(), 0);
+        temp_path_.clear();
         let_go(guard_slot_);
+        guard_slot_ = -1;
+        ::close(static_cast<int>(folder_));
         throw;
     }
+}
+
+FileReplacement::FileReplacement(const OutputFolder& folder, const std::string& name)
+    : path_(folder.path() + "/" + name), target_(name), file_(-1), guard_slot_(-1) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        raise_errno(EINVAL, "cannot write", path_);
+    }
+    folder_ = ::fcntl(static_cast<int>(folder.handle()), F_DUPFD_CLOEXEC, 0);
+    if (folder_ < 0) {
+        raise_errno(errno, "cannot write", path_);
+    }
+    detail::Place place;
+    place.set_folder(static_cast<int>(folder_), "cannot write", path_);
+    place.name = name;
+    // No link is followed and none is replaced: the name is one of the folder's own files or
+    // none. On a refusal the Place closes the folder.
+    struct stat info {};
+    if (::fstatat(place.folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(info.st_mode)) {
+            throw FileError({EINVAL, std::generic_category()}, "cannot write", path_,
+                            "not a regular file");
+        }
+        detail::require_writable(place, info, path_, "cannot write", false);
+    }
+    place.release();
+    open_temp();
+}
+
+void FileReplacement::open_temp() {
+    guard_ending_signals();
+    int slot = -1;
+    try {
+        file_ = create_temp(static_cast<int>(folder_), target_, path_, temp_path_, slot);
+    } catch (...) {
+        ::close(static_cast<int>(folder_));
+        throw;
+    }
+    guard_slot_ = slot;
 }
 
 FileReplacement::~FileReplacement() {
@@ -340,9 +323,10 @@ FileReplacement::~FileReplacement() {
         ::close(static_cast<int>(file_));
     }
     if (!temp_path_.empty()) {
-        ::unlink(temp_path_.c_str());
+        ::unlinkat(static_cast<int>(folder_), temp_path_.c_str(), 0);
     }
     let_go(guard_slot_);
+    ::close(static_cast<int>(folder_));
 }
 
 void FileReplacement::write(const void* data, std::size_t size) {
@@ -372,7 +356,8 @@ void FileReplacement::commit() {
     }
     // The target may have become something else since it was checked; a rename never writes
     // into it, and a directory is still refused by the kernel.
-    if (std::rename(temp_path_.c_str(), target_.c_str()) != 0) {
+    const int folder = static_cast<int>(folder_);
+    if (::renameat(folder, temp_path_.c_str(), folder, target_.c_str()) != 0) {
         raise_errno(errno, "cannot replace", path_);
     }
     temp_path_.clear();

@@ -8,10 +8,16 @@
 #include <random>
 #include <system_error>
 
+#include "base/cancel.h"
 #include "base/file_io.h"
 #include "base/file_name.h"
 
 namespace qv20 {
+
+// The console handler's list of temporary files (base/file_io_reparse_win32.cpp).
+int guard_temp_file(const std::wstring& name);
+void let_go_temp_file(int slot);
+
 namespace {
 
 constexpr auto RENAME_PATIENCE = std::chrono::milliseconds(1000);
@@ -115,6 +121,7 @@ void read_file_pieces(const std::string& path, const InputKind& kind, const Piec
             throw too_long(path, kind);
         }
         take(chunk, got);
+        throw_if_cancelled();
     }
 }
 
@@ -215,6 +222,7 @@ void rename_over(const std::string& temp_path, const std::string& path) {
 FileReplacement::FileReplacement(const std::string& path, LinkUse /*links*/)
     : path_(path), target_(path), file_(0), guard_slot_(-1) {
     file_ = reinterpret_cast<intptr_t>(create_temp(path, temp_path_));
+    guard_slot_ = guard_temp_file(system_name(temp_path_));
 }
 
 FileReplacement::~FileReplacement() {
@@ -225,6 +233,7 @@ FileReplacement::~FileReplacement() {
     if (!temp_path_.empty()) {
         DeleteFileW(system_name(temp_path_).c_str());
     }
+    let_go_temp_file(guard_slot_);
 }
 
 void FileReplacement::write(const void* data, std::size_t size) {
@@ -243,6 +252,8 @@ void FileReplacement::commit() {
     }
     rename_over(temp_path_, path_);
     temp_path_.clear();
+    let_go_temp_file(guard_slot_);
+    guard_slot_ = -1;
 }
 
 }  // namespace qv20

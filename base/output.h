@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/shown_text.h"
+
 namespace qv20::out {
 
 using Sink = std::function<void(std::string_view)>;
@@ -48,7 +50,8 @@ namespace detail {
 template <class T>
 void write_value(const T& value) {
     if constexpr (std::is_convertible_v<const T&, std::string_view>) {
-        write_out(std::string_view(value));
+        // A message may hold a name from outside (a file, a board's string).
+        write_out(shown_text(std::string_view(value)));
     } else {
         std::ostringstream s;
         s << +value;
@@ -58,6 +61,8 @@ void write_value(const T& value) {
 }  // namespace detail
 
 // Print a message: each value, each separating blank and the line end are pieces of their own.
+// A value's control characters, line ends and bidirectional controls are shown escaped
+// (base/shown_text.h): a message is one line, and text from outside in it is never obeyed.
 template <class First, class... Rest>
 void print(const First& first, const Rest&... rest) {
     detail::write_value(first);

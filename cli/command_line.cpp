@@ -53,16 +53,20 @@ const CLI::Validator SECONDS(refuse_seconds, "");
 // without end must allow them. So the lists allow none and take at most MOST_WORDS words:
 // more than a command line can carry (the kernel passes at most a few MiB of arguments, each
 // word costing a pointer), and below the count from which CLI11 takes a list as endless.
-// The label keeps the help's "...".
+// The label keeps the help's "...". The words are taken one by one as they were given, not
+// through CLI11's conversion to a list, which since CLI11 2.4 reads "{}" followed by "%%" as an
+// empty list.
 constexpr int MOST_WORDS = (1 << 25) - 1;
 
 CLI::Option* add_word_list(CLI::App& app, const char* names, std::vector<std::string>& words,
                            const char* description) {
-    return app.add_option(names, words, description)
+    return app.add_option(names)
+        ->description(description)
         ->type_name("WORD ...")
         ->expected(1, MOST_WORDS)
         ->allow_extra_args(false)
-        ->check(WORD);
+        ->check(WORD)
+        ->each([&words](const std::string& word) { words.push_back(word); });
 }
 
 // The one form of --progress besides the meter.
@@ -76,7 +80,11 @@ const CLI::Validator PROGRESS(refuse_progress, "");
 struct RawWords {
     std::string seconds;
     std::string wait_seconds;
+    std::string settle_seconds;
+    std::string heartbeat_minutes;
     std::string progress;
+    // -p, once, or under --watch once per port.
+    std::vector<std::string> ports;
 };
 
 // The parser writes into `line` and the words it checks further into `raw`.
@@ -94,8 +102,14 @@ std::unique_ptr<CLI::App> make_parser(CommandLine& line, RawWords& raw) {
     version->excludes(write);
 
     auto* list = app->add_flag("-l,--list", line.list, "List the boards with their USB paths");
-    auto* port = app->add_option("-p,--port", line.port, "Serve only the board at this USB path")
+    // One word each time: a free word after it is CONFIG, as it always was.
+    auto* port = app->add_option("-p,--port", raw.ports,
+                                 "Serve only the board at this USB path (with --watch, each -p "
+                                 "one more port)")
                      ->type_name("PATH")
+                     ->expected(1)
+                     ->allow_extra_args(false)
+                     ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
                      ->check(WORD)
                      ->check(NONEMPTY);
     auto* all = app->add_flag("--all", line.all, "Serve every board at once");
@@ -125,16 +139,29 @@ std::unique_ptr<CLI::App> make_parser(CommandLine& line, RawWords& raw) {
     wait_for->needs(wait);
     auto* watch = app->add_flag(
         "--watch", line.watch, "Serve every board as it is plugged in, the same way, until Ctrl+C");
-    watch->excludes(all)->excludes(port)->excludes(wait);
+    watch->excludes(all)->excludes(wait);
+    auto* settle = app->add_option("--settle", raw.settle_seconds,
+                                   "With --wait --all: after the first board, wait until no "
+                                   "other came for SECONDS")
+                       ->type_name("SECONDS")
+                       ->check(SECONDS);
+    settle->needs(wait)->needs(all);
+    auto* heartbeat = app->add_option("--heartbeat", raw.heartbeat_minutes,
+                                      "With --watch: the tally line every MINUTES when nothing "
+                                      "else said it")
+                          ->type_name("MINUTES")
+                          ->check(SECONDS);
+    heartbeat->needs(watch);
     auto* progress =
         app->add_option("--progress", raw.progress,
                         "lines: show the meter as whole lines at each quarter, one board too")
             ->type_name("lines")
             ->check(PROGRESS);
     // The list takes no other switch or word: one given with it would silently do nothing.
-    for (CLI::Option* other : {app->get_option("CONFIG"), app->get_option("--attach"),
-                               app->get_option("--option"), convert, version, write, port, all,
-                               report, trace, timeout, label, progress, wait, watch}) {
+    for (CLI::Option* other :
+         {app->get_option("CONFIG"), app->get_option("--attach"), app->get_option("--option"),
+          convert, version, write, port, all, report, trace, timeout, label, progress, wait, watch,
+          settle, heartbeat}) {
         list->excludes(other);
     }
     return app;
@@ -230,6 +257,22 @@ ParseResult parse_command_line(const std::vector<std::string>& given) {
     result.line.progress_lines = raw.progress == "lines";
     if (!raw.wait_seconds.empty()) {
         result.line.wait_s = static_cast<unsigned>(std::stoul(raw.wait_seconds));
+    }
+    if (!raw.settle_seconds.empty()) {
+        result.line.settle_s = static_cast<unsigned>(std::stoul(raw.settle_seconds));
+    }
+    if (!raw.heartbeat_minutes.empty()) {
+        result.line.heartbeat_min = static_cast<unsigned>(std::stoul(raw.heartbeat_minutes));
+    }
+    if (result.line.watch) {
+        result.line.watch_ports = raw.ports;
+    } else if (raw.ports.size() > 1) {
+        return {ParseResult::Kind::usage_error,
+                {},
+                CLI::Formatter().make_usage(app.get(), PROGRAM) + PROGRAM +
+                    ": error: -p: one PATH, or with --watch one -p per port\n"};
+    } else if (!raw.ports.empty()) {
+        result.line.port = raw.ports.front();
     }
     return result;
 }

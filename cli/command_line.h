@@ -23,12 +23,16 @@ struct CommandLine {
     bool all = false;
     std::string report;  // the results log to append to; empty for none
     bool trace = false;
-    std::string trace_file;       // --trace=FILE: the trace into FILE; empty for standard error
-    unsigned timeout = 0;         // bound on each board's whole run in seconds; 0 for none
-    std::string label;            // the station's name for the batch or board; empty for none
-    bool watch = false;           // --watch: serve every board as it is plugged in, until Ctrl+C
+    std::string trace_file;  // --trace=FILE: the trace into FILE; empty for standard error
+    unsigned timeout = 0;    // bound on each board's whole run in seconds; 0 for none
+    std::string label;       // the station's name for the batch or board; empty for none
+    bool watch = false;      // --watch: serve every board as it is plugged in, until Ctrl+C
+    // --watch -p PATH -p PATH ...: the ports served; empty for every port.
+    std::vector<std::string> watch_ports;
+    unsigned heartbeat_min = 0;   // --heartbeat MINUTES: the tally line that often; 0 for none
     bool wait = false;            // --wait: wait for a board when none is there yet
     unsigned wait_s = 0;          // --wait SECONDS: for at most this long; 0 until Ctrl+C
+    unsigned settle_s = 0;        // --settle SECONDS: then until no board came for this long
     bool progress_lines = false;  // --progress lines: the meter as whole lines, one board too
 };
 

@@ -1,11 +1,13 @@
 #include "cli/dispatch.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "base/exit_request.h"
 #include "base/output.h"
+#include "base/interrupt.h"
 #include "cli/media_forms.h"
 #include "cli/station_run.h"
 #include "cli/watch.h"
@@ -55,6 +57,24 @@ void print_version() {
 
 void run_actions(const CommandLine& line, StationRun& station);
 
+// What --watch needs beside the actions: the ports, the heartbeat, and the first operation with
+// its words, the one that a plug-in still waiting at the stop did not start.
+WatchPlan watch_plan(const CommandLine& line) {
+    WatchPlan plan;
+    plan.ports = line.watch_ports;
+    plan.heartbeat_min = line.heartbeat_min;
+    if (line.attach) {
+        plan.first_operation = "attach";
+        plan.first_arguments = {line.config};
+        return plan;
+    }
+    const MediaForm* form = find_media_form(get_media(line.write_words[0]));
+    plan.first_operation = to_upper(line.write_words[0]);
+    const auto taken = static_cast<std::ptrdiff_t>(std::min(form->words, line.write_words.size()));
+    plan.first_arguments.assign(line.write_words.begin() + 1, line.write_words.begin() + taken);
+    return plan;
+}
+
 // The refusals of run_actions, made once before --watch serves any board: a plug-in never
 // meets one.
 void check_actions(const CommandLine& line) {
@@ -91,15 +111,20 @@ void run_command_line(const CommandLine& line) {
         return;
     }
     StationRun station(line);
+    // A station that serves for long takes SIGHUP as the daemons do: reopen the rotated log.
+    hangup_reopens(line.watch || line.wait);
     // Waited for before anything else, so that the first operation finds its board. When the
     // time runs out the operation goes on and finds none, as without --wait.
     if (line.wait && (line.attach || !line.write_words.empty())) {
-        do_wait(line.port, line.wait_s);
+        if (do_wait(line.port, line.wait_s) && line.settle_s != 0) {
+            do_settle(line.settle_s);
+        }
     }
     try {
         if (line.watch) {
             check_actions(line);
-            watch_boards(station, [&] { run_actions(line, station); });
+            watch_boards(
+                station, [&] { run_actions(line, station); }, watch_plan(line));
         } else {
             run_actions(line, station);
         }
@@ -133,8 +158,17 @@ void run_actions(const CommandLine& line, StationRun& station) {
         if (line.config.empty()) {
             refuse("Please assign a DDR ini file");
         }
-        station.perform("attach", {line.config},
-                        [&](const Station& boards) { do_attach(line.config, option, boards); });
+        try {
+            station.perform("attach", {line.config},
+                            [&](const Station& boards) { do_attach(line.config, option, boards); });
+        } catch (const ExitRequest& failed) {
+            // With --all, a board whose attach failed keeps only itself from the action: the
+            // others go on, and it gets a "not started" line for the action.
+            const bool some_failed = failed.status() == STATUS_FAILED && !failed.has_message();
+            if (!(line.all && some_failed && !line.write_words.empty() && !line.convert)) {
+                throw;
+            }
+        }
     }
     if (line.convert) {
         if (line.config.empty()) {

@@ -2,12 +2,12 @@
 #include <vector>
 
 #include "base/exit_status.h"
+#include "base/interrupt.h"
 #include "base/output.h"
 #include "base/program.h"
 #include "base/utf8_args.h"
 #include "cli/command_line.h"
 #include "cli/dispatch.h"
-#include "cli/interrupt.h"
 
 namespace {
 
@@ -29,6 +29,7 @@ int run(int argc, char** argv) {
     if (status == qv20::STATUS_INTERRUPTED) {
         // The boards are released and any meter line is ended by now.
         qv20::out::write_err("Interrupted\n");
+        return qv20::interrupted_status();
     }
     return status;
 }

@@ -3,6 +3,7 @@
 // The results log of a test station: JSON Lines, one object per board and run, appended.
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace qv20 {
@@ -23,10 +24,15 @@ class ReportLog {
     void append(const std::string& line);
     // Appends a line of text (without its line end) in the same way.
     void append_line(const std::string& text);
+    // Opens the file by its name again and appends there from now on (a rotated log's new
+    // file); raises as the constructor does and keeps the old file then.
+    void reopen();
 
   private:
     std::string path_;
     std::string kind_;
+    // Held across an append and across the change of file at a reopen.
+    std::mutex lock_;
     // The file descriptor, or on Windows the file's handle.
     intptr_t file_;
 };

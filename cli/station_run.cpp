@@ -1,6 +1,7 @@
 #include "cli/station_run.h"
 
 #include "base/output.h"
+#include "base/interrupt.h"
 #include "engine/operations.h"
 #include "engine/report_line.h"
 
@@ -60,11 +61,45 @@ StationRun::~StationRun() {
     }
 }
 
+void StationRun::reopen_if_asked() {
+    if (!take_reopen_request()) {
+        return;
+    }
+    for (ReportLog* file : {log_.get(), trace_file_.get()}) {
+        if (file == nullptr) {
+            continue;
+        }
+        try {
+            file->reopen();
+        } catch (const std::system_error& error) {
+            out::write_err(std::string(error.what()) + "\n");
+            std::lock_guard<std::mutex> guard(result_lock_);
+            if (report_error_.empty()) {
+                report_error_ = error.what();
+            }
+        }
+    }
+}
+
+void StationRun::report_not_started(PlugIn& plug, const std::string& operation_name,
+                                    const std::vector<std::string>& arguments) {
+    const Operation operation{operation_name, arguments, 0, {}};
+    BoardResult result;
+    result.board = plug.port;
+    result.operation = operation_name;
+    result.outcome = BoardOutcome::not_started;
+    result.message = outcome_name(BoardOutcome::not_started);
+    serve_plug_in(plug, [&] {
+        plug.report_error = report(operation, &result, result.outcome, result.message);
+    });
+}
+
 void StationRun::write_trace(const std::string& text) {
     if (!trace_file_) {
         out::write_err(text + "\n");
         return;
     }
+    reopen_if_asked();
     // A trace that cannot be written is told once the run has ended, as the report's trouble.
     try {
         trace_file_->append_line(text);
@@ -79,15 +114,28 @@ void StationRun::write_trace(const std::string& text) {
 void StationRun::perform(const std::string& operation_name,
                          const std::vector<std::string>& arguments,
                          const std::function<void(const Station&)>& action) {
-    Operation operation{operation_name, arguments};
+    Operation operation{operation_name, arguments, 0, {}};
     const OperationStation station(*this, operation);
     // A conversion serves no board: its line has none. An operation that ended before any
     // board leaves no line; its error is on standard error and in the status. A plug-in always
     // has its board's line, also when the board could not be opened or had left by then.
     const bool boardless = operation_name == "convert";
+    // The boards whose attach failed are told once the action has ended, however it ended.
+    bool not_attached_told = !(attached_ && operation_name != "attach");
+    const auto tell_not_attached = [&] {
+        if (!not_attached_told) {
+            not_attached_told = true;
+            not_attached_lines(operation);
+        }
+    };
     try {
-        action(station);
+        // With no board attached there is none to serve.
+        if (not_attached_told || !attached_boards_.empty()) {
+            action(station);
+        }
+        tell_not_attached();
     } catch (...) {
+        tell_not_attached();
         const std::string message = error_text(std::current_exception());
         if (boardless) {
             report(operation, nullptr, BoardOutcome::error, message);
@@ -97,7 +145,10 @@ void StationRun::perform(const std::string& operation_name,
             result.operation = operation_name;
             result.outcome = BoardOutcome::error;
             result.message = message;
-            report(operation, &result, result.outcome, message);
+            const std::string not_written = report(operation, &result, result.outcome, message);
+            if (thread_plug->report_error.empty()) {
+                thread_plug->report_error = not_written;
+            }
         }
         throw;
     }
@@ -106,13 +157,52 @@ void StationRun::perform(const std::string& operation_name,
     }
 }
 
+BoardChoice StationRun::choice() const {
+    if (thread_plug != nullptr) {
+        return BoardChoice::at(thread_plug->port, thread_plug->device);
+    }
+    if (!attached_) {
+        return choice_of(line_);
+    }
+    std::vector<std::string> paths;
+    std::vector<int> devices;
+    for (const auto& [path, device] : attached_boards_) {
+        paths.push_back(path);
+        devices.push_back(device);
+    }
+    return BoardChoice::among(std::move(paths), std::move(devices));
+}
+
+void StationRun::not_attached_lines(const Operation& operation) {
+    for (const std::string& board : not_attached_) {
+        BoardResult result;
+        result.board = board;
+        result.operation = operation.name;
+        result.outcome = BoardOutcome::not_started;
+        result.message = outcome_name(BoardOutcome::not_started);
+        std::string text = "[" + board + "] " + outcome_name(result.outcome);
+        const std::string not_written = report(operation, &result, result.outcome, result.message);
+        if (!not_written.empty()) {
+            text += "; report: " + not_written;
+        }
+        out::write_out(text + "\n");
+    }
+}
+
 StationRun::OperationStation::OperationStation(StationRun& run, Operation& operation)
     : run_(run), operation_(operation) {
-    boards = thread_plug != nullptr ? BoardChoice::at(thread_plug->port) : choice_of(run.line_);
+    boards = run.choice();
     label_lines = run.line_.all || thread_plug != nullptr;
     progress_lines = run.line_.progress_lines;
     timeout_s = run.line_.timeout;
     errors_per_board = label_lines;
+    tell_each_ = run.line_.all && thread_plug == nullptr;
+}
+
+void StationRun::OperationStation::board_finished(const BoardResult& result) const {
+    if (tell_each_) {
+        run_.on_result(operation_, result);
+    }
 }
 
 void StationRun::OperationStation::first_of_many(std::size_t found,
@@ -125,33 +215,60 @@ void StationRun::OperationStation::board_ended(const BoardResult& result) const 
     run_.on_result(operation_, result);
 }
 
+// Told once per board: as it ended (--all), else at the operation's end. The report line comes
+// first, so that the board's own line says at once when it could not be written. Each line is
+// one write: boards ending at once never share a line.
 void StationRun::on_result(Operation& operation, const BoardResult& result) {
+    if (!operation.told.insert(result.board).second) {
+        return;
+    }
     ++operation.results;
     if (result.outcome != BoardOutcome::pass) {
         std::lock_guard<std::mutex> guard(result_lock_);
         any_failed_ = true;
     }
+    if (thread_plug != nullptr && result.device != 0) {
+        thread_plug->device = result.device;
+    }
+    if (thread_plug == nullptr && line_.all && operation.name == "attach") {
+        // Told one board at a time (board_pool), then at the end for the others.
+        attached_ = true;
+        if (result.outcome == BoardOutcome::pass) {
+            attached_boards_.emplace_back(result.board, result.device);
+        } else {
+            not_attached_.push_back(result.board);
+        }
+    }
+    const std::string not_written = report(operation, &result, result.outcome, result.message);
     if (thread_plug != nullptr) {
         if (thread_plug->outcome == BoardOutcome::pass) {
             thread_plug->outcome = result.outcome;
             thread_plug->message = result.message;
         }
+        if (thread_plug->report_error.empty()) {
+            thread_plug->report_error = not_written;
+        }
     } else if (line_.all) {
-        std::string text = "[" + result.board + "] " + outcome_name(result.outcome);
+        std::string text = "[" + result.board + "] " +
+                           out::painted(outcome_name(result.outcome), outcome_tone(result.outcome),
+                                        out::colour_on(stdout));
         if ((result.outcome == BoardOutcome::fail || result.outcome == BoardOutcome::error) &&
             !result.message.empty()) {
             text += ": " + result.message;
         }
-        out::print(text);
+        if (!not_written.empty()) {
+            text += "; report: " + not_written;
+        }
+        out::write_out(text + "\n");
     }
-    report(operation, &result, result.outcome, result.message);
 }
 
-void StationRun::report(const Operation& operation, const BoardResult* result, BoardOutcome outcome,
-                        const std::string& message) {
+std::string StationRun::report(const Operation& operation, const BoardResult* result,
+                               BoardOutcome outcome, const std::string& message) {
     if (!log_) {
-        return;
+        return {};
     }
+    reopen_if_asked();
     ReportRun run{operation.name, operation.arguments, line_.option_words, session_,
                   host_,          line_.label};
     if (thread_plug != nullptr) {
@@ -169,10 +286,13 @@ void StationRun::report(const Operation& operation, const BoardResult* result, B
         log_->append(line);
     } catch (const std::system_error& error) {
         std::lock_guard<std::mutex> guard(result_lock_);
+        ++lines_not_written_;
         if (report_error_.empty()) {
             report_error_ = error.what();
         }
+        return error.code().message();
     }
+    return {};
 }
 
 std::vector<std::string> StationRun::take_trace(const std::string& board) {

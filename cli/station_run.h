@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,15 @@ namespace qv20 {
 struct PlugIn {
     std::string port;
     int plug = 0;
+    // The device number of its board: as the bus showed it at the plug-in, then as each of its
+    // operations left it (a writer's return gives a new one). Its operations serve only the
+    // board at `port` with this number: a board swapped in meanwhile is another plug-in.
+    int device = 0;
     BoardOutcome outcome = BoardOutcome::pass;
     std::string message;
+    // The first of its report lines that could not be written, as the system says why ("No
+    // space left on device"); empty when every line was.
+    std::string report_error;
 };
 
 class StationRun {
@@ -44,6 +52,16 @@ class StationRun {
     // lines with the field "plug". Several threads may serve their plug-ins at once.
     void serve_plug_in(PlugIn& plug, const std::function<void()>& body);
 
+    // Opens the results log and the trace file again when SIGHUP asked for it (a rotated log);
+    // a file that cannot be opened is said at once and kept as the report's trouble. Called
+    // before every line and by a station that serves for long.
+    void reopen_if_asked();
+
+    // The report line of a plug-in that a stop kept from starting: `operation` (its first) with
+    // `arguments`, "not started". Its trouble goes into the plug-in's report_error.
+    void report_not_started(PlugIn& plug, const std::string& operation,
+                            const std::vector<std::string>& arguments);
+
     // A board failed or ended in an error in some operation so far.
     bool any_board_failed() const {
         std::lock_guard<std::mutex> guard(result_lock_);
@@ -55,12 +73,21 @@ class StationRun {
         std::lock_guard<std::mutex> guard(result_lock_);
         return report_error_.empty() ? trace_error_ : report_error_;
     }
+    // With --all: the action after an attach serves only the boards whose attach passed, each
+    // as it was attached; the others get a "not started" line for it.
+    // How many report lines could not be written so far.
+    int lines_not_written() const {
+        std::lock_guard<std::mutex> guard(result_lock_);
+        return lines_not_written_;
+    }
 
   private:
     struct Operation {
         std::string name;
         std::vector<std::string> arguments;
         int results = 0;
+        // The boards whose line came as they ended, not to be told again at the end.
+        std::set<std::string> told;
     };
 
     // The station of one operation: the choice of the command line, and each board's result
@@ -69,16 +96,24 @@ class StationRun {
       public:
         OperationStation(StationRun& run, Operation& operation);
         void first_of_many(std::size_t found, const std::string& served) const override;
+        void board_finished(const BoardResult& result) const override;
         void board_ended(const BoardResult& result) const override;
 
       private:
         StationRun& run_;
         Operation& operation_;
+        // --all outside a plug-in: each board's line as it ends.
+        bool tell_each_ = false;
     };
 
     void on_result(Operation& operation, const BoardResult& result);
-    void report(const Operation& operation, const BoardResult* result, BoardOutcome outcome,
-                const std::string& message);
+    // The boards an operation serves: the plug-in's, the attached ones, or the command line's.
+    BoardChoice choice() const;
+    // --all: each board whose attach did not pass, "not started" for `operation`.
+    void not_attached_lines(const Operation& operation);
+    // Writes the line; answers why it could not be written, empty when it was.
+    std::string report(const Operation& operation, const BoardResult* result, BoardOutcome outcome,
+                       const std::string& message);
     std::vector<std::string> take_trace(const std::string& board);
     // A transfer's line to the trace file, or without one to standard error.
     void write_trace(const std::string& text);
@@ -94,6 +129,11 @@ class StationRun {
     std::string session_;
     std::string host_;
     std::string report_error_;
+    int lines_not_written_ = 0;
+    // --all after an attach: the boards it attached (path, device number) and those it did not.
+    bool attached_ = false;
+    std::vector<std::pair<std::string, int>> attached_boards_;
+    std::vector<std::string> not_attached_;
     std::mutex trace_lock_;
     std::map<std::string, std::vector<std::string>> trace_;
 };

@@ -14,11 +14,14 @@
 #include "base/cancel.h"
 #include "base/exit_request.h"
 #include "base/output.h"
+#include "cli/service_notify.h"
 #include "engine/operations.h"
 #include "engine/report_line.h"
 
 namespace qv20 {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds LOOK_EVERY{200};
 constexpr std::size_t MOST_AT_ONCE = 8;
@@ -32,19 +35,31 @@ struct Tally {
     int running = 0;
     // A plug-in was still running when the stop came.
     bool stopped_one = false;
+    // Report lines that could not be written, and the last one's reason.
+    int not_written = 0;
+    std::string report_error;
+    // When the tally was last shown or printed.
+    Clock::time_point said = Clock::now();
 
     std::string text() const {
-        return "served " + std::to_string(passed + failed) + ": " + std::to_string(passed) +
-               " pass, " + std::to_string(failed) + " fail; " + std::to_string(running) +
-               " running";
+        std::string text = "served " + std::to_string(passed + failed) + ": " +
+                           std::to_string(passed) + " pass, " + std::to_string(failed) + " fail; " +
+                           std::to_string(running) + " running";
+        if (not_written > 0) {
+            text +=
+                "; report: " + report_error + " (" + std::to_string(not_written) + " not written)";
+        }
+        return text;
     }
 };
 
 void show_tally(Tally& tally) {
     const std::string text = tally.text();
+    notify_status(text);
     if (!out::show_row(TALLY_ROW, text)) {
-        out::print(text);
+        out::write_out(text + "\n");
     }
+    tally.said = Clock::now();
 }
 
 // The bus is looked at on the calling thread; MOST_AT_ONCE workers, started once, serve the
@@ -53,8 +68,8 @@ void show_tally(Tally& tally) {
 // resident size grew twice as much over 504 plug-ins.
 class Watch {
   public:
-    Watch(StationRun& station, const std::function<void()>& actions)
-        : station_(station), actions_(actions) {
+    Watch(StationRun& station, const std::function<void()>& actions, const WatchPlan& plan)
+        : station_(station), actions_(actions), plan_(plan) {
         try {
             for (std::size_t i = 0; i < MOST_AT_ONCE; ++i) {
                 workers_.emplace_back([this] { work(); });
@@ -73,6 +88,8 @@ class Watch {
     void close();
     // The plug-ins still waiting for their turn at the stop.
     void not_started();
+    // The tally line when none was said for the plan's heartbeat.
+    void heartbeat();
     bool any_failed() {
         std::lock_guard<std::mutex> guard(tally_.lock);
         return tally_.failed > 0;
@@ -84,13 +101,16 @@ class Watch {
 
   private:
     void work();
-    void serve(PlugIn plug);
+    // Answers the device number of the board it ended with.
+    int serve(PlugIn plug);
     // Waiting or being served; under lock_.
     bool busy(const std::string& port) const;
 
     StationRun& station_;
     const std::function<void()>& actions_;
-    // The device number last seen at each port that holds a board; the looking thread's own.
+    const WatchPlan& plan_;
+    // The device number last seen at each port that holds a board (under lock_); a worker
+    // puts there the number its plug-in ended with.
     std::map<std::string, int> seen_;
     std::map<std::string, int> plugs_;
     std::mutex lock_;
@@ -112,21 +132,30 @@ bool Watch::busy(const std::string& port) const {
 void Watch::look() {
     std::map<std::string, int> now;
     for (const auto& board : boards_on_bus()) {
-        now[board.path] = board.device;
+        if (plan_.ports.empty() ||
+            std::find(plan_.ports.begin(), plan_.ports.end(), board.path) != plan_.ports.end()) {
+            now[board.path] = board.device;
+        }
     }
     bool came = false;
     {
         std::lock_guard<std::mutex> guard(lock_);
         for (auto it = seen_.begin(); it != seen_.end();) {
-            // Pulled out; a board that leaves during its own run may come back as its writer.
-            it = now.count(it->first) == 0 && !busy(it->first) ? seen_.erase(it) : ++it;
+            // Pulled out, its row taken away; a board that leaves during its own run may come
+            // back as its writer.
+            if (now.count(it->first) == 0 && !busy(it->first)) {
+                out::remove_row("[" + it->first + "]");
+                it = seen_.erase(it);
+            } else {
+                ++it;
+            }
         }
         for (const auto& [port, device] : now) {
             const auto seen = seen_.find(port);
             const bool fresh = seen == seen_.end() || seen->second != device;
             seen_[port] = device;
             if (fresh && !busy(port)) {
-                waiting_.push_back({port, ++plugs_[port], BoardOutcome::pass, {}});
+                waiting_.push_back({port, ++plugs_[port], device, BoardOutcome::pass, {}, {}});
                 came = true;
             }
         }
@@ -148,18 +177,26 @@ void Watch::work() {
         serving_.push_back(plug.port);
         const std::string port = plug.port;
         guard.unlock();
-        serve(std::move(plug));
+        const int device = serve(std::move(plug));
         guard.lock();
         serving_.erase(std::find(serving_.begin(), serving_.end(), port));
+        // The board the plug-in ended with; another one at the port since is a plug-in of its
+        // own, seen at the next look.
+        if (seen_.count(port) != 0) {
+            seen_[port] = device;
+        }
     }
 }
 
-void Watch::serve(PlugIn plug) {
+int Watch::serve(PlugIn plug) {
     {
         // On a terminal the tally's row counts the plug-in at once; elsewhere a tally line
         // comes as each plug-in ends.
         std::lock_guard<std::mutex> guard(tally_.lock);
         ++tally_.running;
+        // No row of an earlier plug-in at the port stays: its meter or its verdict starts anew.
+        out::remove_row("[" + plug.port + "]");
+        notify_status(tally_.text());
         out::show_row(TALLY_ROW, tally_.text());
     }
     {
@@ -173,18 +210,28 @@ void Watch::serve(PlugIn plug) {
             }
         }
     }
-    std::string verdict = "[" + plug.port + "] " + outcome_name(plug.outcome);
+    std::string verdict = "[" + plug.port + "] " +
+                          out::painted(outcome_name(plug.outcome), outcome_tone(plug.outcome),
+                                       out::colour_on(stdout));
     if (plug.outcome != BoardOutcome::pass && !plug.message.empty()) {
         verdict += ": " + plug.message;
     }
+    if (!plug.report_error.empty()) {
+        verdict += "; report: " + plug.report_error;
+    }
     std::lock_guard<std::mutex> guard(tally_.lock);
     --tally_.running;
+    tally_.not_written = station_.lines_not_written();
+    if (!plug.report_error.empty()) {
+        tally_.report_error = plug.report_error;
+    }
     ++(plug.outcome == BoardOutcome::pass ? tally_.passed : tally_.failed);
     if (cancel_requested()) {
         tally_.stopped_one = true;
     }
-    out::print(verdict);
+    out::write_out(verdict + "\n");
     show_tally(tally_);
+    return plug.device;
 }
 
 void Watch::close() {
@@ -202,22 +249,48 @@ void Watch::close() {
 
 void Watch::not_started() {
     std::lock_guard<std::mutex> guard(lock_);
-    for (const auto& plug : waiting_) {
-        out::print("[" + plug.port + "] " + outcome_name(BoardOutcome::not_started));
+    if (!waiting_.empty()) {
+        // The stop kept them from their run: the session ends as a stop.
+        std::lock_guard<std::mutex> tally_guard(tally_.lock);
+        tally_.stopped_one = true;
+    }
+    for (auto& plug : waiting_) {
+        station_.report_not_started(plug, plan_.first_operation, plan_.first_arguments);
+        std::string line = "[" + plug.port + "] " + outcome_name(BoardOutcome::not_started);
+        if (!plug.report_error.empty()) {
+            line += "; report: " + plug.report_error;
+        }
+        out::write_out(line + "\n");
     }
     waiting_.clear();
 }
 
+void Watch::heartbeat() {
+    if (plan_.heartbeat_min == 0) {
+        return;
+    }
+    std::lock_guard<std::mutex> guard(tally_.lock);
+    if (Clock::now() - tally_.said >= std::chrono::minutes(plan_.heartbeat_min)) {
+        show_tally(tally_);
+    }
+}
+
 }  // namespace
 
-void watch_boards(StationRun& station, const std::function<void()>& actions) {
+void watch_boards(StationRun& station, const std::function<void()>& actions,
+                  const WatchPlan& plan) {
     const out::BoardRows rows;
-    Watch watch(station, actions);
+    Watch watch(station, actions, plan);
     out::write_err("watching for boards (Ctrl+C to stop)\n");
+    notify_ready(Tally().text());
     while (!cancel_requested()) {
+        notify_alive();
+        station.reopen_if_asked();
         watch.look();
+        watch.heartbeat();
         wait_unless_cancelled(LOOK_EVERY);
     }
+    notify_stopping();
     watch.close();
     watch.not_started();
     if (watch.stopped_one()) {

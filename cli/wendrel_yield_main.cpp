@@ -5,17 +5,22 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/exit_request.h"
 #include "base/exit_status.h"
+#include "base/file_name.h"
+#include "base/interrupt.h"
 #include "base/output.h"
+#include "base/shown_text.h"
 #include "base/utf8_args.h"
+#include "yield/picture_layout.h"
 #include "yield/report_reader.h"
 #include "yield/report_time.h"
 #include "yield/run_choice.h"
-#include "yield/shown_text.h"
 #include "yield/yield_fails.h"
 #include "yield/yield_rank.h"
 #include "yield/yield_table.h"
@@ -32,13 +37,32 @@ struct Arguments {
     std::vector<std::string> reports;
     std::string operation;
     std::string since;
+    std::string until;
     std::vector<std::string> boards;
     std::string png;
     bool by_port = false;
+    bool retest = false;
     bool rank = false;
     std::string format = "text";
     std::string fails;
 };
+
+#ifdef QV20_YIELD_PNG
+// The pieces of an earlier picture past the `written` files (map-2.png after a picture that
+// now fits map.png), named on standard error: they are no part of this picture, and another
+// program's file of that name is not removed on a guess.
+void name_old_pieces(const std::string& path, std::size_t written) {
+    for (std::size_t count = written + 1;; ++count) {
+        const std::string piece = numbered_files(path, count).back();
+        std::error_code ignored;
+        if (!std::filesystem::exists(qv20::path_from_utf8(piece), ignored)) {
+            return;
+        }
+        qv20::out::write_err(qv20::shown_text(piece) +
+                             ": left from an earlier picture; no part of this one\n");
+    }
+}
+#endif
 
 // The picture, or false with the reason told.
 bool write_png(const std::vector<YieldMap>& maps, const std::string& path) {
@@ -47,16 +71,17 @@ bool write_png(const std::vector<YieldMap>& maps, const std::string& path) {
     std::vector<std::string> files;
     const bool written = qv20gui::write_yield_png(maps, path, error, &files);
     if (files.size() > 1) {
-        std::string text = "The maps do not fit in one picture; a file for each:\n";
+        std::string text = "The maps do not fit in one picture; a file for each page of them:\n";
         for (const auto& file : files) {
-            text += "  " + file + "\n";
+            text += "  " + qv20::shown_text(file) + "\n";
         }
-        qv20::out::write_out(shown_text(text));
+        qv20::out::write_out(text);
     }
     if (written) {
+        name_old_pieces(path, std::max<std::size_t>(files.size(), 1));
         return true;
     }
-    qv20::out::write_err(error + "\n");
+    qv20::out::write_err(qv20::shown_text(error) + "\n");
     return false;
 #else
     // Refused with the command line already.
@@ -66,18 +91,40 @@ bool write_png(const std::vector<YieldMap>& maps, const std::string& path) {
 #endif
 }
 
+// --rank, --fails and --format csv|json each print instead of the maps: one at a time.
+void refuse_together(const Arguments& args) {
+    std::vector<std::string> modes;
+    if (args.rank) {
+        modes.push_back("--rank");
+    }
+    if (!args.fails.empty()) {
+        modes.push_back("--fails");
+    }
+    if (args.format != "text") {
+        modes.push_back("--format " + args.format);
+    }
+    if (modes.size() > 1) {
+        throw CLI::ValidationError(modes[0] + " and " + modes[1],
+                                   "each prints in place of the maps; give one of them");
+    }
+}
+
 // The filter, or a CLI::ValidationError naming the option.
 RunFilter filter_of(const Arguments& args) {
     RunFilter filter;
     if (!args.operation.empty()) {
         filter.operation = args.operation;
     }
-    if (!args.since.empty()) {
-        filter.since = parse_local_time(args.since);
-        if (!filter.since) {
-            throw CLI::ValidationError("--since", "'" + args.since + "' is not an ISO 8601 time");
+    for (auto [name, text, time] : {std::tuple{"--since", &args.since, &filter.since},
+                                    std::tuple{"--until", &args.until, &filter.until}}) {
+        if (!text->empty()) {
+            *time = parse_local_time(*text);
+            if (!*time) {
+                throw CLI::ValidationError(name, "'" + *text + "' is not an ISO 8601 time");
+            }
         }
     }
+    refuse_together(args);
 #ifndef QV20_YIELD_PNG
     if (!args.png.empty()) {
         throw CLI::ValidationError("--png", "this wendrel-yield was built without pictures");
@@ -90,6 +137,7 @@ RunFilter filter_of(const Arguments& args) {
     }
     filter.boards.insert(args.boards.begin(), args.boards.end());
     filter.by_port = args.by_port;
+    filter.retest = args.retest;
     return filter;
 }
 
@@ -103,8 +151,8 @@ std::string runs(long count) {
 bool warn(const RunChooser& chooser) {
     bool missing = false;
     for (const auto& board : chooser.unmatched_boards()) {
-        qv20::out::write_err(
-            shown_text("--board " + board + ": no SDH or SPI run of this board\n"));
+        qv20::out::write_err("--board " + qv20::shown_text(board) +
+                             ": no SDH or SPI run of this board\n");
         missing = true;
     }
     const long unnamed = chooser.runs_without_serial_or_label();
@@ -131,13 +179,13 @@ bool print(const Arguments& args, const std::vector<YieldMap>& maps) {
             qv20::out::write_err("--fails " + args.fails + ": no map has this cell\n");
             return false;
         }
-        qv20::out::write_out(shown_text(text));
+        qv20::out::write_out(qv20::shown_lines(text));
     } else if (args.format == "csv") {
-        qv20::out::write_out(shown_text(yield_csv(maps)));
+        qv20::out::write_out(qv20::shown_lines(yield_csv(maps)));
     } else if (args.format == "json") {
         qv20::out::write_out(yield_json_lines(maps));
     } else {
-        qv20::out::write_out(shown_text(args.rank ? rank_text(maps) : yield_text(maps)));
+        qv20::out::write_out(qv20::shown_lines(args.rank ? rank_text(maps) : yield_text(maps)));
     }
     return true;
 }
@@ -149,7 +197,7 @@ int summarise(const Arguments& args, RunChooser& chooser) {
         const ReadCount count = read_report(
             report, chooser,
             [](const std::string& complaint) {
-                qv20::out::write_err(shown_text(complaint) + "\n");
+                qv20::out::write_err(qv20::shown_text(complaint) + "\n");
             },
             &seen);
         total.skipped_lines += count.skipped_lines;
@@ -189,17 +237,25 @@ void add_options(CLI::App& app, Arguments& args) {
                    "also write the maps as a picture with a title each, side by side: cells "
                    "shaded from vermilion (no board) to yellow, blue where every board passed, "
                    "with their counts, each best window framed; when they do not fit one "
-                   "picture, FILE, FILE-2, ... one per map, named on standard output");
+                   "picture, pages of as many as fit, FILE, FILE-2, ..., named on standard "
+                   "output");
     // The list takes every word up to the next option: reports go before it, or after "--".
     app.add_option("--board", args.boards,
                    "only these boards (USB paths such as 1-2, serial numbers or labels); give "
                    "the REPORTs first or end the list with --");
+    app.add_option("--until", args.until,
+                   "only runs before this ISO 8601 time, read as --since reads it");
+    app.add_flag("--retest", args.retest,
+                 "read a board of a later session or plug-in at the port (and label, on the "
+                 "host) of a board whose latest run failed as that board re-tested, not as a "
+                 "new board");
     app.add_flag("--by-port", args.by_port,
                  "tell boards apart by their USB path alone, not by serial number, label or "
                  "session");
     app.add_flag("--rank", args.rank,
-                 "one line per operation and settings instead of the maps, most combinations "
-                 "passed on every board first, with each one's best window");
+                 "one line per operation and settings instead of the maps: within each operation "
+                 "and bus width, the largest share of combinations passed on every board first, "
+                 "with each one's best window");
     app.add_option("--format", args.format,
                    "text (the default), csv or json (JSON Lines): "
                    "a row per operation, settings and combination")
@@ -214,13 +270,16 @@ int run(int argc, char** argv) {
         "Shows which combinations of the SDH and SPI calibrations passed on every board: from "
         "the results logs, per operation, bus width and settings, every board with a run there, "
         "each counted with its latest passed run; a board with no passed run passes nothing. "
-        "Boards are told apart by serial number, else by label and port, else by port within "
-        "one session of wendrel (--by-port: by port alone). Identical lines count once. The "
+        "Boards are told apart by serial number, else by port and plug-in under --watch, else "
+        "by label and port, else by port within one session of wendrel (--by-port: by port "
+        "alone; --retest: a later board at a failed board's port is that board re-tested). "
+        "\"not started\" lines are counted, no board's result. Identical lines count once. The "
         "best window is the combination passed on every board farthest from any combination "
         "that was not (its margin, in cells; the map's edge counts as not passed), per clock "
         "setting for SDH.\n"
         "Status 0; 1 when a line or file was skipped, a --board matched nothing or the picture "
-        "was not written; 2 when no run was usable (or a usage error).",
+        "was not written; 2 when no run was usable, --fails named a cell of no map (or a usage "
+        "error).",
         "wendrel-yield");
     Arguments args;
     add_options(app, args);
@@ -239,6 +298,7 @@ int run(int argc, char** argv) {
         const int status = app.exit(error);
         return status == 0 ? qv20::STATUS_OK : qv20::STATUS_USAGE;
     }
+    qv20::install_ending_interrupt();
     RunChooser chooser(std::move(filter));
     int status = qv20::STATUS_OK;
     const int stopped = qv20::exit_status_of([&] { status = summarise(args, chooser); });

@@ -26,6 +26,9 @@ else()
   find_package(CLI11 REQUIRED)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)
+  # sd_notify: wendrel --watch tells a service manager that it is ready, how it goes and that
+  # it is alive.
+  pkg_check_modules(LIBSYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
   add_library(qv20::libusb_header INTERFACE IMPORTED)
   set_target_properties(qv20::libusb_header PROPERTIES
     INTERFACE_INCLUDE_DIRECTORIES "${LIBUSB_INCLUDE_DIRS}")

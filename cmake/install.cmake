@@ -1,7 +1,8 @@
 # Install layout of a Linux workstation in three install components, one per Debian package of
 # the same name (debian/rules installs each component into its package):
 #   wendrel                the command line, wendrel-pack, wendrel-yield, the udev rule, the
-#                          firmware directory, their man pages and, in QV20_WENDREL_DOC_DIR,
+#                          firmware directory, the station's systemd unit and its
+#                          /etc/default file, their man pages and, in QV20_WENDREL_DOC_DIR,
 #                          the README (with the troubleshooting table) and USAGE
 #   qv20-calibration-tool  the windows, desktop entry, icons, AppStream metadata, the picture
 #                          module of wendrel-yield --png
@@ -28,7 +29,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/README.wendrel DESTINATION ${QV20_
 install(DIRECTORY DESTINATION ${QV20_SHARE_DIR}/ddrimg COMPONENT ${QV20_CLI_COMPONENT})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/70-qv20-calibration.rules
         DESTINATION ${QV20_UDEV_RULES_DIR} COMPONENT ${QV20_CLI_COMPONENT})
+# The command-line programs and the board's modalias as AppStream metadata, beside the udev rule
+# that opens the board.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/com.example.tessaly.wendrel.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT ${QV20_CLI_COMPONENT})
 include(${CMAKE_CURRENT_LIST_DIR}/package_docs.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/station_service.cmake)
 
 if(TARGET qv20-calibration-tool)
   install(TARGETS qv20-calibration-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}

@@ -18,6 +18,10 @@ set_target_properties(wendrel-yield-png PROPERTIES PREFIX "" CXX_VISIBILITY_PRES
 target_link_options(wendrel-yield-png PRIVATE -Wl,--exclude-libs,ALL -Wl,-z,defs)
 
 set(QV20_YIELD_PNG_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/qv20-calibration-tool)
+# In the build tree too the module lies where wendrel-yield (in cli/, as deep as bin/) looks for
+# it, so that the build-time tests draw through it.
+set_target_properties(wendrel-yield-png PROPERTIES LIBRARY_OUTPUT_DIRECTORY
+                                                   ${PROJECT_BINARY_DIR}/${QV20_YIELD_PNG_MODULE_DIR})
 install(TARGETS wendrel-yield-png LIBRARY DESTINATION ${QV20_YIELD_PNG_MODULE_DIR}
         COMPONENT ${QV20_GUI_COMPONENT})
 

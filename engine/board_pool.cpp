@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
 
 #include "base/board_rows.h"
 #include "base/cancel.h"
+#include "base/colour.h"
 #include "base/exit_request.h"
 #include "base/output.h"
 #include "engine/board_run.h"
 #include "engine/meter.h"
+#include "engine/report_line.h"
 
 namespace qv20 {
 namespace {
@@ -45,6 +48,7 @@ void serve_one(XUsbCom& dev, const DeviceJob& job, const Station& station, Board
                const std::vector<BoardRun>& earlier) {
     run.result.board = dev.name();
     run.result.serial = dev.serial();
+    run.result.device = dev.device_number();
     if (cancel_requested()) {
         run.result.outcome = BoardOutcome::not_started;
         run.result.message = "not started";
@@ -73,13 +77,27 @@ void serve_one(XUsbCom& dev, const DeviceJob& job, const Station& station, Board
     }
     dev.set_transfer_check({});
     end_of(run);
+    // The board's row, if it has one, ends with its verdict.
+    if (station.label_lines) {
+        out::end_row("[" + dev.name() + "]",
+                     out::painted(outcome_name(run.result.outcome),
+                                  outcome_tone(run.result.outcome), out::colour_on(stderr)));
+    }
 }
 
-void say_waiting(std::size_t boards) {
-    if (boards > MAX_DEVICE_THREADS) {
-        out::print(std::to_string(boards) + " boards: " + std::to_string(MAX_DEVICE_THREADS) +
-                   " at a time, " + std::to_string(boards - MAX_DEVICE_THREADS) + " waiting");
+// The boards past the first eight of the list wait for a thread: named, so that a station
+// sees which ("12 boards: 8 at a time, 4 waiting: 1-9, 1-10, 1-11, 1-12").
+void say_waiting(const std::vector<XUsbCom*>& devices) {
+    if (devices.size() <= MAX_DEVICE_THREADS) {
+        return;
     }
+    std::string names;
+    for (std::size_t i = MAX_DEVICE_THREADS; i < devices.size(); ++i) {
+        names += (names.empty() ? "" : ", ") + devices[i]->name();
+    }
+    out::print(std::to_string(devices.size()) + " boards: " + std::to_string(MAX_DEVICE_THREADS) +
+               " at a time, " + std::to_string(devices.size() - MAX_DEVICE_THREADS) +
+               " waiting: " + names);
 }
 
 }  // namespace
@@ -88,21 +106,26 @@ void say_waiting(std::size_t boards) {
 // nothing is looked at before all jobs have ended.
 std::vector<BoardRun> serve_boards(const std::vector<XUsbCom*>& devices, const DeviceJob& job,
                                    const Station& station, const std::string& operation,
-                                   const std::vector<BoardRun>& earlier) {
+                                   const std::vector<BoardRun>& earlier, bool tell_each) {
     std::vector<BoardRun> runs(devices.size());
     for (BoardRun& run : runs) {
         run.result.operation = operation;
     }
-    say_waiting(devices.size());
+    say_waiting(devices);
     // The boards' meters share the rows at the terminal's foot while they run.
     std::optional<out::BoardRows> rows;
     if (station.label_lines && !station.progress_lines) {
         rows.emplace();
     }
     std::atomic<std::size_t> next{0};
+    std::mutex telling;
     auto worker = [&] {
         for (std::size_t i = next++; i < devices.size(); i = next++) {
             serve_one(*devices[i], job, station, runs[i], earlier);
+            if (tell_each) {
+                const std::lock_guard<std::mutex> guard(telling);
+                station.board_finished(runs[i].result);
+            }
         }
     };
     std::vector<std::thread> pool;

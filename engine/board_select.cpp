@@ -25,8 +25,11 @@ void require_chosen(const XUsbComList& list, const BoardChoice& choice) {
     if (!list.get_dev().empty() || !list.refused().empty()) {
         return;
     }
-    end_after_line(choice.kind == BoardChoice::Kind::at_path ? "No board at " + choice.path
-                                                             : std::string("Device not found"),
+    if (choice.kind != BoardChoice::Kind::at_path) {
+        end_after_line("Device not found", STATUS_NO_BOARD);
+    }
+    end_after_line("No board at " + choice.path +
+                       (choice.device != 0 ? ": the board served there has left" : ""),
                    STATUS_NO_BOARD);
 }
 

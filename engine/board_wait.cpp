@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/cancel.h"
 #include "base/output.h"
@@ -59,6 +61,34 @@ bool do_wait(const std::string& port, unsigned seconds) {
             return true;
         }
     }
+}
+
+// The paths on the bus, with their device numbers: a board replugged is a change too.
+std::vector<std::pair<std::string, int>> bus_state() {
+    std::vector<std::pair<std::string, int>> state;
+    for (const BoardListing& board : list_boards(board_wire())) {
+        state.emplace_back(board.path, board.device);
+    }
+    std::sort(state.begin(), state.end());
+    return state;
+}
+
+void do_settle(unsigned seconds) {
+    out::write_err("waiting until no board comes for " + std::to_string(seconds) +
+                   " s (Ctrl+C to stop)\n");
+    using Clock = std::chrono::steady_clock;
+    auto state = bus_state();
+    auto quiet_since = Clock::now();
+    while (Clock::now() - quiet_since < std::chrono::seconds(seconds)) {
+        wait_unless_cancelled(LOOK_EVERY);
+        throw_if_cancelled();
+        auto now = bus_state();
+        if (now != state) {
+            state = std::move(now);
+            quiet_since = Clock::now();
+        }
+    }
+    out::write_err(std::to_string(state.size()) + " boards on the bus\n");
 }
 
 }  // namespace qv20

@@ -32,6 +32,10 @@ RunCounts run_on_devices(const std::vector<XUsbCom*>& devices, const DeviceJob& 
 
 RunCounts run_on_devices(const XUsbComList& list, const DeviceJob& job, const Station& station,
                          const std::string& operation) {
+    // A board that could not be opened has ended before the others start.
+    for (const RefusedBoard& refused : list.refused()) {
+        station.board_finished(refused_run(refused, operation).result);
+    }
     return collect(
         with_refused(serve_boards(list.get_dev(), job, station, operation), list, operation),
         station);

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/cancel.h"
 #include "base/exit_request.h"
 #include "base/file_io.h"
 #include "base/le_bytes.h"
@@ -43,6 +44,10 @@ std::vector<uint8_t> convert_lines(std::string_view text) {
     std::vector<uint8_t> words(lines * 4);
     uint8_t* out = words.data();
     for_each_line(text, [&](std::string_view line, std::size_t number) {
+        // A long text takes a while: Ctrl+C is looked at every few thousand lines.
+        if (number % 4096 == 0) {
+            throw_if_cancelled();
+        }
         auto value = try_parse_hex(line, MAX_U32);
         if (!value) {
             // Raises with the reason; only the failing line pays for the text.
@@ -78,6 +83,8 @@ void do_txt_convert(const std::string& cfg_file, int /*option*/) {
     }
     refuse_encoding(cfg_file, text);
     const std::vector<uint8_t> words = convert_lines(text);
+    // A stop asked for meanwhile keeps the old ddr.bin.
+    throw_if_cancelled();
     try {
         replace_file(OUTPUT_NAME, words.data(), words.size());
     } catch (const std::exception& e) {

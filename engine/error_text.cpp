@@ -12,7 +12,11 @@ std::string error_text(const std::exception_ptr& error) {
         if (request.status() == STATUS_INTERRUPTED) {
             return "Interrupted";
         }
-        return request.has_message() ? request.text() : "exit status " + request.text();
+        if (request.has_message()) {
+            return request.text();
+        }
+        // A bare status after its line ("No board at 1-2"): that line says why.
+        return request.said().empty() ? "exit status " + request.text() : request.said();
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {

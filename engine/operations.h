@@ -95,6 +95,11 @@ bool do_wait(const std::string& port, unsigned seconds);
 // The boards on the bus now, in the USB library's order, as data; each call is a fresh look
 // that sees the boards plugged in since the last one. Opens no board.
 std::vector<BoardListing> boards_on_bus();
+// After a wait: waits until the bus has been quiet (no board came or left) for `seconds`, so
+// that an --all run starts with every board of a hub that is being filled. One line on
+// standard error says so ("waiting until no board comes for 5 s (Ctrl+C to stop)") and one
+// how many came. Raises ExitRequest(STATUS_INTERRUPTED) at a stop.
+void do_settle(unsigned seconds);
 
 // The paths of the boards on the bus ("1-1.2"), in the USB library's order; opens no board.
 // Raises ExitRequest when the USB library cannot start.

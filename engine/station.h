@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/colour.h"
 #include "engine/info_record.h"
 #include "usblink/board_choice.h"
 #include "usblink/xusbcom.h"
@@ -47,6 +48,9 @@ struct BoardResult {
     std::optional<DeviceInfo> flash;
     // The USB serial number string of the board's descriptor, where it has one.
     std::optional<std::string> serial;
+    // Its device number on the bus when it was served (a writer's: the number it came back
+    // with); 0 for a board that could not be opened.
+    int device = 0;
     // The values sent to the board, as numbers: "speed", "pj_dsl", "pj_dsh" (SDH), "speed"
     // (SPI), "length" (DDR).
     NamedValues settings;
@@ -77,12 +81,24 @@ class Station {
     virtual void board_started(const std::string& /*board*/) const {}
     // A board's progress word (0..100) as its meter shows it; on that board's device thread.
     virtual void board_progress(const std::string& /*board*/, unsigned /*percent*/) const {}
+    // A board's run has ended (or its turn came after a stop): its result at once, on that
+    // board's device thread, one board at a time. Not told for a writer load, whose result is
+    // whole only once every writer came back; board_ended tells every result again.
+    virtual void board_finished(const BoardResult& /*result*/) const {}
     // Each board's result, on the operation's thread in list order, once every board has
     // ended and before the summary lines.
     virtual void board_ended(const BoardResult& /*result*/) const {}
 };
 
-// The text an error leaves in a board's result: the message, "Interrupted" for a stop, or
+// The colour of an outcome's word on a terminal: pass good, fail and error bad.
+inline out::Tone outcome_tone(BoardOutcome outcome) {
+    return outcome == BoardOutcome::pass                                     ? out::Tone::good
+           : outcome == BoardOutcome::fail || outcome == BoardOutcome::error ? out::Tone::bad
+                                                                             : out::Tone::plain;
+}
+
+// The text an error leaves in a board's result: the message, "Interrupted" for a stop, the line
+// said before a bare status ("No board at 1-2"), or
 // "exit status N" for another bare status.
 std::string error_text(const std::exception_ptr& error);
 

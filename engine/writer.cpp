@@ -195,7 +195,7 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
         serve_boards(
             first_list->get_dev(),
             [&](XUsbCom& dev) { return wendrel_device(dev, media, start, image, trovik, option); },
-            station, "USBD"),
+            station, "USBD", {}, /* tell_each */ false),
         *first_list, "USBD");
     print_load_errors(loads, station);
     // A board that did not leave the bus is still claimed by the first list, and the kernel
@@ -224,7 +224,7 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
         infos = with_refused(
             serve_boards(
                 second_list.get_dev(), [&](XUsbCom& dev) { return get_info_device(dev, request); },
-                station, "USBD", loads),
+                station, "USBD", loads, /* tell_each */ false),
             second_list, "USBD");
     }
     const RunCounts counts = collect(board_ends(loads, infos, missing, station), station);

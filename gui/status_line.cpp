@@ -4,8 +4,16 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include "base/shown_text.h"
+
 namespace qv20gui {
 namespace {
+
+// The line holds names and messages from outside (a board's path, a file's name, an error's
+// text): shown escaped, as the command line shows them (base/shown_text.h).
+QString shown(const QString& text) {
+    return QString::fromStdString(qv20::shown_text(text.toStdString()));
+}
 
 QString tone_style(Verdict::Tone tone) {
     switch (tone) {
@@ -52,14 +60,14 @@ QString StatusLine::running() const {
 
 void StatusLine::setDetail(const QString& detail) {
     detail_ = detail;
-    job_->setFullText(running());
+    job_->setFullText(shown(running()));
 }
 
 void StatusLine::jobStarted(const QString& what) {
     what_ = what;
     board_.clear();
     detail_.clear();
-    job_->setFullText(running());
+    job_->setFullText(shown(running()));
     progress_->setValue(0);
     progress_->hide();
     verdict_->setFullText(QString());
@@ -70,7 +78,7 @@ void StatusLine::boardKnown(const QString& board) {
     // With several boards the first one named stands for the run.
     if (board_.isEmpty()) {
         board_ = board;
-        job_->setFullText(running());
+        job_->setFullText(shown(running()));
     }
 }
 
@@ -83,7 +91,7 @@ void StatusLine::progress(int percent) {
 void StatusLine::jobEnded(const Verdict& verdict) {
     stop_->setEnabled(false);
     verdict_->setStyleSheet(tone_style(verdict.tone));
-    verdict_->setFullText(verdict.text);
+    verdict_->setFullText(shown(verdict.text));
 }
 
 }  // namespace qv20gui

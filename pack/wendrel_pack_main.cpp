@@ -10,7 +10,9 @@
 
 #include "base/exit_request.h"
 #include "base/exit_status.h"
+#include "base/interrupt.h"
 #include "base/output.h"
+#include "base/shown_text.h"
 #include "base/utf8_args.h"
 #include "pack/pack_extract.h"
 #include "pack/pack_listing.h"
@@ -31,7 +33,7 @@ int inspect(const Arguments& args) {
         qv20::pack::extract_images(pack, args.extract_dir);
     }
     if (unsound > 0) {
-        qv20::out::write_err(args.file + ": " + std::to_string(unsound) +
+        qv20::out::write_err(qv20::shown_text(args.file) + ": " + std::to_string(unsound) +
                              " image(s) not held whole by the file\n");
         return qv20::STATUS_FAILED;
     }
@@ -56,6 +58,7 @@ int run(int argc, char** argv) {
         int status = app.exit(error);
         return status == 0 ? qv20::STATUS_OK : qv20::STATUS_USAGE;
     }
+    qv20::install_ending_interrupt();
     // The reader stops with status 0 on a bad marker or CRC, as an orderly end of an operation;
     // here that is exactly the answer "this file is not sound", so it becomes 1.
     int status = qv20::STATUS_OK;

@@ -3,10 +3,13 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QGuiApplication>
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/file_io.h"
 #include "picture/yield_picture.h"
@@ -115,6 +118,48 @@ std::string too_large(const YieldPicture& picture) {
            std::to_string(qv20::yield::PICTURE_PIXELS_MAX) + " in all)";
 }
 
+struct Page {
+    std::size_t first;
+    std::size_t count;
+    YieldPicture picture;
+};
+
+YieldPicture picture_of(const std::vector<qv20::yield::YieldMap>& maps, std::size_t first,
+                        std::size_t count) {
+    return YieldPicture(std::vector<qv20::yield::YieldMap>(
+        maps.begin() + static_cast<std::ptrdiff_t>(first),
+        maps.begin() + static_cast<std::ptrdiff_t>(first + count)));
+}
+
+// The maps in pages, in their order, each of the most maps after the last page that fit one
+// picture (found by halving: a page of more maps is never smaller). A map that does not fit
+// alone ends the list with its page, which does not fit.
+std::vector<Page> pages_of(const std::vector<qv20::yield::YieldMap>& maps) {
+    std::vector<Page> pages;
+    for (std::size_t first = 0; first < maps.size();) {
+        YieldPicture best = picture_of(maps, first, 1);
+        if (!fits(best)) {
+            pages.push_back({first, 1, std::move(best)});
+            return pages;
+        }
+        std::size_t fitting = 1;
+        std::size_t too_many = maps.size() - first + 1;
+        while (too_many - fitting > 1) {
+            const std::size_t count = fitting + (too_many - fitting) / 2;
+            YieldPicture candidate = picture_of(maps, first, count);
+            if (fits(candidate)) {
+                fitting = count;
+                best = std::move(candidate);
+            } else {
+                too_many = count;
+            }
+        }
+        pages.push_back({first, fitting, std::move(best)});
+        first += fitting;
+    }
+    return pages;
+}
+
 }  // namespace
 
 bool write_yield_png(const std::vector<qv20::yield::YieldMap>& maps, const std::string& path,
@@ -132,20 +177,27 @@ bool write_yield_png(const std::vector<qv20::yield::YieldMap>& maps, const std::
         }
         return save_picture(whole, path, error);
     }
-    // One file per map, each checked before any is written.
-    std::vector<YieldPicture> pictures;
-    const auto names = qv20::yield::numbered_files(path, maps.size());
-    for (std::size_t m = 0; m < maps.size(); ++m) {
-        pictures.emplace_back(std::vector<qv20::yield::YieldMap>{maps[m]});
-        if (!fits(pictures.back())) {
-            return failed(names[m], too_large(pictures.back()), error);
-        }
+    // Pages of as many maps as fit, each checked before any is written.
+    const std::vector<Page> pages = pages_of(maps);
+    if (pages.empty() || !fits(pages.back().picture)) {
+        const std::size_t m = pages.empty() ? 0 : pages.back().first;
+        return failed(
+            qv20::yield::numbered_files(path, std::max<std::size_t>(pages.size(), 1)).back(),
+            too_large(YieldPicture({maps[m]})), error);
     }
-    for (std::size_t m = 0; m < maps.size(); ++m) {
+    const auto names = qv20::yield::numbered_files(path, pages.size());
+    for (std::size_t p = 0; p < pages.size(); ++p) {
         if (files != nullptr) {
-            files->push_back(names[m] + ": " + qv20::yield::settings_text(maps[m].settings));
+            const Page& page = pages[p];
+            std::string what = qv20::yield::settings_text(maps[page.first].settings);
+            if (page.count > 1) {
+                what += " to " +
+                        qv20::yield::settings_text(maps[page.first + page.count - 1].settings) +
+                        " (" + std::to_string(page.count) + " maps)";
+            }
+            files->push_back(names[p] + ": " + what);
         }
-        if (!save_picture(pictures[m], names[m], error)) {
+        if (!save_picture(pages[p].picture, names[p], error)) {
             return false;
         }
     }

@@ -11,10 +11,11 @@
 namespace qv20gui {
 
 // Writes the maps, in a grid with a title each, as a PNG at `path`. A picture too large to be
-// drawn whole (yield/picture_layout.h) becomes one file per map, `path` and then "-2", "-3",
-// ... before its extension; a single map too large is an error. Each file is replaced only
-// once its picture is whole. `files` gets each file's name (with its map's settings when
-// there are several). Without a Qt application yet, it makes one on Qt's offscreen platform
+// drawn whole (yield/picture_layout.h) becomes pages of as many maps as fit each, `path` and
+// then "-2", "-3", ... before its extension; a single map too large is an error. Each file is
+// replaced only once its picture is whole. `files` gets each file's name (with its maps'
+// settings when there are several: "map-2.png: SDH 200 0x9 0x0 (4-bit bus) to SDH 200 0x11
+// 0x0 (4-bit bus) (9 maps)"). Without a Qt application yet, it makes one on Qt's offscreen platform
 // (unless QT_QPA_PLATFORM names another), so no display is needed; Qt's own notices are not
 // printed. False with `error` set ("out.png: cannot write: Permission denied") when it could
 // not.

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The checks of built packages, each printing what its checker said:
-#   lintian --pedantic -I on the .changes (any tag fails);
-#   hardening-check on every program and module (control flow protection aside: Debian 12's
-#     build flags do not ask for it);
-#   desktop-file-validate, appstreamcli validate and validate-tree on the windowed package, and
-#     appstreamcli compose on it, which must give a catalog with the component and its icons;
+#   lintian --pedantic -I on the .changes (any tag fails; a lintian older than the
+#     Standards-Version may say only that it is newer than it knows);
+#   hardening-check on every program and module (control flow and branch protection aside, see
+#     below);
+#   desktop-file-validate, appstreamcli validate and validate-tree on the windowed package and
+#     on wendrel (whose metadata has the board's modalias, beside its udev rule), and
+#     appstreamcli compose on the windowed package, which must give a catalog with the
+#     component and its icons;
+#   /usr/share/wendrel a link to /var/lib/wendrel/firmware, which the package does not ship;
 #   no graphical library among what the command-line package's programs load;
 #   a DDR, SDH and SPI run of the packaged wendrel against the packaged qv20-sim, and
 #     wendrel-yield --png with the windowed package beside it and without.
@@ -21,10 +25,13 @@ fi
 [ $# -eq 1 ] || { echo "usage: check_packages.sh [--placeholder-maintainer] CHANGES" >&2; exit 2; }
 changes=$(readlink -f "$1")
 dir=$(dirname "$changes")
+# The source's Standards-Version, from the .dsc beside the .changes (none in a binary-only build).
+standards=$(cat "$dir"/*.dsc 2>/dev/null | sed -n 's/^Standards-Version: //p' | sed 's/\./\\./g')
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
-component=tessaly.qv20.calibration_tool
+component=com.example.tessaly.qv20_calibration_tool
+cli_component=com.example.tessaly.wendrel
 
 # check NAME COMMAND...: runs COMMAND, prints its output under NAME, counts a failure.
 check() {
@@ -58,8 +65,10 @@ lintian_clean() {
         grep -v '^running with root privileges is not recommended!$')
     echo "$output"
     address=$(sed -n 's/^Maintainer: .*<\(.*\)>.*/\1/p' "$changes")
-    others=$(grep -vxE "E: [^ ]+( changes| source)?: bogus-mail-host(( Maintainer| Changed-By)|-in-debian-changelog) ${address//./\\.}( .*)?" <<<"$output")
-    [ "$placeholder" = yes ] || others=$output
+    others=$output
+    [ "$placeholder" = no ] || others=$(grep -vxE "E: [^ ]+( changes| source)?: bogus-mail-host(( Maintainer| Changed-By)|-in-debian-changelog) ${address//./\\.}( .*)?" <<<"$others")
+    # A lintian older than the Standards-Version (Debian 12's knows 4.6.2) says only that.
+    others=$(grep -vxE "W: [^ ]+ source: newer-standards-version $standards \(current is [0-9.]+\)" <<<"$others")
     [ -z "$others" ]
 }
 
@@ -82,22 +91,30 @@ done
 # The compiler fortifies only the calls whose buffer sizes it knows; the picture module's only
 # such calls are memcpy and memmove of sizes known at run time, which hardening-check reports as
 # "only unprotected functions found" although it was built with _FORTIFY_SOURCE like the rest.
+# Control flow protection: Debian's C start-up files carry no IBT/SHSTK mark, so no program
+# linked on Debian amd64 shows it, although Debian 13's flags compile every source with
+# -fcf-protection. Branch protection, which Debian 13's hardening-check also knows, is AArch64's.
+branch=()
+case $(hardening-check --help 2>&1) in *--nobranchprotection*) branch=(--nobranchprotection) ;; esac
 hardening() {
     local file status=0 options
     for file in "$@"; do
-        options=(--nocfprotection)
+        options=(--nocfprotection "${branch[@]}")
         [[ "$file" != */wendrel-yield-png.so ]] || options+=(--nofortify)
         hardening-check "${options[@]}" "$file" | sed "s|$work/[^/]*||" || status=1
     done
     return "$status"
 }
-check "hardening-check (control flow protection aside)" hardening "${elves[@]}"
+check "hardening-check (control flow and branch protection aside)" hardening "${elves[@]}"
 
 gui=$work/qv20-calibration-tool
 check "desktop-file-validate" desktop-file-validate "$gui"/usr/share/applications/*.desktop
 check "appstreamcli validate" appstreamcli validate --no-net --pedantic \
     "$gui/usr/share/metainfo/$component.metainfo.xml"
+check "appstreamcli validate (wendrel)" appstreamcli validate --no-net --pedantic \
+    "$work/wendrel/usr/share/metainfo/$cli_component.metainfo.xml"
 check "appstreamcli validate-tree" appstreamcli validate-tree --no-net "$gui"
+check "appstreamcli validate-tree (wendrel)" appstreamcli validate-tree --no-net "$work/wendrel"
 compose() {
     local catalog=$work/compose/usr/share/swcatalog/xml/qv20.xml.gz
     appstreamcli compose --no-net --origin=qv20 --result-root="$work/compose" "$gui" || return 1
@@ -120,6 +137,18 @@ headless() {
     return "$found"
 }
 check "command-line package without graphical libraries" headless
+
+# The firmware directory that the tool searches, a link to where the administrator's files go;
+# dpkg owns no file there, so removing the package leaves them without a warning.
+firmware_link() {
+    local link=$work/wendrel/usr/share/wendrel
+    [ -L "$link" ] || { echo "/usr/share/wendrel is not a link"; return 1; }
+    echo "/usr/share/wendrel -> $(readlink "$link")"
+    [ "$(readlink "$link")" = /var/lib/wendrel/firmware ] || return 1
+    [ ! -e "$work/wendrel/var/lib/wendrel" ] || { echo "the package ships /var/lib/wendrel"; return 1; }
+    [ -f "$work/wendrel/usr/share/doc/wendrel/README.firmware" ] || { echo "no README.firmware"; return 1; }
+}
+check "firmware directory /usr/share/wendrel" firmware_link
 
 # The packaged wendrel against the packaged virtual board, as a station would run it.
 boards() {

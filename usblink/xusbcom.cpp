@@ -70,6 +70,10 @@ void XUsbCom::release() noexcept {
     }
 }
 
+int XUsbCom::device_number() const {
+    return handle_ == nullptr ? 0 : libusb_get_device_address(libusb_get_device(handle_));
+}
+
 void XUsbCom::claim() {
     if (interface_ >= 0) {
         return;

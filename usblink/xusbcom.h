@@ -47,6 +47,8 @@ class XUsbCom {
     void set_id(int id) { id_ = id; }
     int get_id() const { return id_; }
     const std::string& name() const { return name_; }
+    // The board's device number on its bus, new each time it comes to the bus; 0 once released.
+    int device_number() const;
     // The serial number string of the board's device descriptor, where it has one.
     const std::optional<std::string>& serial() const { return serial_; }
     void set_serial(std::optional<std::string> serial) { serial_ = std::move(serial); }
@@ -60,9 +62,11 @@ class XUsbCom {
 
     // Releases the claim and closes the device; never raises. Called by the destructor.
     void release() noexcept;
+    // Claims the interface with the bulk endpoints, once; raises ExitRequest (LIBUSB_ERROR_BUSY
+    // for a board that another program holds). The opening of a board calls it.
+    void claim();
 
   private:
-    void claim();
     void control(uint8_t request, uint16_t value, uint16_t index, const char* step);
     int bulk(unsigned char endpoint, unsigned char* data, int length, unsigned timeout_ms,
              const char* step);
@@ -75,7 +79,7 @@ class XUsbCom {
     std::string name_;
     std::optional<std::string> serial_;
     std::function<void()> transfer_check_;
-    int interface_ = -1;  // claimed interface, -1 before the first bulk transfer
+    int interface_ = -1;  // claimed interface, -1 before the board is opened
 };
 
 // A chosen board that could not be opened or configured.

@@ -162,6 +162,9 @@ std::unique_ptr<XUsbCom> open_board(libusb_device* listed, const LinkWire& wire)
         throw usb_error("selecting configuration " + std::to_string(value) + " of board " + name,
                         rc);
     }
+    // Claimed before any request goes out, so that a board that another program holds is
+    // refused here with nothing sent to it, and no other program's requests come between ours.
+    link->claim();
     link->set_serial(serial_number(handle));
     return link;
 }
@@ -241,11 +244,8 @@ XUsbComList::XUsbComList(const LinkWire& wire, const BoardChoice& choice, bool k
         ++found_;
         const std::string path = bus_path(device);
         const bool chosen =
-            choice.kind == BoardChoice::Kind::all ||
             (choice.kind == BoardChoice::Kind::first && devices.empty() && refused_.empty()) ||
-            (choice.kind == BoardChoice::Kind::at_path && path == choice.path) ||
-            (choice.kind == BoardChoice::Kind::listed &&
-             std::find(choice.paths.begin(), choice.paths.end(), path) != choice.paths.end());
+            choice.takes(path, libusb_get_device_address(device));
         if (!chosen) {
             continue;
         }
@@ -260,6 +260,25 @@ XUsbComList::XUsbComList(const LinkWire& wire, const BoardChoice& choice, bool k
         }
         devices.back()->set_id(static_cast<int>(devices.size()) - 1);
     }
+}
+
+bool BoardChoice::takes(const std::string& board_path, int number) const {
+    switch (kind) {
+        case Kind::first:
+            return false;
+        case Kind::at_path:
+            return board_path == path && (device == 0 || number == device);
+        case Kind::all:
+            return true;
+        case Kind::listed:
+            break;
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (paths[i] == board_path) {
+            return i >= devices.size() || devices[i] == 0 || devices[i] == number;
+        }
+    }
+    return false;
 }
 
 std::vector<BoardListing> list_boards(const LinkWire& wire) {

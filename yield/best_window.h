@@ -24,12 +24,18 @@ struct BestCell {
 // Each cell's margin in the block, row by row: 0 where not every board passed it.
 std::vector<int> block_margins(const YieldMap& map, int block);
 
-// The block's cell with the largest margin (the first in row order among equals); nothing when
-// no cell of the block passed on every board.
+// The block's cell with the largest margin; among equals, the one nearest the middle of the
+// region they make (the cells of that margin that touch, by side or corner; the largest such
+// region, the first in row order among equals), then the lower row, then the lower column.
+// Nothing when no cell of the block passed on every board.
 std::optional<BestCell> best_in_block(const YieldMap& map, int block);
 
-// The map's cell with the largest margin over all its blocks (the first block among equals).
+// The map's cell with the largest margin over all its blocks; among blocks of equal margin,
+// the one nearest the middle of those blocks (then the lower).
 std::optional<BestCell> best_in_map(const YieldMap& map);
+
+// "margin 3: 5 by 5 cells", the square around the best cell that passed on every board.
+std::string window_text(int margin);
 
 // "row 4, column 5" or, with several blocks, "CLK 2 row 4, column 5".
 std::string cell_text(const YieldMap& map, int block, int row, int column);

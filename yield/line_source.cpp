@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/file_io.h"
 #include "base/file_name.h"
 
 #ifdef _WIN32
@@ -40,7 +41,8 @@ std::string gz_error(gzFile file) {
 
 }  // namespace
 
-std::unique_ptr<LineSource> LineSource::open(const std::string& path, std::string& error) {
+std::unique_ptr<LineSource> LineSource::open(const std::string& path, std::string& error,
+                                             uint64_t bound) {
     int fd = -1;
     if (path == STANDARD_INPUT) {
 #ifdef _WIN32
@@ -62,7 +64,7 @@ std::unique_ptr<LineSource> LineSource::open(const std::string& path, std::strin
         return nullptr;
     }
     gzbuffer(gz, CHUNK);
-    return std::unique_ptr<LineSource>(new LineSource(gz));
+    return std::unique_ptr<LineSource>(new LineSource(gz, bound));
 }
 
 LineSource::~LineSource() {
@@ -80,6 +82,15 @@ bool LineSource::fill() {
     buffer_.resize(kept + CHUNK);
     const int got = gzread(as_gz(file_), buffer_.data() + kept, CHUNK);
     buffer_.resize(kept + (got > 0 ? static_cast<std::size_t>(got) : 0));
+    read_ += got > 0 ? static_cast<uint64_t>(got) : 0;
+    if (read_ > bound_) {
+        // What gzip gives counts: a small file of many members can give without end.
+        error_ = "longer than " + size_text(bound_) + ", more than " + input::RESULTS_LOG.what +
+                 " can be";
+        end_ = true;
+        buffer_.resize(kept);
+        return false;
+    }
     if (got < 0 || (got == 0 && !gzeof(as_gz(file_)))) {
         error_ = gz_error(as_gz(file_));
         end_ = true;
@@ -89,7 +100,10 @@ bool LineSource::fill() {
         // A compressed file cut short reads to its end, then says so.
         int code = Z_OK;
         gzerror(as_gz(file_), &code);
-        if (code != Z_OK) {
+        if (code == Z_BUF_ERROR) {
+            error_ = "the gzip data ends early; the lines before the cut were read";
+            cut_ = true;
+        } else if (code != Z_OK) {
             error_ = gz_error(as_gz(file_));
         }
         end_ = true;

@@ -85,6 +85,31 @@ bool read_optional_text(const json& object, const char* name, std::string& text)
     return true;
 }
 
+// The result words wendrel writes.
+bool known_result(const std::string& result) {
+    for (const char* word : {"pass", "fail", "error", "not started"}) {
+        if (result == word) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Under --watch, the board's plug-in at its port: a count from 1. Empty when sound (or
+// missing), else the problem.
+std::string read_plug(const json& object, ReportRun& run) {
+    const auto found = object.find("plug");
+    if (found == object.end() || found->is_null()) {
+        return {};
+    }
+    const auto* count = found->get_ptr<const json::number_unsigned_t*>();
+    if (count == nullptr || *count == 0 || *count > INT32_MAX) {
+        return "\"plug\" " + json_brief(*found) + " is not a count of plug-ins";
+    }
+    run.plug = static_cast<int>(*count);
+    return {};
+}
+
 // Who ran the run, on which board: empty when sound, else the problem.
 std::string read_origin(const json& object, ReportRun& run) {
     for (const auto& [name, text] : {std::pair<const char*, std::string*>{"session", &run.session},
@@ -168,11 +193,16 @@ std::string read_run(const json& object, const MapShape& shape, ReportRun& run, 
     if (result == nullptr) {
         return missing("result", "text");
     }
-    if (*result != "pass" && *result != "fail" && *result != "error") {
-        return "\"result\" " + json_brief(*result) + " is not \"pass\", \"fail\" or \"error\"";
+    if (!known_result(*result)) {
+        return "\"result\" " + json_brief(*result) +
+               " is not \"pass\", \"fail\", \"error\" or \"not started\"";
     }
     run.passed = *result == "pass";
+    run.started = *result != "not started";
     std::string problem = read_origin(object, run);
+    if (problem.empty()) {
+        problem = read_plug(object, run);
+    }
     if (problem.empty()) {
         problem = read_settings(object, run, unread);
     }

@@ -2,7 +2,8 @@
 
 // One line of a results log (`wendrel --report`): a JSON object per board and run with "time",
 // "board", "operation", "arguments", "result", "message" and, for SDH and SPI, "map"; newer
-// lines also carry "options" (its "bus_width"), "session", "host", "serial" and "label".
+// lines also carry "options" (its "bus_width"), "session", "host", "serial" and "label", and
+// under --watch "plug".
 
 #include <cstdint>
 #include <string>
@@ -22,12 +23,14 @@ struct ReportRun {
     std::vector<std::string> arguments;
     RunSettings settings;  // the arguments and the bus width as numbers
     bool passed = false;
+    bool started = true;  // false for "not started": a stop came before the board's run began
     std::vector<uint8_t> map;
     // Empty where the line has none (null, or a line older than the field).
     std::string session;  // one per invocation of wendrel
     std::string host;
     std::string serial;  // the board's USB serial number
     std::string label;   // wendrel --label
+    int plug = 0;        // under --watch, the count of plug-ins at the port in the session
 };
 
 struct LineReading {

@@ -34,7 +34,7 @@ ReadCount read_report(const std::string& path, RunChooser& chooser, const Compla
     for (LineSource::Next next; (next = source->next(line)) != LineSource::Next::END;) {
         ++number;
         if (next == LineSource::Next::FAILED) {
-            complain(name + ": cannot read: " + source->error());
+            complain(name + (source->cut() ? ": " : ": cannot read: ") + source->error());
             ++count.unread_files;
             break;
         }
@@ -47,12 +47,14 @@ ReadCount read_report(const std::string& path, RunChooser& chooser, const Compla
             break;
         }
         LineReading reading = read_report_line(line);
-        if (reading.kind != LineReading::Kind::OTHER && !lines.insert(line)) {
+        // Only runs are kept in the set: a broken line is told every time, so that a stream of
+        // distinct broken lines (seq 1 100000000) costs no memory.
+        if (reading.kind == LineReading::Kind::RUN && !lines.insert(line)) {
             ++count.repeated_lines;
             continue;
         }
         if (reading.kind == LineReading::Kind::RUN) {
-            chooser.offer(std::move(reading.run));
+            chooser.offer(reading.run);
         } else if (reading.kind == LineReading::Kind::BROKEN) {
             complain(name + ":" + std::to_string(number) + ": " + reading.problem);
             ++count.skipped_lines;

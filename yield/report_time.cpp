@@ -208,4 +208,20 @@ std::optional<int64_t> parse_local_time(std::string_view text) {
     return seconds * MICROS_PER_SECOND + reading->micros;
 }
 
+std::string local_clock_text(int64_t micros, bool date) {
+    const auto seconds = static_cast<std::time_t>(micros / MICROS_PER_SECOND -
+                                                  (micros % MICROS_PER_SECOND < 0 ? 1 : 0));
+    std::tm parts{};
+#ifdef _WIN32
+    const bool known = localtime_s(&parts, &seconds) == 0;
+#else
+    const bool known = localtime_r(&seconds, &parts) != nullptr;
+#endif
+    char text[40] = "?";
+    if (known) {
+        std::strftime(text, sizeof text, date ? "%Y-%m-%d %H:%M" : "%H:%M", &parts);
+    }
+    return text;
+}
+
 }  // namespace qv20::yield

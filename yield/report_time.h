@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace qv20::yield {
@@ -16,5 +17,9 @@ std::optional<int64_t> parse_report_time(std::string_view text);
 // The same, but a time without a zone (and a date alone) is the machine's local time, as ISO
 // 8601 reads it: for --since, typed by a person at the machine.
 std::optional<int64_t> parse_local_time(std::string_view text);
+
+// The time in the machine's time zone, as --since reads it: "10:02", or with `date`
+// "2026-12-18 10:02".
+std::string local_clock_text(int64_t micros, bool date);
 
 }  // namespace qv20::yield

@@ -39,13 +39,13 @@ std::optional<uint64_t> hexadecimal(std::string_view text) {
     return value;
 }
 
+}  // namespace
+
 std::string hex_text(uint64_t value) {
     char text[24];
     std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
     return text;
 }
-
-}  // namespace
 
 std::optional<std::vector<uint64_t>> settings_values(std::string_view operation,
                                                      const std::vector<std::string>& words) {

@@ -43,6 +43,9 @@ std::optional<std::vector<uint64_t>> settings_values(std::string_view operation,
 // The names of the values, for tables: {"speed", "pj_dsl", "pj_dsh"} or {"speed"}.
 const std::vector<std::string>& settings_names(std::string_view operation);
 
+// "0x1f": a PJ setting as the text shows it.
+std::string hex_text(uint64_t value);
+
 // "SDH 200 0x1 0x2 (4-bit bus)", "SPI 100": the values as one types them.
 std::string settings_text(const RunSettings& settings);
 

@@ -2,6 +2,7 @@
 
 #include "base/digits.h"
 #include "yield/best_window.h"
+#include "yield/natural_order.h"
 #include "yield/run_settings.h"
 
 namespace qv20::yield {
@@ -28,14 +29,20 @@ std::optional<std::size_t> index_in(const YieldMap& map, const CellChoice& choic
 std::string map_fails(const YieldMap& map, const CellChoice& choice, std::size_t cell) {
     const std::vector<int>& at = choice.coordinates;
     const int block = map.shape.blocks > 1 ? at[0] : 0;
-    std::string boards;
-    int failed = 0;
-    for (const auto& board : map.board_list) {
-        if (!board.passed_cell(cell)) {
-            ++failed;
-            boards += "  " + board.name + (board.passed ? "" : " (no passed run)") + "\n";
+    std::vector<std::string> names;
+    for (std::size_t b = 0; b < static_cast<std::size_t>(map.boards); ++b) {
+        const YieldBoard board = map.board(b);
+        if (!map.passed_cell(board, cell)) {
+            names.push_back(map.board_name(board, false) +
+                            (board.passed() ? "" : " (no passed run)"));
         }
     }
+    natural_sort(names);
+    std::string boards;
+    for (const auto& name : names) {
+        boards += "  " + name + "\n";
+    }
+    const auto failed = static_cast<int>(names.size());
     return settings_text(map.settings) + ", " +
            cell_text(map, block, at[at.size() - 2], at[at.size() - 1]) + ": " +
            std::to_string(failed) + " of " + std::to_string(map.boards) +

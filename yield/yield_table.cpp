@@ -41,8 +41,11 @@ std::string yield_csv(const std::vector<YieldMap>& maps) {
     for_each_cell(maps, [&](const Row& r) {
         const bool sdh = r.map.shape.blocks > 1;
         const auto& values = r.map.settings.values;
+        // As the text writes them: the speed in decimal, PJ_DSL and PJ_DSH in hexadecimal.
         const auto value = [&](std::size_t i) {
-            return i < values.size() ? std::to_string(values[i]) : std::string();
+            return i >= values.size() ? std::string()
+                   : i == 0           ? std::to_string(values[i])
+                                      : hex_text(values[i]);
         };
         text += r.map.operation + "," + (sdh ? std::to_string(r.map.settings.bus_width) : "") +
                 "," + value(0) + "," + value(1) + "," + value(2) + "," +

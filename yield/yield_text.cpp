@@ -4,6 +4,7 @@
 #include <map>
 
 #include "yield/best_window.h"
+#include "yield/natural_order.h"
 
 namespace qv20::yield {
 namespace {
@@ -38,16 +39,19 @@ std::string told_apart_text(const YieldMap& map) {
     return text.empty() ? "" : " (" + text + ")";
 }
 
-std::string names_line(const char* what, const std::vector<std::string>& names) {
-    if (names.empty()) {
+// The names in natural order, the first ten (all eleven when there are eleven: "and 1 more"
+// would take the place of the name).
+std::string names_line(const char* what, const FirstNames& names) {
+    if (names.count() == 0) {
         return {};
     }
+    const std::size_t shown = names.count() <= NAMES_SHOWN + 1 ? names.count() : NAMES_SHOWN;
     std::string text = what;
-    for (std::size_t i = 0; i < names.size() && i < NAMES_SHOWN; ++i) {
-        text += (i == 0 ? " " : ", ") + names[i];
+    for (std::size_t i = 0; i < shown; ++i) {
+        text += (i == 0 ? " " : ", ") + names.names()[i];
     }
-    if (names.size() > NAMES_SHOWN) {
-        text += " and " + std::to_string(names.size() - NAMES_SHOWN) + " more";
+    if (names.count() > shown) {
+        text += " and " + std::to_string(names.count() - shown) + " more";
     }
     return text + "\n";
 }
@@ -60,21 +64,30 @@ std::string yield_heading(const YieldMap& map) {
     if (map.failed_runs > 0) {
         text += ", " + counted(map.failed_runs, "failed run");
     }
+    if (map.not_started > 0) {
+        text += ", " + counted(map.not_started, "board") + " not started";
+    }
     return text;
 }
 
 std::string yield_board_notes(const YieldMap& map) {
-    std::vector<std::string> none;
-    std::vector<std::string> fell_back;
-    for (const auto& board : map.board_list) {
-        if (!board.passed) {
-            none.push_back(board.name);
+    FirstNames none(NAMES_SHOWN + 1);
+    FirstNames fell_back(NAMES_SHOWN + 1);
+    FirstNames retested(NAMES_SHOWN + 1);
+    for (std::size_t b = 0; b < static_cast<std::size_t>(map.boards); ++b) {
+        const YieldBoard board = map.board(b);
+        if (!board.passed()) {
+            none.add(map.board_name(board));
         } else if (board.latest_failed) {
-            fell_back.push_back(board.name);
+            fell_back.add(map.board_name(board));
+        }
+        if (board.retests > 0) {
+            retested.add(map.board_name(board));
         }
     }
     return names_line("No passed run, so failing every cell:", none) +
-           names_line("Latest run failed, an earlier one passed and counts:", fell_back);
+           names_line("Latest run failed, an earlier one passed and counts:", fell_back) +
+           names_line("Re-tested later at its port, counted as one board:", retested);
 }
 
 std::string yield_cell_text(const YieldMap& map, std::size_t cell) {
@@ -148,15 +161,15 @@ int append_every_board(std::string& text, const YieldMap& map, int block) {
     return count;
 }
 
-// ", best window CLK 2 row 4, column 5 (margin 3)", or nothing; without the clock setting
-// on a clock setting's own line.
+// ", best window CLK 2 row 4, column 5 (margin 3: 5 by 5 cells)", or nothing; without the clock
+// setting on a clock setting's own line.
 std::string best_text(const YieldMap& map, const std::optional<BestCell>& best, bool clock) {
     if (!best) {
         return {};
     }
     const std::string where = cell_text(map, best->block, best->row, best->column);
-    return ", best window " + (clock ? where : where.substr(where.find("row"))) + " (margin " +
-           std::to_string(best->margin) + ")";
+    return ", best window " + (clock ? where : where.substr(where.find("row"))) + " (" +
+           window_text(best->margin) + ")";
 }
 
 void append_map(std::string& text, const YieldMap& map) {

@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
-# A station all day, in short: `wendrel --watch -w SPI 100 --report` over 504 plug-ins on eight
-# ports of a virtual hub (every port plugged in each second, pulled out 700 ms later, all at
-# once, so that between 720 and 980 ms of each round no board is on the bus). In such a quiet
-# moment after plug-in 56 and after plug-in 504 it reads the program's open file descriptors
-# and resident memory: a leak of either grows with the plug-ins. Closes with "soak: ratio R
-# (goal <= 1.00) ok|missed", R the larger growth as a share of 1 %.
+# A station all day, in short: `wendrel --watch -w SPI 100 --report` over 2,000 plug-ins on
+# eight ports of a virtual hub (every port plugged in each second, pulled out 700 ms later, all
+# at once, so that between 720 and 980 ms of each round no board is on the bus). In such a quiet
+# moment after plug-in 504, once the workers and the allocator have settled, and after the last
+# plug-in it reads the program's open file descriptors and resident memory: a leak of either
+# grows with the plug-ins, over the last 1,496 of them. Closes with "soak: ratio R (goal <= 1.00)
+# ok|missed", R the growth of the resident memory as a share of 1 %; any growth of the
+# descriptors, or a plug-in not served, misses the goal whatever R.
 #
 # Usage: soak_bench.sh QV20_SIM WENDREL
 set -uo pipefail
 sim=$1
 wendrel=$2
 PORTS=8
-ROUNDS=63
+ROUNDS=250
 CYCLE_MS=1000
 START_MS=300
-EARLY_ROUND=6   # its quiet moment follows plug-in 8 * 7 = 56
+EARLY_ROUND=62  # its quiet moment follows plug-in 8 * 63 = 504
 LATE_ROUND=$((ROUNDS - 1))
 
 work=$(mktemp -d /tmp/qv20-bench-soak-XXXXXX)
@@ -50,7 +52,7 @@ echo "status $?" >>watch.out
 DRIVE
 
 (cd "$work" && WENDREL=$wendrel START_MS=$START_MS CYCLE_MS=$CYCLE_MS EARLY_ROUND=$EARLY_ROUND \
-    LATE_ROUND=$LATE_ROUND "$sim" --watchdog 300 --script soak.json -- bash drive.sh \
+    LATE_ROUND=$LATE_ROUND "$sim" --watchdog 600 --script soak.json -- bash drive.sh \
     >sim.out 2>&1)
 rc=$?
 if [ $rc -ne 0 ] || [ ! -s "$work/samples.txt" ] || [ "$(wc -l <"$work/samples.txt")" -ne 2 ]; then
@@ -66,11 +68,11 @@ served=$(wc -l <"$work/r.jsonl")
 echo "served $served of $((PORTS * ROUNDS)) plug-ins; $(tail -n 2 "$work/watch.out" | head -n 1)"
 # A plug-in that was never served is a miss whatever the growth.
 awk -v ef="$early_fds" -v lf="$late_fds" -v er="$early_rss" -v lr="$late_rss" \
-    -v served="$served" -v plugged=$((PORTS * ROUNDS)) 'BEGIN {
-    fd = (lf - ef) / ef; rss = (lr - er) / er
-    if (fd < 0) fd = 0
+    -v el="$early_lines" -v ll="$late_lines" -v served="$served" \
+    -v plugged=$((PORTS * ROUNDS)) 'BEGIN {
+    rss = (lr - er) / er
     if (rss < 0) rss = 0
-    printf "growth: file descriptors %.2f %%, resident memory %.2f %%\n", fd * 100, rss * 100
-    r = (fd > rss ? fd : rss) / 0.01
-    printf "soak: ratio %.3f (goal <= 1.00) %s\n", r, r <= 1 && served == plugged ? "ok" : "missed"
+    printf "growth over plug-ins %d to %d: file descriptors %+d (goal: none), resident memory %.2f %% (%+d KiB; goal: within 1 %%)\n", el, ll, lf - ef, rss * 100, lr - er
+    r = rss / 0.01
+    printf "soak: ratio %.3f (goal <= 1.00) %s\n", r, r <= 1 && lf <= ef && served == plugged ? "ok" : "missed"
 }'

@@ -8,9 +8,11 @@
 
 namespace qv20bench {
 
-inline void print_ratio(const char* name, double ratio, double goal) {
-    std::printf("%s: ratio %.3f (goal <= %.2f) %s\n", name, ratio, goal,
-                ratio <= goal ? "ok" : "missed");
+// `more`, when given, follows on the same line: what else the run measured ("; 1.7 s, peak
+// 12.4 MiB").
+inline void print_ratio(const char* name, double ratio, double goal, const char* more = "") {
+    std::printf("%s: ratio %.3f (goal <= %.2f) %s%s\n", name, ratio, goal,
+                ratio <= goal ? "ok" : "missed", more);
     std::fflush(stdout);
 }
 

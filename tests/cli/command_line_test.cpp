@@ -134,6 +134,17 @@ TEST(ParseCommandLine, ReadsTheStationSwitches) {
     EXPECT_EQ(r.line.trace_file, "usb.log");
     EXPECT_EQ(r.line.write_words, (Words{"SPI", "1"}));
     EXPECT_TRUE(r.line.progress_lines);
+    // Under --watch, each -p one more port; a free word after -p PATH is CONFIG.
+    r = parse_command_line({"--watch", "-p", "1-1", "init.bin", "-a", "-p", "1-1.2", "--heartbeat",
+                            "10", "-w", "SPI", "1"});
+    ASSERT_EQ(r.kind, ParseResult::Kind::run) << r.text;
+    EXPECT_EQ(r.line.watch_ports, (Words{"1-1", "1-1.2"}));
+    EXPECT_EQ(r.line.port, "");
+    EXPECT_EQ(r.line.config, "init.bin");
+    EXPECT_EQ(r.line.heartbeat_min, 10u);
+    r = parse_command_line({"--wait", "--all", "--settle", "5", "-w", "SPI", "1"});
+    ASSERT_EQ(r.kind, ParseResult::Kind::run) << r.text;
+    EXPECT_EQ(r.line.settle_s, 5u);
     for (const Words& words : {Words{"-l"}, Words{"--list"}}) {
         r = parse_command_line(words);
         ASSERT_EQ(r.kind, ParseResult::Kind::run) << r.text;
@@ -157,6 +168,13 @@ TEST(ParseCommandLine, RefusesStationSwitchesThatContradict) {
         {"--progress", "dots", "-w", "SPI", "1"},
         {"--progress", "-w", "SPI", "1"},
         {"--list", "--trace=usb.log"},
+        {"-p", "1-1", "-p", "1-2", "-w", "SPI", "1"},
+        {"--settle", "5", "--all", "-w", "SPI", "1"},
+        {"--wait", "--settle", "5", "-w", "SPI", "1"},
+        {"--wait", "--all", "--settle", "0", "-w", "SPI", "1"},
+        {"--heartbeat", "5", "-w", "SPI", "1"},
+        {"--watch", "--heartbeat", "0", "-w", "SPI", "1"},
+        {"--watch", "--all", "-w", "SPI", "1"},
     };
     for (const auto& words : cases) {
         SCOPED_TRACE(show(words));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/cli/station_fixture.h"
+#include "tests/support/sim_run.h"
 
 namespace {
 
@@ -16,7 +17,8 @@ using qv20test::lines_of;
 using qv20test::SimResult;
 
 // The screen as a terminal shows the text: carriage return, line feed, ESC [ n A (up),
-// ESC [ J (clear below), ESC [ K (clear to the line's end); every line that ever scrolled is
+// ESC [ J (clear below), ESC [ K (clear to the line's end), ESC [ n m (a colour, no text); every
+// line that ever scrolled is
 // kept, so the whole run reads from top to bottom.
 class Screen {
   public:
@@ -69,6 +71,9 @@ class Screen {
                 break;
             case 'K':
                 lines_[row_].resize(col_);
+                break;
+            case 'm':
+                // A colour: the text stays as it is.
                 break;
             default:
                 ADD_FAILURE() << "unexpected sequence ESC [" << text[at];
@@ -128,16 +133,19 @@ TEST_F(MeterRows, EightBoardsOnATerminalEndWithOneLabelledRowEachBelowTheirLines
     }
     ASSERT_FALSE(screen.empty());
     EXPECT_EQ(screen.front(), "DDR") << shown;
-    // Every board's verdict whole, then the eight rows at their last value, then the summary.
+    // Every board's verdict and then its line as it ends, whole, above the rows; then the
+    // eight rows at their last value, then the summary.
     ASSERT_EQ(screen.size(), 1u + 8 + 8 + 8 + 1) << shown;
-    std::vector<std::string> verdicts(screen.begin() + 1, screen.begin() + 9);
-    std::sort(verdicts.begin(), verdicts.end());
+    const std::vector<std::string> above(screen.begin() + 1, screen.begin() + 17);
     // The rows in the order of their labels.
-    const std::vector<std::string> rows(screen.begin() + 9, screen.begin() + 17);
+    const std::vector<std::string> rows(screen.begin() + 17, screen.begin() + 25);
     for (int k = 1; k <= 8; ++k) {
-        EXPECT_EQ(verdicts[k - 1], board(k) + " Test Pass") << shown;
-        EXPECT_EQ(rows[k - 1], board(k) + " 100%|##########|") << shown;
-        EXPECT_EQ(screen[16 + k], board(9 - k) + " pass") << shown;
+        const auto verdict = std::find(above.begin(), above.end(), board(k) + " Test Pass");
+        const auto line = std::find(above.begin(), above.end(), board(k) + " pass");
+        EXPECT_NE(verdict, above.end()) << shown;
+        EXPECT_NE(line, above.end()) << shown;
+        EXPECT_LT(verdict, line) << shown;
+        EXPECT_EQ(rows[k - 1], board(k) + " 100%|##########| pass") << shown;
     }
     EXPECT_EQ(screen.back(), "Successfully programmed 8 device(s)") << shown;
 }
@@ -152,7 +160,7 @@ TEST_F(MeterRows, MessagesAndTraceLinesScrollAboveTheRowsWhole) {
         const bool row = line.find("%|") != std::string::npos;
         rows += row ? 1 : 0;
         if (row) {
-            EXPECT_EQ(line.substr(line.find(']')), "] 100%|##########|") << line;
+            EXPECT_EQ(line.substr(line.find(']')), "] 100%|##########| pass") << line;
         } else {
             EXPECT_EQ(line.find('|'), std::string::npos) << line;
         }
@@ -170,18 +178,21 @@ TEST_F(MeterRows, UnderWatchTheTallyRowCountsABoardFromItsStart) {
         R"({"boards":[{"mode":"firmware","progress_interval_ms":100,"progress":[0,20,40,60,80,100]}]})",
         "script -qec 'stty cols 100 rows 40; \"$W\" --watch -w SPI 100 & echo $! >pid; wait' "
         "/dev/null </dev/null >screen.txt &\n"
-        "i=0; until grep -q 'served 1:' screen.txt || [ $i -ge 200 ]; do sleep 0.05; "
+        "i=0; until grep -qs 'served 1:' screen.txt || [ $i -ge 200 ]; do sleep 0.05; "
         "i=$((i+1)); done\n"
         "kill -INT $(cat pid); wait; cat screen.txt\n");
     // Drawn while the board runs, before any plug-in has ended.
     EXPECT_NE(r.out.find("served 0: 0 pass, 0 fail; 1 running"), std::string::npos) << r.out;
     const auto screen = Screen(r.out).lines();
     ASSERT_GE(screen.size(), 2u) << r.out;
-    EXPECT_EQ(screen[screen.size() - 2], "[1-1] 100%|##########|") << r.out;
+    EXPECT_EQ(screen[screen.size() - 2], "[1-1] 100%|##########| pass") << r.out;
     EXPECT_EQ(screen.back(), "served 1: 1 pass, 0 fail; 0 running") << r.out;
 }
 
 TEST_F(MeterRows, ElsewhereEachBoardWritesWholeLinesAtEachQuarter) {
+    if (!qv20test::sys_is_mounted()) {
+        GTEST_SKIP() << qv20test::NO_SYS;
+    }
     put("img.bin", 5000);
     const SimResult r = run(eight_boards(), {"--all", "-w", "DDR", "img.bin", "100"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -210,6 +221,9 @@ std::string redraw(const std::string& percent_and_bar, std::size_t width) {
 }
 
 TEST_F(MeterRows, OneBoardKeepsItsMeterByteForByte) {
+    if (!qv20test::sys_is_mounted()) {
+        GTEST_SKIP() << qv20test::NO_SYS;
+    }
     put("img.bin", 5000);
     const std::string one = R"({"boards":[{"mode":"firmware","progress":[0,50,100]}]})";
     const SimResult piped = run(one, {"-w", "DDR", "img.bin", "100"});
@@ -235,6 +249,60 @@ TEST_F(MeterRows, OneBoardKeepsItsMeterByteForByte) {
     EXPECT_EQ(Screen(lines_tty.out).lines(),
               (std::vector<std::string>{"DDR", " 50%|#####     |", "100%|##########|", "Test Pass",
                                         "Successfully programmed 1 device(s)"}));
+}
+
+// On a terminal the verdict words take colour, in the lines and at the rows' ends: pass green,
+// fail red; NO_COLOR, or standard output into a pipe, turns it off, and with standard output
+// not a terminal no rows are drawn at all (| tee).
+TEST_F(MeterRows, VerdictsInColourOnATerminalOnlyAndNoRowsIntoAPipe) {
+    put("img.bin", 5000);
+    const std::string script = R"({"boards":[{"mode":"firmware","progress":[0,50,100]},)"
+                               R"({"mode":"firmware","command_ack_words":{"0":7}}]})";
+    const std::string green = "\x1b[32mpass\x1b[0m";
+    const std::string red = "\x1b[31mfail\x1b[0m";
+    const SimResult coloured = on_terminal(script, "--all -w DDR img.bin 100");
+    EXPECT_NE(coloured.out.find("[1-1] " + green + "\r\n"), std::string::npos) << coloured.out;
+    EXPECT_NE(coloured.out.find("[1-2] " + red + ": Receive ACK error"), std::string::npos)
+        << coloured.out;
+    EXPECT_NE(coloured.out.find("100%|##########| " + green), std::string::npos)
+        << "the row ends with the verdict\n"
+        << coloured.out;
+    const auto screen = Screen(coloured.out).lines();
+    EXPECT_NE(std::find(screen.begin(), screen.end(), "[1-1] 100%|##########| pass"), screen.end());
+
+    const SimResult plain =
+        shell(script,
+              "NO_COLOR=1 script -qec 'stty cols 100 rows 40; exec \"$W\" --all -w DDR "
+              "img.bin 100' /dev/null </dev/null");
+    EXPECT_EQ(plain.out.find("\x1b[3"), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find("[1-1] pass\r\n"), std::string::npos) << plain.out;
+
+    // Standard error on the terminal, standard output into a pipe: whole lines, no rows.
+    const SimResult piped = shell(script,
+                                  "script -qec 'stty cols 100 rows 40; \"$W\" --all -w "
+                                  "DDR img.bin 100 | cat' /dev/null </dev/null");
+    EXPECT_EQ(piped.out.find("\x1b["), std::string::npos) << piped.out;
+    EXPECT_NE(piped.out.find("[1-1] pass"), std::string::npos) << piped.out;
+}
+
+// Under --watch, the row of a board that left is taken away; a new plug-in's row starts anew.
+TEST_F(MeterRows, TheRowOfABoardThatLeftIsCleared) {
+    const SimResult r =
+        shell(R"({"boards":[{"mode":"firmware","plug":[{"at_ms":300},{"at_ms":1500,"out":true}]},)"
+              R"({"mode":"firmware"}]})",
+              "script -qec 'stty cols 100 rows 40; \"$W\" --watch -w SPI 100 & pid=$!; sleep 3; "
+              "kill -INT $pid; wait $pid' /dev/null </dev/null");
+    const auto screen = Screen(r.out).lines();
+    std::string shown;
+    for (const auto& line : screen) {
+        shown += line + "\n";
+    }
+    const auto row_of = [&](const std::string& board) {
+        return std::find(screen.begin(), screen.end(), board + " 100%|##########| pass");
+    };
+    EXPECT_EQ(row_of("[1-1]"), screen.end()) << "1-1 left\n" << shown;
+    EXPECT_NE(row_of("[1-2]"), screen.end()) << shown;
+    EXPECT_NE(std::find(screen.begin(), screen.end(), "[1-1] pass"), screen.end()) << shown;
 }
 
 }  // namespace

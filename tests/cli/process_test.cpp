@@ -229,17 +229,24 @@ TEST_F(WendrelProcess, ConvertsTheSharedFixtureToItsBytes) {
 
 }  // namespace
 #ifndef _WIN32
-// A results log that is a FIFO waits for its reader; Ctrl+C meanwhile is a stop like any other.
-TEST_F(WendrelProcess, CtrlCWhileTheReportOpensIsAStop) {
+// A results log that is a FIFO is refused at once, never waited for; a DDR parameter text
+// that is one waits for its writer, and Ctrl+C meanwhile is a stop like any other, the old
+// ddr.bin kept.
+TEST_F(WendrelProcess, CtrlCWhileAnOpenWaitsIsAStop) {
     ASSERT_EQ(::mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
-    const ProcessResult r = run_process(
-        {"/bin/sh", "-c",
-         std::string("'") + WENDREL_PATH +
-             "' -w SPI 100 --report fifo & pid=$!; sleep 0.3; kill -INT $pid; wait $pid"},
-        dir_);
+    const ProcessResult report = run({"-w", "SPI", "100", "--report", "fifo"});
+    EXPECT_EQ(report.status, 1);
+    EXPECT_EQ(report.err, "cannot open the report 'fifo': a FIFO, not a regular file\n");
+    write_file(dir_ + "/ddr.bin", "old");
+    const ProcessResult r =
+        run_process({"/bin/sh", "-c",
+                     std::string("'") + WENDREL_PATH +
+                         "' -c fifo & pid=$!; sleep 0.3; kill -INT $pid; wait $pid"},
+                    dir_);
     EXPECT_EQ(r.status, 130) << r.err;
     EXPECT_EQ(r.err, "Interrupted\n");
     EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(dir_ + "/ddr.bin"), "old");
 }
 #endif
 

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "tests/support/work_dir.h"
 
@@ -61,6 +65,51 @@ TEST_F(ReportLogFile, ALineLeftOpenIsEndedFirst) {
     log.append(LINE);
     log.append(LINE);
     EXPECT_EQ(read_file("r.jsonl"), LINE_TEXT + cut + "\n" + LINE_TEXT + LINE_TEXT);
+}
+
+// Stations and their threads appending to one log at once: every line whole, none blank, none
+// lost, also while the cut-line check of each append looks at how the file ends.
+TEST_F(ReportLogFile, AppendsFromThreadsAndProcessesNeverMix) {
+    constexpr int PROCESSES = 4;
+    constexpr int THREADS = 3;
+    constexpr int LINES = 400;
+    std::vector<pid_t> children;
+    for (int p = 0; p < PROCESSES; ++p) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int status = 0;
+            try {
+                ReportLog log("r.jsonl");
+                std::vector<std::thread> threads;
+                for (int t = 0; t < THREADS; ++t) {
+                    threads.emplace_back([&log] {
+                        for (int i = 0; i < LINES; ++i) {
+                            log.append(LINE);
+                        }
+                    });
+                }
+                for (auto& thread : threads) {
+                    thread.join();
+                }
+            } catch (...) {
+                status = 1;
+            }
+            ::_exit(status);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string text = read_file("r.jsonl");
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < text.size(); at += LINE_TEXT.size(), ++lines) {
+        ASSERT_EQ(text.compare(at, LINE_TEXT.size(), LINE_TEXT), 0) << "at byte " << at;
+    }
+    EXPECT_EQ(lines, static_cast<std::size_t>(PROCESSES * THREADS * LINES));
 }
 
 // Made under the umask, so that a group can share a station's log.

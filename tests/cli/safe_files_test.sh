@@ -48,6 +48,8 @@ chmod 755 "$W"
 # root can enter (a clone in a directory of mktemp -d's, say).
 mkdir -m 755 "$W/bin"
 cp "$WENDREL" "$YIELD" "$W/bin/"
+# wendrel-yield's picture module, where a package build puts it beside the programs (../lib).
+[ ! -d "$(dirname "$YIELD")/../lib" ] || cp -r "$(dirname "$YIELD")/../lib" "$W/lib"
 WENDREL="$W/bin/$(basename "$WENDREL")"
 YIELD="$W/bin/$(basename "$YIELD")"
 # What the users' commands print, where each of them may write it.
@@ -191,7 +193,10 @@ inner() { "$SIM" --script board.json -- sh -c 'grep SigIgn /proc/self/status' 2>
 default_pipe=$(inner)
 ignored_pipe=$(sh -c "trap '' PIPE; $(command -v "$SIM") --script board.json -- sh -c 'grep SigIgn /proc/self/status'" 2>/dev/null)
 [ "$default_pipe" != "$ignored_pipe" ] || fail "SigIgn is the same with SIGPIPE ignored or not: $default_pipe"
-[ "$default_pipe" = "$(sh -c 'grep SigIgn /proc/self/status')" ] ||
+# Signals 1-31 only: a program cannot give the C library's own (32 and 33, which a build's make
+# may leave ignored) their default back.
+standard() { printf '%x' $((0x$(echo "$1" | awk '{ print $2 }') & 0x7fffffff)); }
+[ "$(standard "$default_pipe")" = "$(standard "$(sh -c 'grep SigIgn /proc/self/status')")" ] ||
     fail "the command got $default_pipe"
 
 # --- 6. a small tmpfs that is full --------------------------------------------------------

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/cli/station_fixture.h"
+#include "tests/support/sim_run.h"
 
 namespace {
 
@@ -42,12 +44,6 @@ json line_of(const std::vector<json>& lines, const std::string& board) {
         }
     }
     return json();
-}
-
-std::vector<std::string> after(const std::vector<std::string>& lines, const std::string& first) {
-    const auto at = std::find(lines.begin(), lines.end(), first);
-    return at == lines.end() ? std::vector<std::string>()
-                             : std::vector<std::string>(at, lines.end());
 }
 
 constexpr const char* BUSY_TEXT =
@@ -101,10 +97,20 @@ TEST_F(StationBoards, ABoardThatCannotBeOpenedIsOneBoardsError) {
         const SimResult r = run(script, args);
         EXPECT_EQ(r.status, 1) << r.out << r.err;
         const auto lines = lines_of(r.out);
-        EXPECT_EQ(after(lines, "[1-3] pass"),
-                  (std::vector<std::string>{"[1-3] pass", std::string("[1-2] error: ") + BUSY_TEXT,
-                                            "[1-1] pass", c.success, c.failure}))
-            << r.out;
+        const std::string refused = std::string("[1-2] error: ") + BUSY_TEXT;
+        // A writer's load is told with its information, in list order; another operation's
+        // refused board has ended before the others start.
+        const bool writer = std::string(c.name) == "USBD";
+        const auto verdicts = qv20test::verdict_lines(r.out);
+        Words expected{refused, "[1-3] pass", "[1-1] pass"};
+        if (writer) {
+            expected = {"[1-3] pass", refused, "[1-1] pass"};
+        } else if (verdicts.size() == 3 && verdicts[1] == "[1-1] pass") {
+            expected = {refused, "[1-1] pass", "[1-3] pass"};
+        }
+        EXPECT_EQ(verdicts, expected) << r.out;
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(Words(lines.end() - 2, lines.end()), (Words{c.success, c.failure})) << r.out;
         EXPECT_NE(r.err.find(std::string(BUSY_TEXT) + "\n"), std::string::npos) << r.err;
         const auto report = report_lines(path("r.jsonl"));
         ASSERT_EQ(report.size(), 3u);
@@ -119,6 +125,9 @@ TEST_F(StationBoards, ABoardThatCannotBeOpenedIsOneBoardsError) {
 
 // Without --all the one board served keeps the plain behaviour: its error ends the run.
 TEST_F(StationBoards, OneBoardThatCannotBeOpenedEndsTheRun) {
+    if (!qv20test::sys_is_mounted()) {
+        GTEST_SKIP() << qv20test::NO_SYS;
+    }
     const SimResult r =
         run(boards(2, 1, R"({"mode":"firmware","busy":true})"), {"-p", "1-2", "-w", "SPI", "100"});
     EXPECT_EQ(r.status, 1);
@@ -136,19 +145,25 @@ TEST_F(StationBoards, AUsbErrorLeavesTheSummaryAndNamesEachBoard) {
         run(script, {"--all", "-w", "DDR", "img.bin", "100", "--report", "r.jsonl"});
     EXPECT_EQ(r.status, 1);
     const auto lines = lines_of(r.out);
-    ASSERT_GE(lines.size(), 5u) << r.out;
-    const std::vector<std::string> tail(lines.end() - 5, lines.end());
-    EXPECT_EQ(tail[2], "[1-1] pass");
-    EXPECT_EQ(tail[3], "Successfully programmed 1 device(s)");
-    EXPECT_EQ(tail[4], "Failed to program 2 device(s)");
-    EXPECT_EQ(tail[0].rfind("[1-3] error: ", 0), 0u) << tail[0];
-    EXPECT_EQ(tail[1].rfind("[1-2] error: ", 0), 0u) << tail[1];
-    EXPECT_NE(tail[1].find("LIBUSB_ERROR_NO_DEVICE"), std::string::npos) << tail[1];
+    ASSERT_GE(lines.size(), 2u) << r.out;
+    EXPECT_EQ(Words(lines.end() - 2, lines.end()),
+              (Words{"Successfully programmed 1 device(s)", "Failed to program 2 device(s)"}));
+    // Each board's line as it ended.
+    std::map<std::string, std::string> verdicts;
+    for (const auto& line : qv20test::verdict_lines(r.out)) {
+        verdicts[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
+    }
+    ASSERT_EQ(verdicts.size(), 3u) << r.out;
+    EXPECT_EQ(verdicts["[1-1]"], "pass");
+    const std::string error = "error: ";
+    EXPECT_EQ(verdicts["[1-3]"].rfind(error, 0), 0u) << verdicts["[1-3]"];
+    EXPECT_EQ(verdicts["[1-2]"].rfind(error, 0), 0u) << verdicts["[1-2]"];
+    EXPECT_NE(verdicts["[1-2]"].find("LIBUSB_ERROR_NO_DEVICE"), std::string::npos);
     // Standard error ends with each board's error, in list order.
     const auto err = lines_of(r.err);
     ASSERT_GE(err.size(), 2u);
-    EXPECT_EQ(err[err.size() - 2], tail[0].substr(std::string("[1-3] error: ").size()));
-    EXPECT_EQ(err[err.size() - 1], tail[1].substr(std::string("[1-2] error: ").size()));
+    EXPECT_EQ(err[err.size() - 2], verdicts["[1-3]"].substr(error.size()));
+    EXPECT_EQ(err[err.size() - 1], verdicts["[1-2]"].substr(error.size()));
     const auto report = report_lines(path("r.jsonl"));
     ASSERT_EQ(report.size(), 3u);
     EXPECT_EQ(line_of(report, "1-2")["result"], "error");
@@ -213,18 +228,23 @@ TEST_F(StationBoards, TimeoutBoundsEachBoardsWholeRun) {
     }
 }
 
-// A report that cannot be written hides nothing: every board's line and the summary, then the
-// report's error, status 1.
+// A report that cannot be written hides nothing: every board's line, which says at once that
+// its report line was not written, and the summary, then the report's error, status 1. (A
+// report at the file size limit makes every append fail; the report is a regular file, as
+// only one is appended to. The printed text is far shorter.)
 TEST_F(StationBoards, AReportWriteThatFailsComesAfterEveryLine) {
-    const SimResult r = run(boards(3), {"--all", "-w", "SPI", "100", "--report", "/dev/full"});
+    put("r.jsonl", 32768);
+    const SimResult r = shell(
+        boards(3), "trap '' XFSZ; ulimit -f 64; exec \"$W\" --all -w SPI 100 --report r.jsonl");
     EXPECT_EQ(r.status, 1);
     for (const char* line :
-         {"[1-1] pass", "[1-2] pass", "[1-3] pass", "Successfully programmed 3 device(s)"}) {
+         {"[1-1] pass; report: File too large", "[1-2] pass; report: File too large",
+          "[1-3] pass; report: File too large", "Successfully programmed 3 device(s)"}) {
         EXPECT_TRUE(has_line(r.out, line)) << line << "\n" << r.out;
     }
     const auto err = lines_of(r.err);
     ASSERT_FALSE(err.empty());
-    EXPECT_EQ(err.back(), "cannot write the report '/dev/full': No space left on device");
+    EXPECT_EQ(err.back(), "cannot write the report 'r.jsonl': File too large");
 }
 
 // More boards than threads: one line says how many wait; a stop while they wait leaves them
@@ -232,7 +252,8 @@ TEST_F(StationBoards, AReportWriteThatFailsComesAfterEveryLine) {
 TEST_F(StationBoards, BoardsBeyondEightWaitAndAStopLeavesThemNotStarted) {
     const SimResult many = run(boards(10), {"--all", "-w", "SPI", "100"});
     EXPECT_EQ(many.status, 0) << many.err;
-    EXPECT_EQ(lines_of(many.out).at(1), "10 boards: 8 at a time, 2 waiting");
+    const std::string waiting = "10 boards: 8 at a time, 2 waiting: ";
+    EXPECT_EQ(lines_of(many.out).at(1).rfind(waiting, 0), 0u) << many.out;
 
     std::string slow = R"({"boards":[)";
     for (int i = 0; i < 10; ++i) {
@@ -258,6 +279,24 @@ TEST_F(StationBoards, BoardsBeyondEightWaitAndAStopLeavesThemNotStarted) {
     }
     EXPECT_EQ(not_started, 2) << r.out;
     EXPECT_EQ(interrupted, 8) << r.out;
+    // The boards named as waiting are the ones not started.
+    std::string named;
+    for (const auto& line : lines_of(r.out)) {
+        if (line.rfind(waiting, 0) == 0) {
+            named = line.substr(waiting.size());
+        }
+    }
+    std::vector<std::string> left;
+    for (const auto& line : lines_of(r.out)) {
+        const std::string end = "] not started";
+        if (line.size() > end.size() && line.substr(line.size() - end.size()) == end) {
+            left.push_back(line.substr(1, line.size() - end.size() - 1));
+        }
+    }
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_TRUE(named == left[0] + ", " + left[1] || named == left[1] + ", " + left[0])
+        << named << "\n"
+        << r.out;
     const auto report = report_lines(path("r.jsonl"));
     EXPECT_EQ(report.size(), 10u);
     int not_started_lines = 0;

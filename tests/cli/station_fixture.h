@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,6 +47,19 @@ inline std::vector<std::string> lines_of(const std::string& text) {
         lines.push_back(line);
     }
     return lines;
+}
+
+// The boards' verdict lines ("[1-2] pass", "[1-3] fail: TEXT", "[1-4] not started"), in the
+// order they came.
+inline std::vector<std::string> verdict_lines(const std::string& text) {
+    const std::regex verdict(R"(\[[0-9][0-9.-]*\] (pass|fail|error|not started)(: .*|; .*)?)");
+    std::vector<std::string> found;
+    for (const auto& line : lines_of(text)) {
+        if (std::regex_match(line, verdict)) {
+            found.push_back(line);
+        }
+    }
+    return found;
 }
 
 inline bool has_line(const std::string& text, const std::string& line) {

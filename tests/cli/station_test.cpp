@@ -105,13 +105,25 @@ TEST_F(Station, AllServesEveryBoardAndNamesEachOnesResult) {
     const auto lines = lines_of(r.out);
     ASSERT_GE(lines.size(), 7u) << r.out;
     EXPECT_EQ(lines.front(), "DDR");
-    // Each board's own lines, in any order, then one line per board in list order, then the
-    // summary.
-    const std::vector<std::string> tail(lines.end() - 5, lines.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{
-                        "[1-3.1] fail: Test Fail", "[1-2] fail: Receive ACK error", "[1-1] pass",
-                        "Successfully programmed 1 device(s)", "Failed to program 2 device(s)"}));
-    const std::vector<std::string> own(lines.begin() + 1, lines.end() - 5);
+    // Each board's own lines, then its verdict line as it ends, then the summary.
+    const std::vector<std::string> tail(lines.end() - 2, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"Successfully programmed 1 device(s)",
+                                              "Failed to program 2 device(s)"}));
+    std::vector<std::string> verdicts = qv20test::verdict_lines(r.out);
+    std::sort(verdicts.begin(), verdicts.end());
+    EXPECT_EQ(verdicts, (std::vector<std::string>{"[1-1] pass", "[1-2] fail: Receive ACK error",
+                                                  "[1-3.1] fail: Test Fail"}));
+    std::vector<std::string> own;
+    for (auto line = lines.begin() + 1; line != lines.end() - 2; ++line) {
+        const std::string board = line->substr(0, line->find(' '));
+        const auto verdict = std::find_if(line, lines.end() - 2, [&](const std::string& l) {
+            return l.rfind(board + " pass", 0) == 0 || l.rfind(board + " fail", 0) == 0;
+        });
+        EXPECT_NE(verdict, lines.end() - 2) << "no verdict of " << board << " after " << *line;
+        if (verdict != line) {
+            own.push_back(*line);
+        }
+    }
     std::vector<std::string> sorted = own;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, (std::vector<std::string>{"[1-1] Test Pass", "[1-2] Receive ACK error",

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/cli/station_fixture.h"
+#include "tests/support/sim_run.h"
 
 namespace {
 
@@ -21,6 +22,9 @@ std::size_t count_of(const SimResult& r, int board, const std::string& name) {
 }
 
 TEST_F(Wait, ABoardPluggedInAfterASecondIsServed) {
+    if (!qv20test::sys_is_mounted()) {
+        GTEST_SKIP() << qv20test::NO_SYS;
+    }
     const struct {
         const char* what;
         std::string script;
@@ -71,7 +75,7 @@ TEST_F(Wait, TheTimeRunsOutAndTheRunFindsNoBoardAsWithoutWait) {
 TEST_F(Wait, CtrlCEndsTheWait) {
     const SimResult r = shell(R"({"boards":[]})",
                               "\"$W\" --wait -w SPI 100 2>err.txt & pid=$!\n"
-                              "until grep -q waiting err.txt; do sleep 0.01; done\n"
+                              "until grep -qs waiting err.txt; do sleep 0.01; done\n"
                               "kill -INT $pid; wait $pid; status=$?\n"
                               "cat err.txt >&2; exit $status\n",
                               {"--boards", "0"});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/cli/station_fixture.h"
+#include "tests/support/sim_run.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class Watch : public qv20test::StationFixture {
             stop_at != nullptr ? stop_at : "served " + std::to_string(served) + ":";
         return shell(script, "\"$W\" --watch " + args +
                                  " >out.txt 2>err.txt & pid=$!\n"
-                                 "i=0; until grep -q -- '" +
+                                 "i=0; until grep -qs -- '" +
                                  until +
                                  "' out.txt err.txt || [ $i -ge 400 ]; do sleep 0.05; "
                                  "i=$((i+1)); done\n"
@@ -116,6 +117,9 @@ TEST_F(Watch, APlugInWhoseBoardCannotBeOpenedHasItsErrorAndReportLine) {
 }
 
 TEST_F(Watch, CtrlCWithNothingRunningEndsWithZeroWhenEveryPlugInPassed) {
+    if (!qv20test::sys_is_mounted()) {
+        GTEST_SKIP() << qv20test::NO_SYS;
+    }
     const SimResult r =
         watch(R"({"boards":[{"mode":"firmware"},{"mode":"firmware","plug":[{"at_ms":400}]}]})",
               "-w SPI 100", 2);

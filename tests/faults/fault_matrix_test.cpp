@@ -54,7 +54,10 @@ std::string script(const Operation& op, const std::string& faults) {
 class FaultMatrix : public ::testing::TestWithParam<Operation> {
   protected:
     void SetUp() override { dir_ = qv20test::make_temp_dir(); }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
 
     SimResult run(const std::string& faults, const std::string& workdir) {
         for (const auto& [name, size] : {std::pair{"init.bin", 10},
@@ -215,7 +218,8 @@ TEST_P(FaultMatrix, EveryFaultAtEveryTransferEndsCleanly) {
         const SimResult r =
             run(R"({"at":)" + std::to_string(c.seq) + R"(,"kind":")" + c.fault + "\"}", workdir);
         check_case(op, c, r, clean, budget, whole_config, workdir);
-        std::system(("rm -rf '" + workdir + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(workdir, ignored);
     }
     RecordProperty("cases", static_cast<int>(cases.size()));
 }

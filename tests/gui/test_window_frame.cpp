@@ -54,6 +54,7 @@ class WindowFrameTest : public QObject {
     void severalBoardsAndNoChoiceAsks();
     void aChoiceGoesToTheStation();
     void longVerdictIsElided();
+    void namesInTheStatusLineAreShownEscaped();
     void barOnlyWithAMeter();
     void enterPressesTheFocusedButton();
     void lengthTooLargeIsNamed_data();
@@ -230,6 +231,20 @@ void WindowFrameTest::longVerdictIsElided() {
     const_cast<qv20gui::StatusLine&>(status).jobEnded({"Test Pass", qv20gui::Verdict::Tone::Good});
     QCOMPARE(label->text(), QString("Test Pass"));
     QVERIFY(label->toolTip().isEmpty());
+}
+
+// A board's path and an error's text come from outside: shown escaped, never obeyed (a line
+// end, an escape sequence, a right-to-left override).
+void WindowFrameTest::namesInTheStatusLineAreShownEscaped() {
+    auto shown = window("ddr");
+    auto& status = const_cast<qv20gui::StatusLine&>(shown->statusLine());
+    status.jobStarted("DDR calibration");
+    status.boardKnown(QString::fromUtf8("1-1\x1b[2J"));
+    QCOMPARE(status.jobLabel()->fullText(), QString("DDR calibration on 1-1\\x1B[2J"));
+    status.jobEnded({QString::fromUtf8("Error: cannot open 'x\x1b]0;T\a\ny\xe2\x80\xae.jsonl'"),
+                     qv20gui::Verdict::Tone::Bad});
+    QCOMPARE(status.verdictLabel()->fullText(),
+             QString("Error: cannot open 'x\\x1B]0;T\\x07\\x0Ay\\xE2\\x80\\xAE.jsonl'"));
 }
 
 // A conversion or an attach has no meter: the bar stays hidden rather than at 0%.

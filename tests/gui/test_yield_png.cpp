@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <ctime>
 #include <functional>
 
 #include "picture/yield_picture.h"
@@ -134,6 +136,9 @@ void YieldPngTest::initTestCase() {
     // As on a machine without a login session, where Qt would warn about it: the program
     // keeps Qt's notices off its standard error.
     qunsetenv("XDG_RUNTIME_DIR");
+    // The times in the boards' names are local: UTC, as the logs write them.
+    qputenv("TZ", "UTC");
+    tzset();
     // Under the leak checker the program's standard error is to hold its own words only: the
     // suppressed leak of Qt's offscreen platform is still checked, just not counted there.
     if (!qEnvironmentVariableIsEmpty("LSAN_OPTIONS")) {
@@ -197,7 +202,7 @@ void YieldPngTest::cellsAreShadedByTheBoardsThatPassed() {
             qPrintable(QString("SPI row %1 column %2: %3").arg(row).arg(col).arg(shade.name())));
     }
     // The board whose run failed is named under the SPI map's title.
-    QCOMPARE(picture.notes(1), QStringList({"No passed run, so failing every cell: 1-4"}));
+    QCOMPARE(picture.notes(1), QStringList({"No passed run, so failing every cell: 1-4 (11:00)"}));
     QCOMPARE(picture.notes(0), QStringList());
     const QRect title = picture.titleRect(1);
     int dark = 0;
@@ -310,25 +315,46 @@ void YieldPngTest::mapsPastOnePictureGoOneAFile() {
     const auto r = yield({"many.jsonl", "--png", "many.png"});
     QCOMPARE(r.status, 0);
     QCOMPARE(QString::fromStdString(r.err), QString());
-    const QString out = QString::fromStdString(r.out);
-    QVERIFY(
-        out.contains("The maps do not fit in one picture; a file for each:\n"
-                     "  many.png: SDH 200 0x0 0x0 (4-bit bus)\n"
-                     "  many-2.png: SDH 200 0x1 0x0 (4-bit bus)\n"));
-    QVERIFY(out.endsWith("  many-300.png: SDH 200 0x12b 0x0 (4-bit bus)\n"));
-    QVERIFY(!QFileInfo::exists(dir.filePath("many-301.png")));
-    const auto maps = picture_of(dir.filePath("many.jsonl")).maps();
-    const qv20gui::YieldPicture one({maps.at(count - 1)});
-    const QImage last(dir.filePath("many-300.png"));
-    QCOMPARE(last.size(), one.size());
-    const QColor shade = shade_at(last, one.cellRect({0, {(count - 1) % 8, 7, 7}}));
-    QCOMPARE(shade.rgb(), fill_of(1, 1).rgb());
-    // Each file is its own map's whole picture (its width follows its title in the system's
-    // font).
-    for (int m = 2; m <= count; m += 37) {
-        const qv20gui::YieldPicture own({maps.at(m - 1)});
-        QCOMPARE(QImage(dir.filePath(QString("many-%1.png").arg(m))).size(), own.size());
+    // Pages of as many maps as fit one picture, in the maps' order, every map on one.
+    const QStringList out = QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts);
+    const int heading =
+        out.indexOf("The maps do not fit in one picture; a file for each page of them:");
+    QVERIFY(heading >= 0);
+    const QStringList pages = out.mid(heading + 1);
+    QVERIFY2(pages.size() > 1 && pages.size() < count / 4, qPrintable(pages.join('\n')));
+    QVERIFY2(pages.first().startsWith("  many.png: SDH 200 0x0 0x0 (4-bit bus) to SDH 200 0x"),
+             qPrintable(pages.first()));
+    const QRegularExpression page(R"(^  many(-\d+)?\.png: SDH .*?( \((\d+) maps\))?$)");
+    const auto maps_on = [&page](const QString& line) {
+        const auto match = page.match(line);
+        return !match.hasMatch() ? 0 : match.captured(3).isEmpty() ? 1 : match.captured(3).toInt();
+    };
+    int maps = 0;
+    for (const QString& line : pages) {
+        QVERIFY2(maps_on(line) > 0, qPrintable(line));
+        maps += maps_on(line);
     }
+    QCOMPARE(maps, count);
+    QVERIFY2(pages.last().contains("SDH 200 0x12b 0x0 (4-bit bus)"), qPrintable(pages.last()));
+    const QString last_file = dir.filePath(QString("many-%1.png").arg(pages.size()));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QString("many-%1.png").arg(pages.size() + 1))));
+    const auto all = picture_of(dir.filePath("many.jsonl")).maps();
+    const int on_last = maps_on(pages.last());
+    const qv20gui::YieldPicture last_page(
+        std::vector<qv20::yield::YieldMap>(all.end() - on_last, all.end()));
+    const QImage last(last_file);
+    QCOMPARE(last.size(), last_page.size());
+    const QColor shade = shade_at(last, last_page.cellRect({on_last - 1, {(count - 1) % 8, 7, 7}}));
+    QCOMPARE(shade.rgb(), fill_of(1, 1).rgb());
+    // A later picture that fits one file: the earlier pages beside it are named, not removed.
+    write("one.jsonl", many_settings(1));
+    const auto again = yield({"one.jsonl", "--png", "many.png"});
+    QCOMPARE(again.status, 0);
+    QVERIFY2(QString::fromStdString(again.err).startsWith(
+                 "many-2.png: left from an earlier picture; no part of this one\n"
+                 "many-3.png: left from an earlier picture; no part of this one\n"),
+             again.err.c_str());
+    QVERIFY(QFileInfo::exists(last_file));
 }
 
 void YieldPngTest::noUsableRunWritesNoPicture() {

@@ -24,6 +24,7 @@ help_entries() {
         /^  -/ {
             line = substr($0, 3)
             sub(/  .*/, "", line)            # the description
+            sub(/ Needs:.*/, "", line)
             sub(/ Excludes:.*/, "", line)
             sub(/ REQUIRED$/, "", line)
             names = line; sub(/ .*/, "", names)
@@ -77,6 +78,10 @@ check_page() {
     for n in $(grep -oE -- '(^| )--?[a-z][a-z-]*' <<<"$tags" | tr -d ' ' | sort -u); do
         grep -qxF -- "$n" <<<"$known" || fail "$name.1 describes $n, which $name --help lacks"
     done
+    # Each option has one entry.
+    local twice
+    twice=$(sed -E 's/[ ,].*//' <<<"$tags" | sort | uniq -d | tr '\n' ' ')
+    [ -z "$twice" ] || fail "$name.1: OPTIONS describes $twice more than once"
     [ "$(grep -c '^\.SH "EXIT STATUS"$' "$page")" -eq 1 ] || fail "$name.1: not one EXIT STATUS section"
     grep -q '^\.SH EXAMPLES$' "$page" || fail "$name.1 has no EXAMPLES"
     local see_also other

@@ -44,8 +44,11 @@ for component in $components; do
         cat "$work/$component.log"
         fail "cmake --install --component $component"
     fi
-    # An absolute destination staged without DESTDIR would land outside the root.
-    outside=$(cd "$work/$component" && find . -mindepth 1 -maxdepth 1 ! -name usr)
+    # An absolute destination staged without DESTDIR would land outside the root. Only the
+    # station's unit (where systemd reads units, /lib/systemd/system on Debian 12) and its
+    # /etc/default file belong elsewhere.
+    outside=$(cd "$work/$component" && find . -type f ! -path './usr/*' \
+        ! -path ./etc/default/wendrel-station ! -path ./lib/systemd/system/wendrel-station.service)
     [ -z "$outside" ] || fail "$component installs outside /usr: $outside"
 done
 
@@ -60,6 +63,18 @@ expect_file usr/share/wendrel/README 'ddrimg' 'trovik.bin'
 expect_file usr/share/doc/wendrel/examples/rsyslog-station.conf 'type="imfile"' 'type="omfwd"'
 expect_file usr/share/doc/wendrel/examples/rsyslog-central.conf 'type="imtcp"' 'dynaFile='
 expect_file usr/share/doc/wendrel/examples/logrotate-station '^ *create$' 'prerotate'
+# The station as a service: the unit, its command line, the rotation that reopens by SIGHUP.
+unit=$(cd "$root" && find . -path '*/systemd/system/wendrel-station.service' | head -n 1)
+if [ -n "$unit" ]; then
+    expect_file "${unit#./}" '^Type=notify$' '^ExecStart=/usr/bin/wendrel --watch \$WENDREL_ARGS$' \
+        '^EnvironmentFile=/etc/default/wendrel-station$' '^StateDirectory=wendrel$' \
+        '^SupplementaryGroups=plugdev$'
+else
+    fail "wendrel lacks the unit wendrel-station.service"
+fi
+expect_file etc/default/wendrel-station '^WENDREL_ARGS=".*--report /var/lib/wendrel/station.jsonl.*"$'
+expect_file usr/share/doc/wendrel/examples/logrotate-wendrel-station \
+    '^ *systemctl kill -s HUP wendrel-station.service' '^ *nocreate$'
 [ -d "$root/usr/share/wendrel/ddrimg" ] || fail "wendrel lacks /usr/share/wendrel/ddrimg/"
 # The access error sends the user to "Permissions" in the README there, which the troubleshooting
 # table follows.
@@ -68,8 +83,15 @@ expect_file usr/share/doc/wendrel/USAGE.md '^## Exit statuses$'
 for page in wendrel wendrel-pack wendrel-yield; do
     expect_file "usr/share/man/man1/$page.1" "^\\.TH .* \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" \"wendrel $version\""
 done
-gui_files=$(cd "$root" && find . -path '*applications*' -o -path '*icons*' -o -path '*metainfo*' \
-    -o -name 'qv20-calibration-tool*' -o -name '*.so')
+gui_files=$(cd "$root" && find . -path '*applications*' -o -path '*icons*' \
+    -o -name '*qv20_calibration_tool*' -o -name 'qv20-calibration-tool*' -o -name '*.so')
+# The board's modalias and the programs, in the package with the udev rule.
+metainfo=usr/share/metainfo/com.example.tessaly.wendrel.metainfo.xml
+expect_file "$metainfo" '<id>com\.example\.tessaly\.wendrel</id>' \
+    '<modalias>usb:v0416p5963d\*</modalias>' '<url type="homepage">'
+for program in "$root"/usr/bin/*; do
+    expect_file "$metainfo" "<binary>$(basename "$program")</binary>"
+done
 [ -z "$gui_files" ] || fail "the command-line package holds the windows' files: $gui_files"
 
 if version_out=$(cd "$work" && "$root/usr/bin/wendrel" -v 2>&1); then
@@ -94,14 +116,14 @@ if [ "$with_gui" = gui ]; then
         expect_png "usr/share/icons/hicolor/${size}x$size/apps/qv20-calibration-tool.png" "$size"
     done
     expect_file usr/share/icons/hicolor/scalable/apps/qv20-calibration-tool.svg '<svg ' 'viewBox="0 0 32 32"'
-    metainfo=usr/share/metainfo/tessaly.qv20.calibration_tool.metainfo.xml
-    expect_file "$metainfo" '<id>tessaly\.qv20\.calibration_tool</id>' \
+    metainfo=usr/share/metainfo/com.example.tessaly.qv20_calibration_tool.metainfo.xml
+    expect_file "$metainfo" '<id>com\.example\.tessaly\.qv20_calibration_tool</id>' \
         '<launchable type="desktop-id">qv20-calibration-tool\.desktop</launchable>' \
         '<modalias>usb:v0416p5963d\*</modalias>' '<content_rating type="oars-1\.1"'
-    # Software centres find the package by any of its programs and those it brings.
-    for program in "$work"/wendrel/usr/bin/* "$root"/usr/bin/*; do
-        expect_file "$metainfo" "<binary>$(basename "$program")</binary>"
-    done
+    # Software centres find the package by its program; wendrel's have their own component.
+    expect_file "$metainfo" '<binary>qv20-calibration-tool</binary>'
+    ! grep -q '<binary>wendrel' "$root/$metainfo" || fail "$metainfo lists wendrel's programs"
+    expect_file usr/share/applications/qv20-calibration-tool.desktop '^Categories=.*Electronics;'
     expect_file usr/share/man/man1/qv20-calibration-tool.1 '^\.SH FILES$'
     notice=$(cd "$work" && "$work/wendrel/usr/bin/wendrel" -v 2>/dev/null | sed -n 2p)
     gui_version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/qv20-calibration-tool" --version 2>&1)

@@ -70,6 +70,9 @@ class BoardAccess : public ::testing::TestWithParam<NodeCase> {
 };
 
 TEST_P(BoardAccess, ToolSaysHowToGetAccessOnlyWhenTheNodeIsClosedToTheUser) {
+    if (!qv20test::sys_is_mounted()) {
+        GTEST_SKIP() << qv20test::NO_SYS;
+    }
     const NodeCase c = GetParam();
     const qv20test::SimResult r = run(c.mode);
     const bool board_opened = !r.of_kind("event").empty() && !r.transfers().empty();

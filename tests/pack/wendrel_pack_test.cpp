@@ -147,6 +147,24 @@ TEST_F(WendrelPackTest, ExtractRefusesWhatItCannotWriteSafely) {
     EXPECT_NE(not_dir.err.find(file_in_the_way.string()), std::string::npos) << not_dir.err;
 }
 
+#ifdef _WIN32
+// A junction or a symbolic link among the folders of --extract is never followed, whoever made
+// it: nothing is written where it leads.
+TEST_F(WendrelPackTest, ExtractFollowsNoReparsePoint) {
+    std::filesystem::create_directories(dir_ / "real");
+    std::error_code made;
+    std::filesystem::create_directory_symlink(dir_ / "real", dir_ / "linked", made);
+    if (made) {
+        GTEST_SKIP() << "no folder links here: " << made.message();
+    }
+    Outcome r = run({write(two_images()), "--extract", (dir_ / "linked" / "x").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("linked is a junction or a link; not followed"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "real" / "x"));
+}
+#endif
+
 #ifndef _WIN32
 // Each image goes to a new file renamed into place: another name of the old file keeps the old
 // bytes, and a write that fails (a full disk; here a file size limit) leaves the old image

@@ -228,6 +228,9 @@ TEST_F(Sim, PlugEventsOutOfTurnAreRefused) {
 }
 
 TEST_F(Sim, ScriptNotFollowedExits125) {
+    if (!qv20test::sys_is_mounted()) {
+        GTEST_SKIP() << qv20test::NO_SYS;
+    }
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
         {R"({"boards":[{"faults":[{"at":5,"kind":"stall"}]}]})", {"list"}},
         {"", {"steps", "o:00"}},

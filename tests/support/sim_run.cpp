@@ -7,6 +7,10 @@
 
 namespace qv20test {
 
+bool sys_is_mounted() {
+    return ::access("/sys/devices", F_OK) == 0;
+}
+
 std::string self_path() {
     char path[4096];
     ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);

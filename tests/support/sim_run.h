@@ -36,6 +36,13 @@ struct SimRun {
 // Runs `run.command` as the child of qv20-sim with the script, in its working directory.
 SimResult run_under_sim(const SimRun& run);
 
+// Whether /sys is mounted. Where it is not (a package build's chroot), umockdev cannot send the
+// virtual boards' uevents and says so on the standard error that the child shares: the tests
+// that compare that output exactly are skipped there, with NO_SYS as the reason.
+bool sys_is_mounted();
+inline constexpr const char* NO_SYS =
+    "no /sys mounted: umockdev's uevent errors would join the program's standard error";
+
 // The running program's own path.
 std::string self_path();
 std::string hex(const std::vector<uint8_t>& bytes);

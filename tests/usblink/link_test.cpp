@@ -48,6 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
                     EnumCase{3, true, "links 3\nlink 0 1-3\nlink 1 1-2\nlink 2 1-1\n"}));
 
 TEST_P(Enumeration, TakesTheBoardsInLibusbOrder) {
+    if (!qv20test::sys_is_mounted()) {
+        GTEST_SKIP() << qv20test::NO_SYS;
+    }
     const EnumCase& c = GetParam();
     SimResult r = probe(R"({"boards":[]})", {c.all ? "open-all" : "open"},
                         {"--boards", std::to_string(c.boards)});

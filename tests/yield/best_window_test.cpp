@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,8 +40,9 @@ TEST(BestWindow, HandWorkedSpiMaps) {
         std::optional<BestCell> best;
     } cases[] = {
         // 12 rows by 8: the middle columns 3 and 4 are 4 cells from the side edges, rows 3 to 8
-        // 4 from the top and bottom; row 3 column 3 comes first.
-        {"every cell passed", std::vector<std::string>(12, "########"), BestCell{0, 3, 3, 4}},
+        // 4 from the top and bottom; of the four nearest the middle of that region (row 5.5,
+        // column 3.5), row 5 column 3 is the lower row and column.
+        {"every cell passed", std::vector<std::string>(12, "########"), BestCell{0, 5, 3, 4}},
         {"nothing passed", std::vector<std::string>(12, "........"), std::nullopt},
         {"a lone cell", {"........", "........", "....#..."}, BestCell{0, 2, 4, 1}},
         // Rows 4-6, columns 2-4: the middle is 2 from every failed cell around it.
@@ -55,16 +57,23 @@ TEST(BestWindow, HandWorkedSpiMaps) {
           "######..", "######..", "........"},
          BestCell{0, 5, 2, 3}},
         // Everything but row 6 column 4: the cells 4 from the edges (rows 3-8, columns 3 and 4)
-        // are at most 3 from the failed cell, so the largest margin is 3; row 2 column 2 is the
-        // first cell with it (3 from the top and left edges, 4 rows above the failed cell).
+        // are at most 3 from the failed cell, so the largest margin is 3: rows 2-3 of columns
+        // 2-5 above it and row 9 below; the larger region's middle is row 2.5, column 3.5.
         {"one failed cell inside",
          {"########", "########", "########", "########", "########", "########", "####.###",
           "########", "########", "########", "########", "########"},
-         BestCell{0, 2, 2, 3}},
-        // A diagonal neighbour counts as one cell away.
+         BestCell{0, 2, 3, 3}},
+        // A diagonal neighbour counts as one cell away: every cell has margin 1, and row 2
+        // column 2 is nearest their middle.
         {"a diagonal gap",
          {"........", ".###....", ".###....", ".##.....", "........"},
-         BestCell{0, 1, 1, 1}},
+         BestCell{0, 2, 2, 1}},
+        // Two regions of margin 2 apart: the larger one (rows 7-8 of a 4-row band) holds the
+        // best, at its middle; the middle of both would lie in neither.
+        {"two regions of equal margin",
+         {"###.....", "###.....", "###.....", "........", "........", "........", "###.....",
+          "###.....", "###.....", "###.....", "........"},
+         BestCell{0, 7, 1, 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,7 +103,7 @@ TEST(BestWindow, MarginsOfEachCell) {
 }
 
 // SDH: each clock setting on its own (the blocks are not neighbours), the map's best the
-// largest of them, the first clock setting among equals.
+// largest of them, the clock setting nearest the middle of those of equal margin.
 TEST(BestWindow, PerClockSetting) {
     std::vector<std::string> rows;
     const std::vector<std::string> full(8, "########");
@@ -118,6 +127,36 @@ TEST(BestWindow, PerClockSetting) {
     EXPECT_EQ(best->column, 3);
     EXPECT_EQ(best->margin, 4);
     EXPECT_EQ(cell_text(map, 2, 3, 3), "CLK 2 row 3, column 3");
+}
+
+// Of the full clock settings 1, 2, 3 and 6 the middle is 3; of 0 and 7 it lies between 3 and
+// 4, and the lower is taken.
+TEST(BestWindow, MiddleClockSettingAmongEquals) {
+    const std::vector<std::string> full(8, "########");
+    const std::vector<std::string> none(8, "........");
+    const struct {
+        std::vector<int> full_blocks;
+        int best;
+    } cases[] = {{{1, 2, 3, 6}, 3}, {{0, 7}, 0}, {{5}, 5}, {{0, 1, 2, 3, 4, 5, 6, 7}, 3}};
+    for (const auto& c : cases) {
+        std::vector<std::string> rows;
+        for (int block = 0; block < 8; ++block) {
+            const bool on =
+                std::find(c.full_blocks.begin(), c.full_blocks.end(), block) != c.full_blocks.end();
+            rows.insert(rows.end(), 8, on ? full[0] : none[0]);
+        }
+        const auto best = best_in_map(drawn("SDH", rows));
+        ASSERT_TRUE(best);
+        EXPECT_EQ(best->block, c.best) << ::testing::PrintToString(c.full_blocks);
+        EXPECT_EQ(best->row, 3);
+        EXPECT_EQ(best->column, 3);
+    }
+}
+
+// The window's size as the text gives it.
+TEST(BestWindow, WindowText) {
+    EXPECT_EQ(window_text(1), "margin 1: the cell alone");
+    EXPECT_EQ(window_text(3), "margin 3: 5 by 5 cells");
 }
 
 // A cell passed by some boards only is no part of a window.

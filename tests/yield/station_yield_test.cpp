@@ -150,7 +150,8 @@ class StationYield : public ::testing::Test {
     static qv20test::ProcessResult yield(const Words& args) {
         Words argv = {WENDREL_YIELD_PATH, "--by-port"};
         argv.insert(argv.end(), args.begin(), args.end());
-        return qv20test::run_process(argv, dir_);
+        // The times in board names are local: UTC, as the logs write them.
+        return qv20test::run_process(argv, dir_, {{"TZ", "UTC"}});
     }
     static std::string path(const std::string& name) { return dir_ + "/" + name; }
 
@@ -215,18 +216,20 @@ TEST_F(StationYield, YieldCountsTheScriptedMaps) {
                      std::to_string(c.column));
         EXPECT_EQ(printed_cell(r.out, SDH_HEADING, c.heading, c.row, c.column), c.count);
     }
-    EXPECT_EQ(part_of(r.out, "Passed on every board", SPI_HEADING),
-              // Rows 0 and 7 and columns 1 and 7 fail: row 3 column 4 is 3 from row 0 and
-              // from both columns.
-              "Passed on every board: 150 of 512, best window CLK 0 row 3, column 4 (margin 3)\n"
-              "CLK 0: 30, best window row 3, column 4 (margin 3)\n  rows 1-6: columns 2-6\n"
-              "CLK 1: 30, best window row 3, column 4 (margin 3)\n  rows 1-6: columns 2-6\n"
-              "CLK 2: 30, best window row 3, column 4 (margin 3)\n  rows 1-6: columns 2-6\n"
-              "CLK 3: 0\n"
-              "CLK 4: 30, best window row 3, column 4 (margin 3)\n  rows 1-6: columns 2-6\n"
-              "CLK 5: 30, best window row 3, column 4 (margin 3)\n  rows 1-6: columns 2-6\n"
-              "CLK 6: 0\n"
-              "CLK 7: 0\n\n");
+    EXPECT_EQ(
+        part_of(r.out, "Passed on every board", SPI_HEADING),
+        // Rows 0 and 7 and columns 1 and 7 fail: row 3 column 4 is 3 from row 0 and
+        // from both columns.
+        "Passed on every board: 150 of 512, best window CLK 2 row 3, column 4 (margin 3: 5 by 5 "
+        "cells)\n"
+        "CLK 0: 30, best window row 3, column 4 (margin 3: 5 by 5 cells)\n  rows 1-6: columns 2-6\n"
+        "CLK 1: 30, best window row 3, column 4 (margin 3: 5 by 5 cells)\n  rows 1-6: columns 2-6\n"
+        "CLK 2: 30, best window row 3, column 4 (margin 3: 5 by 5 cells)\n  rows 1-6: columns 2-6\n"
+        "CLK 3: 0\n"
+        "CLK 4: 30, best window row 3, column 4 (margin 3: 5 by 5 cells)\n  rows 1-6: columns 2-6\n"
+        "CLK 5: 30, best window row 3, column 4 (margin 3: 5 by 5 cells)\n  rows 1-6: columns 2-6\n"
+        "CLK 6: 0\n"
+        "CLK 7: 0\n\n");
 
     const struct {
         int row;
@@ -244,17 +247,18 @@ TEST_F(StationYield, YieldCountsTheScriptedMaps) {
         SCOPED_TRACE("SPI row " + std::to_string(c.row) + " column " + std::to_string(c.column));
         EXPECT_EQ(printed_cell(r.out, SPI_HEADING, SPI_HEADING, c.row, c.column), c.count);
     }
-    EXPECT_EQ(part_of(part_of(r.out, SPI_HEADING, ""), "Passed on every board", ""),
-              // Row 3 column 1 is 2 from row 1, the left edge and row 5 column 3; no cell is
-              // 3 from everything that failed.
-              "Passed on every board: 46 of 96, best window row 3, column 1 (margin 2)\n"
-              "  rows 2-4: columns 0-5\n"
-              "  row 5: columns 0-2 4 5\n"
-              "  row 6: columns 1-5\n"
-              "  rows 7-9: columns 0-5\n"
-              "\n"
-              "Largest margin: 3 cells at SDH 200 0x1 0x2 (4-bit bus), CLK 0 row 3, column 4\n"
-              "Largest margin: 2 cells at SPI 100, row 3, column 1\n");
+    EXPECT_EQ(
+        part_of(part_of(r.out, SPI_HEADING, ""), "Passed on every board", ""),
+        // Row 3 column 1 is 2 from row 1, the left edge and row 5 column 3; no cell is
+        // 3 from everything that failed.
+        "Passed on every board: 46 of 96, best window row 8, column 3 (margin 2: 3 by 3 cells)\n"
+        "  rows 2-4: columns 0-5\n"
+        "  row 5: columns 0-2 4 5\n"
+        "  row 6: columns 1-5\n"
+        "  rows 7-9: columns 0-5\n"
+        "\n"
+        "Largest margin: 3 cells at SDH 200 0x1 0x2 (4-bit bus), CLK 2 row 3, column 4\n"
+        "Largest margin: 2 cells at SPI 100, row 8, column 3\n");
 }
 
 // Narrowed to the boards that passed both SDH runs, the clock settings 6 and 7 are 1-1's and
@@ -266,8 +270,8 @@ TEST_F(StationYield, BoardsNarrowTheCount) {
     EXPECT_EQ(lines_of(r.out).front().rfind(heading, 0), 0u) << r.out;
     EXPECT_EQ(printed_cell(r.out, heading, "CLK 3", 0, 2), "all");
     EXPECT_EQ(printed_cell(r.out, heading, "CLK 6", 0, 2), "1/2");
-    EXPECT_NE(r.out.find("Passed on every board: 240 of 512, best window CLK 0 row 2, column 4 "
-                         "(margin 3)\n"),
+    EXPECT_NE(r.out.find("Passed on every board: 240 of 512, best window CLK 2 row 3, column 4 "
+                         "(margin 3: 5 by 5 cells)\n"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("SPI"), std::string::npos);

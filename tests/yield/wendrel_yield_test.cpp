@@ -103,17 +103,19 @@ std::string port_alone(int runs) {
 }
 
 // Rows 1-7, columns 3-7 of CLK 0-5 passed on every board: row 0 and column 2 fail, the map
-// ends past row 7 and column 7, so row 3 (first of rows 3-5) column 5 is 3 cells from both.
+// ends past row 7 and column 7, so rows 3-5 of column 5 are 3 cells from both, and row 4 is
+// their middle; CLK 2 the lower of the two middle ones of CLK 0-5.
 const std::string EVERY_BOARD_OF_THREE =
-    "Passed on every board: 210 of 512, best window CLK 0 row 3, column 5 (margin 3)\n"
-    "CLK 0: 35, best window row 3, column 5 (margin 3)\n  rows 1-7: columns 3-7\n"
-    "CLK 1: 35, best window row 3, column 5 (margin 3)\n  rows 1-7: columns 3-7\n"
-    "CLK 2: 35, best window row 3, column 5 (margin 3)\n  rows 1-7: columns 3-7\n"
-    "CLK 3: 35, best window row 3, column 5 (margin 3)\n  rows 1-7: columns 3-7\n"
-    "CLK 4: 35, best window row 3, column 5 (margin 3)\n  rows 1-7: columns 3-7\n"
-    "CLK 5: 35, best window row 3, column 5 (margin 3)\n  rows 1-7: columns 3-7\n"
+    "Passed on every board: 210 of 512, best window CLK 2 row 4, column 5 (margin 3: 5 by 5 "
+    "cells)\n"
+    "CLK 0: 35, best window row 4, column 5 (margin 3: 5 by 5 cells)\n  rows 1-7: columns 3-7\n"
+    "CLK 1: 35, best window row 4, column 5 (margin 3: 5 by 5 cells)\n  rows 1-7: columns 3-7\n"
+    "CLK 2: 35, best window row 4, column 5 (margin 3: 5 by 5 cells)\n  rows 1-7: columns 3-7\n"
+    "CLK 3: 35, best window row 4, column 5 (margin 3: 5 by 5 cells)\n  rows 1-7: columns 3-7\n"
+    "CLK 4: 35, best window row 4, column 5 (margin 3: 5 by 5 cells)\n  rows 1-7: columns 3-7\n"
+    "CLK 5: 35, best window row 4, column 5 (margin 3: 5 by 5 cells)\n  rows 1-7: columns 3-7\n"
     "CLK 6: 0\nCLK 7: 0\n\n"
-    "Largest margin: 3 cells at SDH 200 0x1 0x2 (4-bit bus), CLK 0 row 3, column 5\n";
+    "Largest margin: 3 cells at SDH 200 0x1 0x2 (4-bit bus), CLK 2 row 4, column 5\n";
 
 std::vector<Case> cases() {
     return {
@@ -147,8 +149,9 @@ std::vector<Case> cases() {
          0,
          {"SPI 100: 2 boards (by port), 4 passed runs\n" +
           spi_rows("  all   1/2   1/2   1/2   1/2   1/2   1/2   1/2") +
-          "\nPassed on every board: 12 of 96, best window row 0, column 0 (margin 1)\n"
-          "  rows 0-11: columns 0\n\nLargest margin: 1 cell at SPI 100, row 0, column 0\n"},
+          "\nPassed on every board: 12 of 96, best window row 5, column 0 (margin 1: the cell "
+          "alone)\n"
+          "  rows 0-11: columns 0\n\nLargest margin: 1 cell at SPI 100, row 5, column 0\n"},
          true,
          {},
          port_alone(4)},
@@ -163,7 +166,7 @@ std::vector<Case> cases() {
          {},
          0,
          {"SPI 100: 3 boards (by port), 1 passed run, 2 failed runs\n"
-          "No passed run, so failing every cell: 1-2, 1-3\n" +
+          "No passed run, so failing every cell: 1-2 (10:00), 1-3 (10:00)\n" +
           spi_rows("  1/3   1/3   1/3   1/3   1/3   1/3   1/3   1/3", 6) +
           spi_rows("  0/3   0/3   0/3   0/3   0/3   0/3   0/3   0/3", 6) +
           "\nPassed on every board: 0 of 96\n\n"
@@ -193,8 +196,9 @@ std::vector<Case> cases() {
          1,
          {"SPI 100: 1 board (by port), 1 passed run\n" +
           spi_rows("  all   all   all   all   all   all   all   all") +
-          "\nPassed on every board: 96 of 96, best window row 3, column 3 (margin 4)\n"
-          "  rows 0-11: columns 0-7\n\nLargest margin: 4 cells at SPI 100, row 3, column 3\n"},
+          "\nPassed on every board: 96 of 96, best window row 5, column 3 (margin 4: 7 by 7 "
+          "cells)\n"
+          "  rows 0-11: columns 0-7\n\nLargest margin: 4 cells at SPI 100, row 5, column 3\n"},
          true,
          {},
          "r.jsonl:2: not JSON (at character 40)\n"
@@ -203,7 +207,7 @@ std::vector<Case> cases() {
          "r.jsonl:5: \"map\" cell 0 is 256, not a byte\n"
          "r.jsonl:6: not a JSON object\n"
          "r.jsonl:7: \"time\" \"yesterday\" is not an ISO 8601 time\n"
-         "r.jsonl:8: \"result\" \"maybe\" is not \"pass\", \"fail\" or \"error\"\n"
+         "r.jsonl:8: \"result\" \"maybe\" is not \"pass\", \"fail\", \"error\" or \"not started\"\n"
          "r.jsonl:9: no \"map\" array\n"
          "r.jsonl:10: no \"operation\" text\n"
          "r.jsonl:11: no \"arguments\" array of texts\n"
@@ -232,7 +236,7 @@ std::vector<Case> cases() {
          {},
          2,
          {"SDH 200 0x1 0x2 (4-bit bus): 2 boards (by port), 0 passed runs, 2 failed runs\n"
-          "No passed run, so failing every cell: 1-1, 1-2\n\n"
+          "No passed run, so failing every cell: 1-1 (10:00), 1-2 (10:00)\n\n"
           "Largest margin: none, no SDH (4-bit bus) combination passed on every board\n"},
          true,
          {},
@@ -256,13 +260,17 @@ std::vector<Case> cases() {
          {},
          0,
          {"SDH 200 0x1 0x2 (4-bit bus): 1 board (by port), 1 passed run\n",
-          "\nPassed on every board: 512 of 512, best window CLK 0 row 3, column 3 (margin 4)\n"
-          "CLK 0: 64, best window row 3, column 3 (margin 4)\n  rows 0-7: columns 0-7\n"
-          "CLK 1: 64, best window row 3, column 3 (margin 4)\n",
+          "\nPassed on every board: 512 of 512, best window CLK 3 row 3, column 3 (margin 4: 7 by "
+          "7 cells)\n"
+          "CLK 0: 64, best window row 3, column 3 (margin 4: 7 by 7 cells)\n  rows 0-7: columns "
+          "0-7\n"
+          "CLK 1: 64, best window row 3, column 3 (margin 4: 7 by 7 cells)\n",
           "\n\nSDH 200 0x3 0x4 (4-bit bus): 2 boards (by port), 2 passed runs\n",
-          "\nPassed on every board: 64 of 512, best window CLK 0 row 3, column 3 (margin 4)\n"
-          "CLK 0: 64, best window row 3, column 3 (margin 4)\n  rows 0-7: columns 0-7\nCLK 1: 0\n",
-          "\nLargest margin: 4 cells at SDH 200 0x1 0x2 (4-bit bus), CLK 0 row 3, column 3\n"
+          "\nPassed on every board: 64 of 512, best window CLK 0 row 3, column 3 (margin 4: 7 by 7 "
+          "cells)\n"
+          "CLK 0: 64, best window row 3, column 3 (margin 4: 7 by 7 cells)\n  rows 0-7: columns "
+          "0-7\nCLK 1: 0\n",
+          "\nLargest margin: 4 cells at SDH 200 0x1 0x2 (4-bit bus), CLK 3 row 3, column 3\n"
           "Largest margin: 4 cells at SDH 200 0x3 0x4 (4-bit bus), CLK 0 row 3, column 3\n"},
          false,
          {{"CLK 1", 0, 0, "all"}},
@@ -276,7 +284,8 @@ class WendrelYield : public ::testing::Test {
     ProcessResult run(const Words& args) {
         Words argv = {WENDREL_YIELD_PATH};
         argv.insert(argv.end(), args.begin(), args.end());
-        return qv20test::run_process(argv, dir_);
+        // The times in board names are local: UTC, as the logs write them.
+        return qv20test::run_process(argv, dir_, {{"TZ", "UTC"}});
     }
     void write(const std::string& name, const std::string& text) {
         qv20test::write_file(dir_ + "/" + name, text);

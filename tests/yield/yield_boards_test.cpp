@@ -95,12 +95,13 @@ class YieldBoards : public ::testing::Test {
     ProcessResult run(const Words& args) {
         Words argv = {WENDREL_YIELD_PATH};
         argv.insert(argv.end(), args.begin(), args.end());
-        return run_process(argv, dir_);
+        // The times in board names are local: UTC, as the logs write them.
+        return run_process(argv, dir_, {{"TZ", "UTC"}});
     }
     // Through the shell, for standard input and the environment.
     ProcessResult shell(const std::string& script) {
         // The program is $0 of the script.
-        return run_process({"/bin/sh", "-c", script, WENDREL_YIELD_PATH}, dir_);
+        return run_process({"/bin/sh", "-c", script, WENDREL_YIELD_PATH}, dir_, {{"TZ", "UTC"}});
     }
     void write(const std::string& name, const std::string& text) {
         qv20test::write_file(dir_ + "/" + name, text);
@@ -140,7 +141,7 @@ TEST_F(YieldBoards, EveryBoardWithARunCounts) {
                  spi("2026-12-18T10:00:00Z", "1-3", {}, {}, "fail")}),
          {},
          {"SPI 100: 3 boards (by port), 2 passed runs, 1 failed run\n"
-          "No passed run, so failing every cell: 1-3\n  2/3   2/3 ",
+          "No passed run, so failing every cell: 1-3 (10:00)\n  2/3   2/3 ",
           "\nPassed on every board: 0 of 96\n"},
          "warning: 3 runs have no serial number, label or session"},
         // 1-2 passed, then failed: its passed run counts, and the heading says so.
@@ -150,7 +151,7 @@ TEST_F(YieldBoards, EveryBoardWithARunCounts) {
                  spi("2026-12-18T11:00:00Z", "1-2", {}, {}, "fail")}),
          {},
          {"SPI 100: 2 boards (by port), 2 passed runs, 1 failed run\n"
-          "Latest run failed, an earlier one passed and counts: 1-2\n  1/2 ",
+          "Latest run failed, an earlier one passed and counts: 1-2 (11:00)\n  1/2 ",
           "Passed on every board: 88 of 96"},
          "warning: 3 runs have no serial number, label or session"},
         // Two batches of four boards at the same ports, one session each: the first batch
@@ -314,7 +315,9 @@ TEST_F(YieldBoards, IdenticalLinesCountOnce) {
     write_gz("cut.jsonl.gz", first + second + std::string(4000, ' ') + "\n", 12);
     const ProcessResult cut = run({"cut.jsonl.gz"});
     EXPECT_EQ(cut.status, 1);
-    EXPECT_TRUE(holds(cut.err, "cut.jsonl.gz: cannot read: ")) << cut.err;
+    EXPECT_TRUE(holds(
+        cut.err, "cut.jsonl.gz: the gzip data ends early; the lines before the cut were read\n"))
+        << cut.err;
     EXPECT_EQ(cut.out.substr(0, counted_once.size()), counted_once);
 }
 
@@ -369,15 +372,16 @@ class YieldAnswers : public YieldBoards {
 TEST_F(YieldAnswers, Rank) {
     const ProcessResult r = run({"r.jsonl", "--rank", "--by-port"});
     EXPECT_EQ(r.status, 0) << r.err;
-    // SPI 100: rows 2-11 on both; row 5 column 3 is 4 from row 1 and from the edge left of
-    // column 0, and farther from the rest. SPI 50: rows 8-11; row 9 column 1 is 2 from row 7
-    // and from the left edge, and row 8 is next to row 7.
-    EXPECT_EQ(r.out,
-              "SPI 100: 2 boards, 80 of 96 on every board, margin 4 at row 5, column 3\n"
-              "SPI 50: 2 boards, 32 of 96 on every board, margin 2 at row 9, column 1\n"
-              "SPI 200: 1 board, 0 of 96 on every board\n"
-              "\n"
-              "Largest margin: 4 cells at SPI 100, row 5, column 3\n");
+    // SPI 100: rows 2-11 on both; rows 5-8 of columns 3 and 4 are 4 from row 1 and from the
+    // side edges, row 6 column 3 the lower nearest their middle. SPI 50: rows 8-11; row 9 of
+    // columns 1-6 is 2 from row 7 and the edges, column 3 the lower nearest their middle.
+    EXPECT_EQ(
+        r.out,
+        "SPI 100: 2 boards, 80 of 96 on every board, margin 4: 7 by 7 cells at row 6, column 3\n"
+        "SPI 50: 2 boards, 32 of 96 on every board, margin 2: 3 by 3 cells at row 9, column 3\n"
+        "SPI 200: 1 board, 0 of 96 on every board\n"
+        "\n"
+        "Largest margin: 4 cells at SPI 100, row 6, column 3\n");
 }
 
 TEST_F(YieldAnswers, CsvAndJson) {
@@ -426,7 +430,7 @@ TEST_F(YieldBoards, SdhTable) {
                                  {{"options", {{"bus_width", 8}}}})}));
     const auto rows = lines_of(run({"r.jsonl", "--format", "csv"}).out);
     ASSERT_EQ(rows.size(), 1u + 512);
-    EXPECT_EQ(rows[1 + 64 + 9], "SDH,8,200,1,2,1,1,1,1,1,2");
+    EXPECT_EQ(rows[1 + 64 + 9], "SDH,8,200,0x1,0x2,1,1,1,1,1,2");
     const auto objects = lines_of(run({"r.jsonl", "--format", "JSON"}).out);
     ASSERT_EQ(objects.size(), 512u);
     const auto cell = nlohmann::json::parse(objects[2 * 64]);
@@ -434,6 +438,172 @@ TEST_F(YieldBoards, SdhTable) {
     EXPECT_EQ(cell.at("clock"), 2);
     EXPECT_EQ(cell.at("boards_passed"), 0);
     EXPECT_EQ(cell.at("settings"), nlohmann::json({{"speed", 200}, {"pj_dsl", 1}, {"pj_dsh", 2}}));
+}
+
+const std::string SESSION_A = "17f1d391a41f0d6b9f1c2a7e04b3d5a8";
+const std::string SESSION_B = "9f1c2a7e04b3d5a817f1d391a41f0d6b";
+
+// --watch: each plug-in at a port is a board of its own within the session.
+TEST_F(YieldBoards, PlugInsAreBoards) {
+    std::vector<ReportLine> lines;
+    for (int plug = 1; plug <= 3; ++plug) {
+        ordered_json extra = in_session(SESSION_A);
+        extra["plug"] = plug;
+        lines.push_back(spi("2026-12-18T10:0" + std::to_string(plug) + ":00Z", "1-1",
+                            plug == 2 ? std::vector<int>{} : all_spi(), extra,
+                            plug == 2 ? "fail" : "pass"));
+    }
+    // A line older than the field reads as before.
+    lines.push_back(spi("2026-12-18T10:05:00Z", "1-2", all_spi(), in_session(SESSION_A)));
+    write("r.jsonl", report(lines));
+    const ProcessResult r = run({"r.jsonl"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines_of(r.out).at(0),
+              "SPI 100: 4 boards (3 by port and plug-in within a session, 1 by port within a "
+              "session), 3 passed runs, 1 failed run");
+    EXPECT_EQ(lines_of(r.out).at(1),
+              "No passed run, so failing every cell: 1-1 (plug-in 2, 10:02)");
+    // Only the line without plug-in is warned of.
+    EXPECT_EQ(r.err, "warning: 1 run has" + BY_SESSION_WARNING);
+    write("bad.jsonl", report({spi("2026-12-18T10:00:00Z", "1-1", all_spi(), {{"plug", "2"}})}));
+    const ProcessResult bad = run({"bad.jsonl"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(holds(bad.err, "bad.jsonl:1: \"plug\" \"2\" is not a count of plug-ins\n"))
+        << bad.err;
+}
+
+// wendrel --all with 1-3 failing, then wendrel -p 1-3 passing: by default the board of the
+// second session is a new one and the first is named with its session and time; with --retest
+// it is the failed board re-tested.
+TEST_F(YieldBoards, ARetestInANewSession) {
+    write("r.jsonl",
+          report({spi("2026-12-18T10:02:00Z", "1-1", all_spi(), in_session(SESSION_A)),
+                  spi("2026-12-18T10:02:00Z", "1-2", all_spi(), in_session(SESSION_A)),
+                  spi("2026-12-18T10:02:00Z", "1-3", {}, in_session(SESSION_A), "fail"),
+                  spi("2026-12-18T10:15:00Z", "1-3", all_spi(), in_session(SESSION_B))}));
+    const ProcessResult ghost = run({"r.jsonl"});
+    EXPECT_EQ(ghost.status, 0) << ghost.err;
+    EXPECT_EQ(lines_of(ghost.out).at(0),
+              "SPI 100: 4 boards (by port within a session), 3 passed runs, 1 failed run");
+    EXPECT_EQ(lines_of(ghost.out).at(1),
+              "No passed run, so failing every cell: 1-3 (session 17f1d391, 10:02)");
+    EXPECT_TRUE(holds(ghost.out, "\nPassed on every board: 0 of 96\n")) << ghost.out;
+    const ProcessResult retest = run({"r.jsonl", "--retest"});
+    EXPECT_EQ(retest.status, 0) << retest.err;
+    EXPECT_EQ(lines_of(retest.out).at(0),
+              "SPI 100: 3 boards (by port within a session), 3 passed runs, 1 failed run");
+    EXPECT_EQ(lines_of(retest.out).at(1),
+              "Re-tested later at its port, counted as one board: 1-3 (10:02, re-tested 10:15)");
+    EXPECT_TRUE(holds(retest.out, "\nPassed on every board: 96 of 96,")) << retest.out;
+    // A board that passed before is no re-test's: the next board at its port is new.
+    write("two.jsonl",
+          report({spi("2026-12-18T10:02:00Z", "1-3", all_spi(), in_session(SESSION_A)),
+                  spi("2026-12-18T10:15:00Z", "1-3", {}, in_session(SESSION_B), "fail")}));
+    const ProcessResult passed_first = run({"two.jsonl", "--retest"});
+    EXPECT_EQ(lines_of(passed_first.out).at(0),
+              "SPI 100: 2 boards (by port within a session), 1 passed run, 1 failed run");
+    // Runs on two days show their dates.
+    write("days.jsonl",
+          report({spi("2026-12-18T10:02:00Z", "1-3", {}, in_session(SESSION_A), "fail"),
+                  spi("2026-12-19T08:00:00Z", "1-3", all_spi(), in_session(SESSION_B))}));
+    EXPECT_EQ(lines_of(run({"days.jsonl"}).out).at(1),
+              "No passed run, so failing every cell: 1-3 (session 17f1d391, 2026-12-18 10:02)");
+}
+
+// The names in a heading: in natural order, the eleventh when it is the last, the host of
+// label boards that would read alike.
+TEST_F(YieldBoards, NamesInTheHeading) {
+    const struct {
+        int boards;
+        std::string line;
+    } cases[] = {
+        {11,
+         "No passed run, so failing every cell: 1-1 (10:00), 1-2 (10:00), 1-3 (10:00), 1-4 "
+         "(10:00), 1-5 (10:00), 1-6 (10:00), 1-7 (10:00), 1-8 (10:00), 1-9 (10:00), 1-10 "
+         "(10:00), 1-11 (10:00)"},
+        {12,
+         "No passed run, so failing every cell: 1-1 (10:00), 1-2 (10:00), 1-3 (10:00), 1-4 "
+         "(10:00), 1-5 (10:00), 1-6 (10:00), 1-7 (10:00), 1-8 (10:00), 1-9 (10:00), 1-10 "
+         "(10:00) and 2 more"},
+    };
+    for (const auto& c : cases) {
+        std::vector<ReportLine> lines = {spi("2026-12-18T10:00:00Z", "2-1", all_spi())};
+        for (int port = c.boards; port >= 1; --port) {
+            lines.push_back(
+                spi("2026-12-18T10:00:00Z", "1-" + std::to_string(port), {}, {}, "fail"));
+        }
+        write("r.jsonl", report(lines));
+        EXPECT_EQ(lines_of(run({"r.jsonl"}).out).at(1), c.line);
+    }
+    const auto labelled = [](const std::string& host) {
+        return ordered_json{{"session", SESSION_A}, {"host", host}, {"label", "lot-7"}};
+    };
+    write("hosts.jsonl",
+          report({spi("2026-12-18T10:00:00Z", "1-2", {}, labelled("station-2"), "fail"),
+                  spi("2026-12-18T10:00:00Z", "1-2", {}, labelled("station-1"), "fail")}));
+    const ProcessResult hosts = run({"hosts.jsonl", "--fails", "0,0"});
+    EXPECT_EQ(hosts.out,
+              "SPI 100, row 0, column 0: 2 of 2 boards failed\n"
+              "  lot-7 1-2 (host station-1) (no passed run)\n"
+              "  lot-7 1-2 (host station-2) (no passed run)\n");
+}
+
+// --until with --since: the runs of a window of time.
+TEST_F(YieldBoards, UntilEndsTheRunsTaken) {
+    write("r.jsonl", report({spi("2026-12-18T09:00:00Z", "1-1", all_spi()),
+                             spi("2026-12-18T10:00:00Z", "1-2", all_spi()),
+                             spi("2026-12-18T11:00:00Z", "1-3", all_spi())}));
+    const ProcessResult r =
+        run({"r.jsonl", "--since", "2026-12-18T09:30Z", "--until", "2026-12-18T11:00Z"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(headings(r.out),
+              std::vector<std::string>{"SPI 100: 1 board (by port), 1 passed run"});
+    const ProcessResult bad = run({"r.jsonl", "--until", "tomorrow"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(holds(bad.err, "'tomorrow' is not an ISO 8601 time")) << bad.err;
+}
+
+// --rank, --fails and --format csv|json each print in place of the maps: two are refused.
+TEST_F(YieldBoards, ConflictingModesAreRefused) {
+    write("r.jsonl", report({spi("2026-12-18T10:00:00Z", "1-1", all_spi())}));
+    for (const Words& args : std::vector<Words>{{"--rank", "--format", "csv"},
+                                                {"--rank", "--fails", "0,0"},
+                                                {"--fails", "0,0", "--format", "json"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        Words all = {"r.jsonl"};
+        all.insert(all.end(), args.begin(), args.end());
+        const ProcessResult r = run(all);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(holds(r.err, "each prints in place of the maps; give one of them")) << r.err;
+    }
+}
+
+// --rank: each operation and bus width on its own, the largest share of the map first: SPI
+// 100, whole, no longer below SDH's 256 of 512.
+TEST_F(YieldBoards, RankWithinOperationAndBusWidth) {
+    const auto rows_from = [](int first) {
+        return spi_map([first](int row, int) { return row >= first; });
+    };
+    const ReportLine half_sdh{
+        "2026-12-18T10:00:00Z", "1-1",  "SDH",
+        {"200", "0x1", "0x2"},  "pass", sdh_map([](int clk, int, int) { return clk < 4; })};
+    write("r.jsonl", report({spi("2026-12-18T10:00:00Z", "1-1", rows_from(6), {}, "pass", {"50"}),
+                             spi("2026-12-18T10:00:00Z", "1-1", all_spi(), {}, "pass", {"100"}),
+                             half_sdh, sdh("2026-12-18T10:00:00Z", "1-1", {"200", "0x3", "0x2"})}));
+    const ProcessResult r = run({"r.jsonl", "--rank"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto lines = lines_of(r.out);
+    ASSERT_GE(lines.size(), 6u) << r.out;
+    EXPECT_EQ(lines[0].substr(0, lines[0].find(',')), "SDH 200 0x1 0x2 (4-bit bus): 1 board")
+        << r.out;
+    EXPECT_EQ(lines[1].substr(0, lines[1].find(',')), "SDH 200 0x3 0x2 (4-bit bus): 1 board")
+        << r.out;
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(
+        lines[3],
+        "SPI 100: 1 board, 96 of 96 on every board, margin 4: 7 by 7 cells at row 5, column 3");
+    EXPECT_EQ(lines[4].substr(0, 32), "SPI 50: 1 board, 48 of 96 on eve") << r.out;
 }
 
 }  // namespace
