@@ -214,6 +214,16 @@ std::vector<std::string> take_trace_file(std::vector<std::string> words, std::st
     return words;
 }
 
+// "wendrel /?", as Windows' own commands take it; elsewhere "/?" is a file name like any other.
+bool asks_for_help_the_windows_way(const std::vector<std::string>& words) {
+#ifdef _WIN32
+    return words.size() == 1 && words.front() == "/?";
+#else
+    (void)words;
+    return false;
+#endif
+}
+
 }  // namespace
 
 ParseResult parse_command_line(const std::vector<std::string>& given) {
@@ -223,7 +233,7 @@ ParseResult parse_command_line(const std::vector<std::string>& given) {
         take_trace_file(take_wait_seconds(given), result.line.trace_file, empty_trace_file);
     RawWords raw;
     auto app = make_parser(result.line, raw);
-    if (words.empty()) {
+    if (words.empty() || asks_for_help_the_windows_way(words)) {
         return help(*app);
     }
     // CLI11 takes the words last first.

@@ -10,6 +10,12 @@ set(CMAKE_CXX_COMPILER ${QV20_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${QV20_MINGW_TRIPLE}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${QV20_MINGW_TRIPLE})
+# Qt for MinGW-w64, built from Debian's qtbase source by tools/windows_qt.sh (./dev windows
+# passes its prefix); its moc, uic and rcc run on the build machine.
+set(QV20_WINDOWS_QT "" CACHE PATH "Prefix of Qt 5 for MinGW-w64 (tools/windows_qt.sh)")
+if(QV20_WINDOWS_QT)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${QV20_WINDOWS_QT})
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -23,6 +23,14 @@ foreach(entry IN LISTS QV20_WINDOWS_PROGRAMS)
   string(REPLACE "|" ";" fields "${entry}")
   list(GET fields 0 NAME)
   list(GET fields 1 DESCRIPTION)
+  # The windowed application: Explorer's and the taskbar's icon, and aware of each monitor's
+  # DPI (it scales its windows by the monitor's factor, gui/app_start.cpp).
+  set(ICON "")
+  set(DPI_AWARENESS "")
+  if(NAME STREQUAL "qv20-calibration-tool")
+    set(ICON "1 ICON \"${PROJECT_SOURCE_DIR}/gui/resources/icons/app.ico\"")
+    set(DPI_AWARENESS "\n      <ws1:dpiAware>true/pm</ws1:dpiAware>\n      <ws2:dpiAwareness>PerMonitor</ws2:dpiAwareness>")
+  endif()
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows.manifest ${resources}/${NAME}.manifest
                  @ONLY)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows-resource.rc.in ${resources}/${NAME}.rc
@@ -30,9 +38,7 @@ foreach(entry IN LISTS QV20_WINDOWS_PROGRAMS)
   target_sources(${NAME} PRIVATE ${resources}/${NAME}.rc)
   set_property(SOURCE ${resources}/${NAME}.rc APPEND PROPERTY OBJECT_DEPENDS
                ${resources}/${NAME}.manifest)
-  if(NOT NAME STREQUAL "qv20-calibration-tool")
-    list(APPEND zip_programs ${NAME})
-  endif()
+  list(APPEND zip_programs ${NAME})
 endforeach()
 
 if(NOT CMAKE_CROSSCOMPILING)
@@ -67,6 +73,7 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/README-windows.txt
                ${CMAKE_BINARY_DIR}/README-lf.txt @ONLY)
 qv20_windows_text(${CMAKE_BINARY_DIR}/README-lf.txt ${CMAKE_BINARY_DIR}/README.txt)
 qv20_windows_text(${PROJECT_SOURCE_DIR}/cli/USAGE.md ${CMAKE_BINARY_DIR}/USAGE.txt)
+set(strips "")
 file(GLOB notices ${PROJECT_SOURCE_DIR}/packaging/windows-licenses/*.txt)
 set(licenses ${CMAKE_BINARY_DIR}/licenses)
 set(license_files "")
@@ -75,9 +82,35 @@ foreach(notice IN LISTS notices)
   qv20_windows_text(${notice} ${licenses}/${name})
   list(APPEND license_files ${licenses}/${name})
 endforeach()
+set(qt_copies "")
+if(TARGET qv20-calibration-tool)
+  qv20_windows_text(${CMAKE_BINARY_DIR}/Qt-lf.txt ${licenses}/Qt.txt)
+  list(APPEND license_files ${licenses}/Qt.txt)
+  set(qt_notices "")
+  foreach(notice IN LISTS QV20_QT_THIRD_PARTY_NOTICES)
+    get_filename_component(name ${notice} NAME)
+    qv20_windows_text(${notice} ${licenses}/Qt-third-party/${name})
+    list(APPEND qt_notices ${licenses}/Qt-third-party/${name})
+  endforeach()
+  list(APPEND qt_copies
+       COMMAND ${CMAKE_COMMAND} -E make_directory "${wendrel_dir}/licenses/Qt-third-party"
+       COMMAND ${CMAKE_COMMAND} -E copy ${qt_notices} "${wendrel_dir}/licenses/Qt-third-party"
+       COMMAND ${CMAKE_COMMAND} -E copy_directory ${QV20_QT_RUNTIME_DIR} "${wendrel_dir}")
+  foreach(file IN LISTS QV20_QT_RUNTIME_FILES)
+    list(APPEND strips COMMAND ${QV20_STRIP} --strip-unneeded "${wendrel_dir}/${file}")
+  endforeach()
+endif()
 
+# The entries carry the last commit's time, not the build's.
+set(zip_mtime "")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC git -C ${PROJECT_SOURCE_DIR} log -1
+                        "--date=format-local:%Y-%m-%d %H:%M:%S" --format=%cd
+                OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE rc ERROR_QUIET)
+if(rc EQUAL 0 AND commit_time)
+  set(zip_mtime "--mtime=${commit_time} UTC")
+endif()
 set(copies "")
-set(strips "")
 foreach(program IN LISTS zip_programs)
   list(APPEND copies $<TARGET_FILE:${program}>)
   list(APPEND strips COMMAND ${QV20_STRIP} --strip-all "${wendrel_dir}/${program}.exe")
@@ -88,11 +121,31 @@ add_custom_command(OUTPUT ${QV20_ZIP}
   COMMAND ${CMAKE_COMMAND} -E copy ${copies} ${CMAKE_BINARY_DIR}/README.txt
           ${CMAKE_BINARY_DIR}/USAGE.txt "${wendrel_dir}"
   COMMAND ${CMAKE_COMMAND} -E copy ${license_files} "${wendrel_dir}/licenses"
+  ${qt_copies}
   ${strips}
   COMMAND ${CMAKE_COMMAND} -E chdir ${stage}
-          ${CMAKE_COMMAND} -E tar cf ${QV20_ZIP} --format=zip "Tessaly Tools"
+          ${CMAKE_COMMAND} -E tar cf ${QV20_ZIP} --format=zip ${zip_mtime} "Tessaly Tools"
   DEPENDS ${zip_programs} ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/USAGE.txt
-          ${license_files}
+          ${license_files} $<$<TARGET_EXISTS:qt_runtime>:qt_runtime>
   COMMENT "Packing ${QV20_ZIP_NAME}"
   VERBATIM)
 add_custom_target(windows_zip ALL DEPENDS ${QV20_ZIP})
+
+# The MSI holds the same files as the zip, taken from its staged install directory.
+if(TARGET qv20-calibration-tool)
+  set(msi_files README.txt USAGE.txt)
+  foreach(program IN LISTS zip_programs)
+    list(APPEND msi_files ${program}.exe)
+  endforeach()
+  foreach(notice IN LISTS license_files)
+    get_filename_component(name ${notice} NAME)
+    list(APPEND msi_files licenses/${name})
+  endforeach()
+  foreach(notice IN LISTS qt_notices)
+    get_filename_component(name ${notice} NAME)
+    list(APPEND msi_files licenses/Qt-third-party/${name})
+  endforeach()
+  list(APPEND msi_files ${QV20_QT_RUNTIME_FILES})
+  set(msi_dirs "" ddrimg licenses licenses/Qt-third-party platforms styles imageformats)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows_msi.cmake)
+endif()

@@ -13,3 +13,9 @@ set(CMAKE_CROSSCOMPILING_EMULATOR
     ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
     WINEPREFIX=${QV20_WINE_PREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
     ${QV20_WINE64})
+# The same on an X display, for the windows' tests (tests/windows/xvfb.sh makes the display;
+# run_qt_test.cmake sets DISPLAY).
+set(QV20_WINE_DISPLAY_EMULATOR
+    ${CMAKE_COMMAND} -E env WINEPREFIX=${QV20_WINE_PREFIX} WINEDEBUG=-all
+    WINEDLLOVERRIDES=mscoree,mshtml= ${QV20_WINE64})
+set(QV20_WINE_DISPLAY_FILE ${CMAKE_BINARY_DIR}/wine-display)

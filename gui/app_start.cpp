@@ -54,11 +54,22 @@ std::unique_ptr<QMainWindow> first_window(const StartOptions& options) {
     return preview_window(options.preview);
 }
 
+// Windows: the manifest makes the process aware of each monitor's DPI, so Qt scales the windows
+// (the launcher's fixed size too) by the monitor's own factor, 150 % as 1.5.
+void scale_by_monitor() {
+#ifdef _WIN32
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+#endif
+}
+
 int run(int argc, char** argv, const StartOptions& options) {
     register_resources();
     if (options.start != Start::Preview) {
         set_taskbar_identity();
     }
+    scale_by_monitor();
     QApplication app(argc, argv);
     if (options.start == Start::Normal) {
         app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.ico")));

@@ -1,16 +1,16 @@
 #include "gui/app_start.h"
 
 #ifdef _WIN32
-#include <QtWin>
+#include <shobjidl.h>
 #endif
 
 namespace qv20gui {
 
 #ifdef _WIN32
-// Groups the windows under the tool's own taskbar button instead of the generic Qt host.
+// Groups the windows under the tool's own taskbar button instead of the generic Qt host. The
+// shell's own call (shell32), made before the application object exists.
 void set_taskbar_identity() {
-    QtWin::setCurrentProcessExplicitAppUserModelID(
-        QStringLiteral("Tessaly.QV20.CalibrationTool.1"));
+    SetCurrentProcessExplicitAppUserModelID(L"Tessaly.QV20.CalibrationTool.1");
 }
 #else
 void set_taskbar_identity() {}

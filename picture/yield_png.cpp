@@ -20,6 +20,13 @@ namespace qv20gui {
 namespace {
 
 constexpr int PNG_QUALITY = 80;
+// A platform that needs no display. Windows has no offscreen platform (it needs FreeType); its
+// minimal one draws text with the system's own fonts once they are asked for.
+#ifdef _WIN32
+constexpr const char* DRAWING_PLATFORM = "minimal:enable_fonts";
+#else
+constexpr const char* DRAWING_PLATFORM = "offscreen";
+#endif
 
 std::string picture_path;
 
@@ -58,7 +65,7 @@ std::unique_ptr<QGuiApplication> application_if_none() {
         return nullptr;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", DRAWING_PLATFORM);
     }
     static int argc = 1;
     static char name[] = "wendrel-yield";

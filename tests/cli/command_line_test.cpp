@@ -213,7 +213,12 @@ TEST(ParseCommandLine, AnswersMalformedLinesWithUsageAndError) {
 }
 
 TEST(ParseCommandLine, GivesHelpForNoWordsAndForHelpSwitch) {
-    const Words cases[] = {{}, {"-h"}, {"--help"}, {"-a", "x", "-h"}};
+    const Words cases[] = {
+        {},     {"-h"}, {"--help"}, {"-a", "x", "-h"},
+#ifdef _WIN32
+        {"/?"},
+#endif
+    };
     for (const auto& words : cases) {
         SCOPED_TRACE(show(words));
         const ParseResult r = parse_command_line(words);

@@ -255,6 +255,7 @@ void DdrWindowTest::browseReplacesOrKeepsTheField_data() {
 
 // Cancelling leaves what was typed; picking replaces the whole text with the full name.
 void DdrWindowTest::browseReplacesOrKeepsTheField() {
+    QV20_SKIP_FILE_DIALOG_UNDER_WINE();
     QFETCH(QString, field);
     QFETCH(QString, filter);
     QFETCH(QString, file);

@@ -9,6 +9,11 @@
 #include "gui/launcher.h"
 #include "gui/start_options.h"
 
+// A program's printed lines; on Windows they end in CR LF.
+QStringList lines_of(const QByteArray& text, Qt::SplitBehavior empty = Qt::SkipEmptyParts) {
+    return QString::fromUtf8(text).replace("\r\n", "\n").split('\n', empty);
+}
+
 class LauncherTest : public QObject {
     Q_OBJECT
   private slots:
@@ -154,8 +159,12 @@ void LauncherTest::realProgramEndsWithStatusZero() {
     QFETCH(QStringList, report);
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QT_PLUGIN_PATH", QV20_DRIVER_PLUGIN_DIR);
+    env.insert("QT_QPA_PLATFORM", QV20_CHILD_PLATFORM);
+    // The driver's folder before the plugin folders the test itself was given.
+    const QString plugins = env.value("QT_PLUGIN_PATH");
+    env.insert("QT_PLUGIN_PATH",
+               QStringLiteral(QV20_DRIVER_PLUGIN_DIR) +
+                   (plugins.isEmpty() ? QString() : QDir::listSeparator() + plugins));
     env.insert("QT_QPA_GENERIC_PLUGINS", "qv20driver:" + action);
     tool.setProcessEnvironment(env);
     tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -163,8 +172,7 @@ void LauncherTest::realProgramEndsWithStatusZero() {
     QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QCOMPARE(tool.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
-             report);
+    QCOMPARE(lines_of(tool.readAllStandardOutput()), report);
 }
 
 // --help and --version answer before any window exists: over SSH or in a build (the man page test
@@ -206,12 +214,12 @@ void LauncherTest::realProgramAnswersWithoutADisplay() {
     QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QCOMPARE(tool.exitCode(), status);
-    const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n');
+    const QStringList lines = lines_of(tool.readAllStandardOutput(), Qt::KeepEmptyParts);
     for (const QString& line : out) {
         QVERIFY2(lines.contains(line), qPrintable(line));
     }
     QCOMPARE(lines.isEmpty() || lines.first().isEmpty(), out.isEmpty());
-    const QString errors = QString::fromUtf8(tool.readAllStandardError());
+    const QString errors = QString::fromUtf8(tool.readAllStandardError()).replace("\r\n", "\n");
     QVERIFY2(err.isEmpty() ? errors.isEmpty() : errors.startsWith(err), qPrintable(errors));
 }
 

@@ -197,6 +197,7 @@ void SdWindowTest::badSettingIsNamedAndStartsNothing() {
 }
 
 void SdWindowTest::browsePutsThePickedInitBlobInTheField() {
+    QV20_SKIP_FILE_DIALOG_UNDER_WINE();
     QTemporaryDir dir;
     const QString path = dir.filePath("enc_qv20_sdh_init.bin");
     QFile(path).open(QIODevice::WriteOnly);

@@ -100,6 +100,7 @@ void SdYieldTest::openIsFirstInTheFileMenu() {
 }
 
 void SdYieldTest::openedLogShowsItsYieldMap() {
+    QV20_SKIP_FILE_DIALOG_UNDER_WINE();
     const QString path = write("station.jsonl", spi_report());
     openThroughTheMenu(path);
     QVERIFY(!window->mapDock->isHidden());

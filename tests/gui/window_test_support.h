@@ -42,6 +42,15 @@ inline void seed_pane(qv20gui::CalibrationWindow& window, const QString& text) {
 }
 
 // Answers Qt's own file dialog as soon as it is open: picks `pick`, or cancels when empty.
+// Under wine the file dialog that a Browse button opens is never answered and the case would
+// hang; the tests under wine set QV20_UNDER_WINE.
+#define QV20_SKIP_FILE_DIALOG_UNDER_WINE()                                      \
+    do {                                                                        \
+        if (qEnvironmentVariableIsSet("QV20_UNDER_WINE")) {                     \
+            QSKIP("the file dialog is not answered under wine; runs on Linux"); \
+        }                                                                       \
+    } while (false)
+
 inline void answer_file_dialog(const QString& filter, const QString& pick) {
     QTimer::singleShot(0, [filter, pick] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());

@@ -1,7 +1,9 @@
-# cmake -DZIP=... -DUNZIP_DIR=... -DOBJDUMP=... -P check_zip.cmake
-# The zip holds the install directory with the three programs, stripped and with their version
+# cmake -DZIP=... -DUNZIP_DIR=... -DOBJDUMP=... [-DQT_SOURCE=...] -P check_zip.cmake
+# The zip holds the install directory with the programs, stripped and with their version
 # resource, README.txt with the README's Windows section, USAGE.txt, the licence notices and the
-# firmware folder, and nothing else (no libusb-1.0.dll, no build leftovers).
+# firmware folder, and nothing else (no libusb-1.0.dll, no build leftovers). With QT_SOURCE (the
+# Debian source package and version of Qt) also the windowed application with Qt's DLLs, its
+# plugins and the MinGW runtime DLLs beside it, and Qt's notice naming that source.
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${ZIP} OUTPUT_VARIABLE listing
                 RESULT_VARIABLE rc)
@@ -17,6 +19,18 @@ set(expected "Tessaly Tools/" "${top}/" "${top}/README.txt" "${top}/USAGE.txt" "
              "${top}/licenses/mingw-w64-runtime.txt" "${top}/licenses/nlohmann-json.txt"
              "${top}/licenses/winpthreads.txt" "${top}/licenses/zlib.txt"
              "${top}/wendrel-pack.exe" "${top}/wendrel-yield.exe" "${top}/wendrel.exe")
+set(programs wendrel wendrel-pack wendrel-yield)
+if(QT_SOURCE)
+  list(APPEND programs qv20-calibration-tool)
+  list(APPEND expected "${top}/qv20-calibration-tool.exe" "${top}/Qt5Core.dll" "${top}/Qt5Gui.dll"
+       "${top}/Qt5Widgets.dll" "${top}/libstdc++-6.dll" "${top}/libgcc_s_seh-1.dll"
+       "${top}/libwinpthread-1.dll" "${top}/platforms/" "${top}/platforms/qwindows.dll"
+       "${top}/platforms/qminimal.dll" "${top}/styles/" "${top}/styles/qwindowsvistastyle.dll"
+       "${top}/imageformats/" "${top}/imageformats/qico.dll" "${top}/licenses/Qt.txt"
+       "${top}/licenses/Qt-third-party/")
+  # The notices of the libraries inside Qt: checked below by a few names.
+  list(FILTER entries EXCLUDE REGEX "^${top}/licenses/Qt-third-party/.+")
+endif()
 list(SORT expected)
 if(NOT entries STREQUAL expected)
   message(FATAL_ERROR "${ZIP} holds:\n  ${entries}\nexpected:\n  ${expected}")
@@ -63,10 +77,22 @@ require(licenses/libstdc++.txt "GCC RUNTIME LIBRARY EXCEPTION")
 require(licenses/libstdc++.txt "GNU GENERAL PUBLIC LICENSE")
 require(licenses/winpthreads.txt "mingw-w64 project")
 require(licenses/zlib.txt "Jean-loup Gailly and Mark Adler")
+require(licenses/zlib.txt "linked into wendrel-pack.exe and wendrel-yield.exe")
 require(licenses/nlohmann-json.txt "Niels Lohmann")
 require(licenses/CLI11.txt "Henry Schreiner")
 
-foreach(program wendrel wendrel-pack wendrel-yield)
+if(QT_SOURCE)
+  require_crlf(licenses/Qt.txt)
+  require(licenses/Qt.txt "${QT_SOURCE}")
+  require(licenses/Qt.txt "-xplatform win32-g++")
+  require(licenses/Qt.txt "GNU LESSER GENERAL PUBLIC LICENSE")
+  require(licenses/Qt.txt "GNU GENERAL PUBLIC LICENSE")
+  require(licenses/Qt-third-party/pcre2-LICENCE.txt "PCRE2")
+  require(licenses/Qt-third-party/libpng-LICENSE.txt "libpng")
+  require(licenses/Qt-third-party/harfbuzz-ng-COPYING.txt "HarfBuzz")
+endif()
+
+foreach(program IN LISTS programs)
   execute_process(COMMAND ${OBJDUMP} -h "${dir}/${program}.exe" OUTPUT_VARIABLE sections
                   RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)

@@ -101,14 +101,5 @@ TEST_F(YieldOnWindows, ReadsAResultsLogByItsUtf16Name) {
     EXPECT_NE(r.out.find("Passed on every board: 36 of 96"), std::string::npos) << r.out;
 }
 
-TEST_F(YieldOnWindows, RefusesPicturesAsAUsageError) {
-    const qv20test::ProcessResult r = qv20test::run_process(
-        {WENDREL_YIELD_PATH, QV20_STATION_LOG, "--png", "map.png"}, work_.string());
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("this wendrel-yield was built without pictures"), std::string::npos)
-        << r.err;
-    EXPECT_FALSE(fs::exists(work_ / "map.png"));
-}
-
 }  // namespace
 }  // namespace qv20

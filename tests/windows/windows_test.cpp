@@ -128,7 +128,16 @@ TEST_F(OnWindows, AFileNamedOutsideTheCodePageIsConverted) {
               qv20test::read_file(fixtures + "/ddr_param.bin"));
 }
 
+// An MSYS2 build finds MSYS2's own libusb-1.0.dll on PATH; the cross build's tests have none.
+bool libusb_on_path() {
+    wchar_t found[MAX_PATH];
+    return SearchPathW(nullptr, L"libusb-1.0.dll", nullptr, MAX_PATH, found, nullptr) > 0;
+}
+
 TEST_F(OnWindows, ProgramsRunWithoutLibusbUntilABoardIsNeeded) {
+    if (libusb_on_path()) {
+        GTEST_SKIP() << "a libusb-1.0.dll is on PATH (MSYS2): the programs would find it";
+    }
     ASSERT_FALSE(fs::exists(fs::path(WENDREL_PATH).parent_path() / "libusb-1.0.dll"));
     const qv20test::ProcessResult version = wendrel({"-v"});
     EXPECT_EQ(version.status, 0);
