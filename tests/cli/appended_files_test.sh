@@ -9,6 +9,8 @@
 set -u
 . "$(dirname "$0")/shared_machine.sh"
 cp "$1" "$2" "$3" "$W/bin/"
+# wendrel-yield's picture module, where a package build puts it beside the programs (../lib).
+[ ! -d "$(dirname "$2")/../lib" ] || cp -r "$(dirname "$2")/../lib" "$W/lib"
 WENDREL="$W/bin/$(basename "$1")"
 YIELD="$W/bin/$(basename "$2")"
 PACK="$W/bin/$(basename "$3")"
