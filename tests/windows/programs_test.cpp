@@ -143,5 +143,24 @@ TEST_F(YieldOnWindows, ExpandsWildcardsAndReadsAFolderAsItsLogs) {
     EXPECT_EQ(r.err.find("notes.txt"), std::string::npos) << r.err;
 }
 
+// What Windows PowerShell 5.1's "type r.jsonl > u.jsonl" leaves: UTF-16 with a byte-order mark.
+TEST_F(YieldOnWindows, NamesTheEncodingOfAUtf16Log) {
+    const std::string text = qv20test::read_file(QV20_STATION_LOG);
+    std::string utf16 = "\xFF\xFE";
+    for (char c : text) {
+        if (c == '\n') {
+            utf16 += std::string("\r\0", 2);
+        }
+        utf16 += std::string{c, '\0'};
+    }
+    std::ofstream(work_ / "u.jsonl", std::ios::binary) << utf16;
+    const qv20test::ProcessResult r =
+        qv20test::run_process({WENDREL_YIELD_PATH, "u.jsonl"}, work_.string());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "u.jsonl: cannot read: UTF-16 text, not the UTF-8 of a results log; save it as "
+              "UTF-8\nno passed SDH or SPI run to summarise\n");
+}
+
 }  // namespace
 }  // namespace qv20
