@@ -16,8 +16,12 @@ namespace qv20 {
 namespace {
 
 // The names that a pattern with * or ? in its last part matches, each with the pattern's
-// folder before it, sorted; none when it has no wildcard or matches nothing.
+// folder before it, sorted; none when it has no wildcard (or is "/?") or matches nothing.
 std::vector<std::string> matches_of(const std::string& pattern) {
+    // "/?" asks for the help, as Windows' own commands take it.
+    if (pattern == "/?") {
+        return {};
+    }
     const std::size_t slash = pattern.find_last_of("\\/:");
     const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
     if (pattern.find_first_of("*?", start) == std::string::npos) {

@@ -66,6 +66,9 @@ string(REGEX MATCH "\n## Windows\n.*" WINDOWS_SECTION "${readme}")
 string(REGEX REPLACE "^\n## Windows\n\n?" "" WINDOWS_SECTION "${WINDOWS_SECTION}")
 string(FIND "${WINDOWS_SECTION}" "\n## " end)
 string(SUBSTRING "${WINDOWS_SECTION}" 0 ${end} WINDOWS_SECTION)
+# A user of the zip builds nothing: the section ends where building on Windows begins.
+string(FIND "${WINDOWS_SECTION}" "\nBuilding everything on Windows" end)
+string(SUBSTRING "${WINDOWS_SECTION}" 0 ${end} WINDOWS_SECTION)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${PROJECT_SOURCE_DIR}/README.md)
 set(VERSION ${PROJECT_VERSION})
