@@ -56,7 +56,7 @@ void name_old_pieces(const std::string& path, std::size_t written) {
     for (std::size_t count = written + 1;; ++count) {
         const std::string piece = numbered_files(path, count).back();
         std::error_code ignored;
-        if (!std::filesystem::exists(qv20::path_from_utf8(piece), ignored)) {
+        if (!std::filesystem::exists(qv20::system_path(piece), ignored)) {
             return;
         }
         qv20::out::write_err(qv20::shown_text(piece) +
@@ -198,10 +198,10 @@ std::vector<std::string> logs_in_folder(const std::string& name) {
     namespace fs = std::filesystem;
     std::error_code error;
     std::vector<std::string> logs;
-    if (name == "-" || !fs::is_directory(qv20::path_from_utf8(name), error)) {
+    if (name == "-" || !fs::is_directory(qv20::system_path(name), error)) {
         return logs;
     }
-    for (const auto& entry : fs::directory_iterator(qv20::path_from_utf8(name), error)) {
+    for (const auto& entry : fs::directory_iterator(qv20::system_path(name), error)) {
         const std::string file = qv20::utf8_of(entry.path().filename());
         const auto ends_with = [&](const std::string& end) {
             return file.size() > end.size() &&

@@ -16,7 +16,7 @@ ReadCount read_report(const std::string& path, RunChooser& chooser, const Compla
     // A directory opens as a stream that reads as empty; it would pass for an empty report.
     std::error_code ignored;
     if (path != LineSource::STANDARD_INPUT &&
-        std::filesystem::is_directory(path_from_utf8(path), ignored)) {
+        std::filesystem::is_directory(system_path(path), ignored)) {
         complain(name + ": cannot read: is a directory");
         ++count.unread_files;
         return count;
