@@ -12,12 +12,13 @@
 #include "base/file_io.h"
 #include "base/file_name.h"
 #include "base/shown_text.h"
+#include "base/windows_error.h"
 
 namespace qv20 {
 namespace {
 
 std::error_code last_error() {
-    return {static_cast<int>(GetLastError()), std::system_category()};
+    return windows_error(GetLastError());
 }
 
 bool is_reparse_point(const std::wstring& name) {

@@ -11,6 +11,7 @@
 #include "base/cancel.h"
 #include "base/file_io.h"
 #include "base/file_name.h"
+#include "base/windows_error.h"
 
 namespace qv20 {
 
@@ -23,45 +24,7 @@ namespace {
 constexpr auto RENAME_PATIENCE = std::chrono::milliseconds(1000);
 constexpr DWORD RENAME_PAUSE_MS = 50;
 
-// What only Windows says of a file: another program has it open and does not share it (a
-// virus scanner or the indexer for a moment, an editor for longer).
-class WindowsFileCategory : public std::error_category {
-  public:
-    const char* name() const noexcept override { return "windows file"; }
-    std::string message(int) const override { return "used by another program"; }
-};
-
-const std::error_category& windows_file_category() {
-    static const WindowsFileCategory category;
-    return category;
-}
-
-const std::error_code HELD{1, windows_file_category()};
-
-// The errors a user meets, in the same words as on Linux where Linux has them; any other in
-// Windows' own words.
-std::error_code error_of(DWORD code) {
-    switch (code) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_NAME:
-        case ERROR_BAD_NETPATH:
-            return {ENOENT, std::generic_category()};
-        case ERROR_ACCESS_DENIED:
-            return {EACCES, std::generic_category()};
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-            return HELD;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return {ENOSPC, std::generic_category()};
-        case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS:
-            return {EEXIST, std::generic_category()};
-        default:
-            return {static_cast<int>(code), std::system_category()};
-    }
-}
+const std::error_code HELD = held_by_another_program();
 
 [[noreturn]] void raise_file_error(std::error_code error, const char* what,
                                    const std::string& path) {
@@ -69,7 +32,7 @@ std::error_code error_of(DWORD code) {
 }
 
 [[noreturn]] void raise_last_error(const char* what, const std::string& path) {
-    raise_file_error(error_of(GetLastError()), what, path);
+    raise_file_error(windows_error(GetLastError()), what, path);
 }
 
 bool is_directory(const std::wstring& path) {
@@ -100,7 +63,7 @@ void read_file_pieces(const std::string& path, const InputKind& kind, const Piec
         if (code == ERROR_ACCESS_DENIED && is_directory(name)) {
             raise_file_error({EISDIR, std::generic_category()}, "cannot read", path);
         }
-        raise_file_error(error_of(code), "cannot open", path);
+        raise_file_error(windows_error(code), "cannot open", path);
     }
     LARGE_INTEGER size{};
     if (GetFileSizeEx(file.handle, &size) && static_cast<uint64_t>(size.QuadPart) > kind.max_size) {
@@ -162,7 +125,7 @@ void write_all(HANDLE file, const char* data, std::size_t size, const std::strin
 // the user may not replace; opening it for deletion tells the two apart.
 std::error_code refusal_of(DWORD code, const std::wstring& target) {
     if (code != ERROR_ACCESS_DENIED) {
-        return error_of(code);
+        return windows_error(code);
     }
     Handle probe{CreateFileW(target.c_str(), DELETE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -170,7 +133,7 @@ std::error_code refusal_of(DWORD code, const std::wstring& target) {
     const DWORD probed = GetLastError();
     return probe.handle == INVALID_HANDLE_VALUE && probed == ERROR_SHARING_VIOLATION
                ? HELD
-               : error_of(code);
+               : windows_error(code);
 }
 
 bool may_pass(DWORD code) {

@@ -65,6 +65,10 @@ std::filesystem::path path_from_utf8(const std::string& name) {
     return std::filesystem::path(wide_from_utf8(name));
 }
 
+std::filesystem::path system_path(const std::string& name) {
+    return std::filesystem::path(system_name(name));
+}
+
 std::string utf8_of(const std::filesystem::path& path) {
     return utf8_from_wide(path.native());
 }
@@ -91,6 +95,10 @@ bool same_name_ignoring_case(const std::string& a, const std::string& b) {
 }
 
 std::filesystem::path path_from_utf8(const std::string& name) {
+    return std::filesystem::path(name);
+}
+
+std::filesystem::path system_path(const std::string& name) {
     return std::filesystem::path(name);
 }
 

@@ -11,6 +11,10 @@
 namespace qv20 {
 
 std::filesystem::path path_from_utf8(const std::string& name);
+// The path to hand to std::filesystem's look-ups (whether it exists, its size, a folder's
+// entries): on Windows in the "\\?\" form of system_name() when it is long, so that it is
+// found past 260 characters too; the name as it is elsewhere. Not for showing.
+std::filesystem::path system_path(const std::string& name);
 std::string utf8_of(const std::filesystem::path& path);
 // std::fopen for a UTF-8 name; sets errno when it fails (EISDIR for a directory, also on
 // Windows).

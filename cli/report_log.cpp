@@ -8,6 +8,7 @@
 
 #include "base/file_io.h"
 #include "base/shown_text.h"
+#include "base/windows_error.h"
 #ifndef _WIN32
 #include "cli/report_append.h"
 #endif
@@ -27,7 +28,7 @@ namespace {
 }
 
 std::error_code last_error() {
-    return {static_cast<int>(GetLastError()), std::system_category()};
+    return windows_error(GetLastError());
 }
 
 // Append-only access (base/file_io.h): the system puts every write at the end of the file as

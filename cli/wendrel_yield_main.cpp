@@ -17,6 +17,7 @@
 #include "base/output.h"
 #include "base/shown_text.h"
 #include "base/utf8_args.h"
+#include "yield/natural_order.h"
 #include "yield/picture_layout.h"
 #include "yield/report_reader.h"
 #include "yield/report_time.h"
@@ -55,7 +56,7 @@ void name_old_pieces(const std::string& path, std::size_t written) {
     for (std::size_t count = written + 1;; ++count) {
         const std::string piece = numbered_files(path, count).back();
         std::error_code ignored;
-        if (!std::filesystem::exists(qv20::path_from_utf8(piece), ignored)) {
+        if (!std::filesystem::exists(qv20::system_path(piece), ignored)) {
             return;
         }
         qv20::out::write_err(qv20::shown_text(piece) +
@@ -190,10 +191,56 @@ bool print(const Arguments& args, const std::vector<YieldMap>& maps) {
     return true;
 }
 
+#ifdef _WIN32
+// A folder's results logs, its *.jsonl and *.jsonl.gz files in natural order; none when `name`
+// is no folder. Windows' shells expand no wildcards, so a folder stands for its logs there.
+std::vector<std::string> logs_in_folder(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<std::string> logs;
+    if (name == "-" || !fs::is_directory(qv20::system_path(name), error)) {
+        return logs;
+    }
+    for (const auto& entry : fs::directory_iterator(qv20::system_path(name), error)) {
+        const std::string file = qv20::utf8_of(entry.path().filename());
+        const auto ends_with = [&](const std::string& end) {
+            return file.size() > end.size() &&
+                   qv20::same_name_ignoring_case(file.substr(file.size() - end.size()), end);
+        };
+        if ((ends_with(".jsonl") || ends_with(".jsonl.gz")) && !entry.is_directory(error)) {
+            logs.push_back(file);
+        }
+    }
+    natural_sort(logs);
+    const bool separated = name.back() == '\\' || name.back() == '/';
+    for (auto& log : logs) {
+        log = name + (separated ? "" : "\\") + log;
+    }
+    return logs;
+}
+#endif
+
+// The results logs named, a folder given as its logs on Windows.
+std::vector<std::string> reports_of(const Arguments& args) {
+#ifdef _WIN32
+    std::vector<std::string> reports;
+    for (const auto& name : args.reports) {
+        std::vector<std::string> logs = logs_in_folder(name);
+        if (logs.empty()) {
+            reports.push_back(name);
+        }
+        reports.insert(reports.end(), logs.begin(), logs.end());
+    }
+    return reports;
+#else
+    return args.reports;
+#endif
+}
+
 int summarise(const Arguments& args, RunChooser& chooser) {
     ReadCount total;
     LineSet seen;
-    for (const auto& report : args.reports) {
+    for (const auto& report : reports_of(args)) {
         const ReadCount count = read_report(
             report, chooser,
             [](const std::string& complaint) {

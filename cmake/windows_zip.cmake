@@ -50,11 +50,17 @@ set(stage ${CMAKE_BINARY_DIR}/zip-stage)
 set(wendrel_dir "${stage}/Tessaly Tools/Wendrel")
 find_program(QV20_STRIP NAMES ${QV20_MINGW_TRIPLE}-strip REQUIRED)
 
-# Text files with Windows line ends, so that every editor shows them as they are meant.
+# Text files with Windows line ends, so that every editor shows them as they are meant; with
+# UTF8_BOM a UTF-8 byte-order mark first, by which Notepad tells UTF-8 from the ANSI code page.
 function(qv20_windows_text source destination)
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "UTF8_BOM" "" "")
   file(READ ${source} text)
   string(REPLACE "\r\n" "\n" text "${text}")
   string(REPLACE "\n" "\r\n" text "${text}")
+  if(ARG_UTF8_BOM)
+    string(ASCII 239 187 191 bom)
+    set(text "${bom}${text}")
+  endif()
   file(WRITE ${destination} "${text}")
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
 endfunction()
@@ -66,13 +72,28 @@ string(REGEX MATCH "\n## Windows\n.*" WINDOWS_SECTION "${readme}")
 string(REGEX REPLACE "^\n## Windows\n\n?" "" WINDOWS_SECTION "${WINDOWS_SECTION}")
 string(FIND "${WINDOWS_SECTION}" "\n## " end)
 string(SUBSTRING "${WINDOWS_SECTION}" 0 ${end} WINDOWS_SECTION)
+# A user of the zip builds nothing: the section ends where building on Windows begins.
+string(FIND "${WINDOWS_SECTION}" "\nBuilding everything on Windows" end)
+string(SUBSTRING "${WINDOWS_SECTION}" 0 ${end} WINDOWS_SECTION)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${PROJECT_SOURCE_DIR}/README.md)
 set(VERSION ${PROJECT_VERSION})
 configure_file(${PROJECT_SOURCE_DIR}/packaging/README-windows.txt
                ${CMAKE_BINARY_DIR}/README-lf.txt @ONLY)
 qv20_windows_text(${CMAKE_BINARY_DIR}/README-lf.txt ${CMAKE_BINARY_DIR}/README.txt)
-qv20_windows_text(${PROJECT_SOURCE_DIR}/cli/USAGE.md ${CMAKE_BINARY_DIR}/USAGE.txt)
+qv20_windows_text(${PROJECT_SOURCE_DIR}/cli/USAGE.md ${CMAKE_BINARY_DIR}/USAGE.txt UTF8_BOM)
+# The references of wendrel-yield and wendrel-pack: their man pages as plain ASCII text.
+find_program(QV20_GROFF groff REQUIRED)
+string(TIMESTAMP QV20_MAN_DATE "%Y-%m-%d" UTC)
+set(references "")
+foreach(page wendrel-yield wendrel-pack)
+  set(man ${CMAKE_BINARY_DIR}/zip-man/${page})
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/man/${page}.1 ${man}.1 @ONLY)
+  execute_process(COMMAND ${QV20_GROFF} -man -Tascii -P-cbou ${man}.1 OUTPUT_FILE ${man}.txt
+                  COMMAND_ERROR_IS_FATAL ANY)
+  qv20_windows_text(${man}.txt ${CMAKE_BINARY_DIR}/${page}.txt)
+  list(APPEND references ${CMAKE_BINARY_DIR}/${page}.txt)
+endforeach()
 set(strips "")
 file(GLOB notices ${PROJECT_SOURCE_DIR}/packaging/windows-licenses/*.txt)
 set(licenses ${CMAKE_BINARY_DIR}/licenses)
@@ -119,13 +140,13 @@ add_custom_command(OUTPUT ${QV20_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage} ${QV20_ZIP}
   COMMAND ${CMAKE_COMMAND} -E make_directory "${wendrel_dir}/ddrimg" "${wendrel_dir}/licenses"
   COMMAND ${CMAKE_COMMAND} -E copy ${copies} ${CMAKE_BINARY_DIR}/README.txt
-          ${CMAKE_BINARY_DIR}/USAGE.txt "${wendrel_dir}"
+          ${CMAKE_BINARY_DIR}/USAGE.txt ${references} "${wendrel_dir}"
   COMMAND ${CMAKE_COMMAND} -E copy ${license_files} "${wendrel_dir}/licenses"
   ${qt_copies}
   ${strips}
   COMMAND ${CMAKE_COMMAND} -E chdir ${stage}
           ${CMAKE_COMMAND} -E tar cf ${QV20_ZIP} --format=zip ${zip_mtime} "Tessaly Tools"
-  DEPENDS ${zip_programs} ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/USAGE.txt
+  DEPENDS ${zip_programs} ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/USAGE.txt ${references}
           ${license_files} $<$<TARGET_EXISTS:qt_runtime>:qt_runtime>
   COMMENT "Packing ${QV20_ZIP_NAME}"
   VERBATIM)
@@ -133,7 +154,7 @@ add_custom_target(windows_zip ALL DEPENDS ${QV20_ZIP})
 
 # The MSI holds the same files as the zip, taken from its staged install directory.
 if(TARGET qv20-calibration-tool)
-  set(msi_files README.txt USAGE.txt)
+  set(msi_files README.txt USAGE.txt wendrel-yield.txt wendrel-pack.txt)
   foreach(program IN LISTS zip_programs)
     list(APPEND msi_files ${program}.exe)
   endforeach()

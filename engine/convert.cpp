@@ -8,9 +8,9 @@
 #include "base/file_io.h"
 #include "base/le_bytes.h"
 #include "base/output.h"
+#include "base/text_encoding.h"
 #include "engine/numtext.h"
 #include "engine/operations.h"
-#include "engine/text_encoding.h"
 
 namespace qv20 {
 

@@ -31,7 +31,7 @@ Bytes read_payload(const std::string& path, const std::string& name, const std::
     // A size the file system cannot tell (a directory, a file that cannot be reached) is left
     // to the read to report.
     std::error_code unknown;
-    const auto size = std::filesystem::file_size(path_from_utf8(path), unknown);
+    const auto size = std::filesystem::file_size(system_path(path), unknown);
     if (!unknown) {
         require_payload_size(size, name, max_size);
     }

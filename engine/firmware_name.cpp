@@ -9,11 +9,16 @@ bool is_separator(char c, NameRule rule) {
     return c == '/' || (rule == NameRule::windows && c == '\\');
 }
 
-// On Windows ".\name" and "name" are the same file in the same folder.
+// On Windows ".\name", "name." and "name " are the same file in the same folder as "name":
+// Windows drops the trailing dots and spaces of a name.
 std::string without_dot_folder(std::string name, NameRule rule) {
     while (rule == NameRule::windows && name.size() > 2 && name[0] == '.' &&
            is_separator(name[1], rule)) {
         name.erase(0, 2);
+    }
+    while (rule == NameRule::windows && !name.empty() &&
+           (name.back() == '.' || name.back() == ' ')) {
+        name.pop_back();
     }
     return name;
 }

@@ -14,7 +14,7 @@ namespace qv20 {
 
 bool entry_exists(const std::string& path) {
     std::error_code error;
-    return std::filesystem::exists(path_from_utf8(path), error);
+    return std::filesystem::exists(system_path(path), error);
 }
 
 namespace {

@@ -42,10 +42,17 @@ std::tm utc_parts(std::time_t now) {
     return parts;
 }
 
+// The DNS host name, as gethostname gives elsewhere; the NetBIOS name is cut to 15 letters
+// and upper case.
 std::string machine_name() {
-    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
-    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-    return GetComputerNameW(name, &size) ? utf8_from_wide(std::wstring(name, size)) : std::string();
+    DWORD size = 0;
+    GetComputerNameExW(ComputerNameDnsHostname, nullptr, &size);
+    std::wstring name(size, L'\0');
+    if (size == 0 || !GetComputerNameExW(ComputerNameDnsHostname, name.data(), &size)) {
+        return std::string();
+    }
+    name.resize(size);
+    return utf8_from_wide(name);
 }
 
 #else

@@ -46,7 +46,7 @@ void require_within_bound(uint64_t size) {
 // the read reports why it cannot go on.
 std::size_t size_hint(const std::string& file_name) {
     std::error_code error;
-    const auto path = path_from_utf8(file_name);
+    const auto path = system_path(file_name);
     auto status = std::filesystem::status(path, error);
     if (error || !std::filesystem::is_regular_file(status)) {
         return 0;

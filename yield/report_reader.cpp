@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/file_name.h"
+#include "base/text_encoding.h"
 #include "yield/line_source.h"
 #include "yield/report_line.h"
 
@@ -15,7 +16,7 @@ ReadCount read_report(const std::string& path, RunChooser& chooser, const Compla
     // A directory opens as a stream that reads as empty; it would pass for an empty report.
     std::error_code ignored;
     if (path != LineSource::STANDARD_INPUT &&
-        std::filesystem::is_directory(path_from_utf8(path), ignored)) {
+        std::filesystem::is_directory(system_path(path), ignored)) {
         complain(name + ": cannot read: is a directory");
         ++count.unread_files;
         return count;
@@ -44,6 +45,15 @@ ReadCount read_report(const std::string& path, RunChooser& chooser, const Compla
                      std::to_string(LineSource::MAX_LINE >> 20) +
                      " MiB; the rest of the file not read");
             ++count.skipped_lines;
+            break;
+        }
+        // A log saved again by Windows PowerShell 5.1's ">" is UTF-16: every line of it would
+        // be told as not JSON.
+        const std::string encoding = number == 1 ? unreadable_encoding(line) : "";
+        if (encoding == "UTF-16 text" || encoding == "UTF-32 text") {
+            complain(name + ": cannot read: " + encoding +
+                     ", not the UTF-8 of a results log; save it as UTF-8");
+            ++count.unread_files;
             break;
         }
         LineReading reading = read_report_line(line);

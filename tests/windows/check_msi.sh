@@ -43,7 +43,7 @@ system_path() { "$wine" reg query "$key" /v PATH 2>/dev/null | tr -d '\r' | grep
 "$wine" msiexec /i "Z:$msi" /qn || fail "msiexec /i ended with status $?"
 for file in qv20-calibration-tool.exe wendrel.exe wendrel-yield.exe wendrel-pack.exe Qt5Core.dll \
   Qt5Gui.dll Qt5Widgets.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll \
-  imageformats/qico.dll licenses/Qt.txt README.txt USAGE.txt; do
+  imageformats/qico.dll licenses/Qt.txt README.txt USAGE.txt wendrel-yield.txt wendrel-pack.txt; do
   [ -f "$installed/$file" ] || fail "$file is not installed"
 done
 [ -d "$installed/ddrimg" ] || fail "ddrimg is not installed"

@@ -14,7 +14,8 @@ string(REPLACE "\n" ";" entries "${listing}")
 list(FILTER entries EXCLUDE REGEX "^$")
 list(SORT entries)
 set(top "Tessaly Tools/Wendrel")
-set(expected "Tessaly Tools/" "${top}/" "${top}/README.txt" "${top}/USAGE.txt" "${top}/ddrimg/"
+set(expected "Tessaly Tools/" "${top}/" "${top}/README.txt" "${top}/USAGE.txt"
+             "${top}/wendrel-pack.txt" "${top}/wendrel-yield.txt" "${top}/ddrimg/"
              "${top}/licenses/" "${top}/licenses/CLI11.txt" "${top}/licenses/libstdc++.txt"
              "${top}/licenses/mingw-w64-runtime.txt" "${top}/licenses/nlohmann-json.txt"
              "${top}/licenses/winpthreads.txt" "${top}/licenses/zlib.txt"
@@ -65,7 +66,8 @@ function(require file text)
   endif()
 endfunction()
 # The section that the missing-DLL message points to, in Windows line ends.
-foreach(text README.txt USAGE.txt licenses/libstdc++.txt licenses/zlib.txt)
+foreach(text README.txt USAGE.txt wendrel-yield.txt wendrel-pack.txt licenses/libstdc++.txt
+             licenses/zlib.txt)
   require_crlf(${text})
 endforeach()
 require(README.txt "Windows\n-------\n")
@@ -73,6 +75,25 @@ require(README.txt "libusb-1.0.27.7z")
 require(README.txt "Zadig")
 require(README.txt "%ERRORLEVEL%")
 require(USAGE.txt "wendrel [CONFIG]")
+# Notepad reads UTF-8 as such with a byte-order mark; the references are plain ASCII.
+file(READ "${dir}/USAGE.txt" head LIMIT 3 HEX)
+if(NOT head STREQUAL "efbbbf")
+  message(FATAL_ERROR "USAGE.txt starts with ${head}, not UTF-8's byte-order mark")
+endif()
+foreach(page wendrel-yield wendrel-pack)
+  require(${page}.txt "SYNOPSIS")
+  file(STRINGS "${dir}/${page}.txt" not_ascii REGEX "[^\t\r -~]")
+  if(not_ascii)
+    message(FATAL_ERROR "${page}.txt holds more than plain ASCII: ${not_ascii}")
+  endif()
+endforeach()
+require(README.txt "130 for")
+# A user of the zip has no work tree to build in.
+file(READ "${dir}/README.txt" readme)
+string(FIND "${readme}" "./dev" at)
+if(NOT at EQUAL -1)
+  message(FATAL_ERROR "README.txt speaks of ./dev, which a user of the zip does not have")
+endif()
 require(licenses/libstdc++.txt "GCC RUNTIME LIBRARY EXCEPTION")
 require(licenses/libstdc++.txt "GNU GENERAL PUBLIC LICENSE")
 require(licenses/winpthreads.txt "mingw-w64 project")

@@ -12,6 +12,7 @@
 
 #include "base/file_io.h"
 #include "base/file_name.h"
+#include "base/windows_error.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -165,6 +166,27 @@ TEST(SystemName, TakesTheLongFormFrom248Characters) {
               L"\\\\?\\" + deep.wstring() + L"\\ddr.bin.tmp1234567890");
     fs::current_path(old);
     fs::remove_all(deep.parent_path());
+}
+
+// Windows' error codes in the words of the other file errors, and Windows' own texts of the rest
+// as UTF-8 without the closing period and line end that FormatMessageW gives them.
+TEST(WindowsError, TellsErrorsInTheFileErrorsWordsAndTheRestInWindowsOwn) {
+    EXPECT_EQ(windows_error(ERROR_SHARING_VIOLATION).message(), "used by another program");
+    EXPECT_EQ(windows_error(ERROR_LOCK_VIOLATION).message(), "used by another program");
+    EXPECT_EQ(windows_error(ERROR_PATH_NOT_FOUND).message(), "No such file or directory");
+    EXPECT_EQ(windows_error(ERROR_ACCESS_DENIED).message(), "Permission denied");
+    for (const DWORD code : {ERROR_NOT_READY, ERROR_WRITE_PROTECT, ERROR_DEV_NOT_EXIST}) {
+        const std::string text = windows_error(code).message();
+        wchar_t wide[512] = {};
+        ASSERT_NE(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, code, 0, wide, 512, nullptr),
+                  0u);
+        std::wstring expected = wide;
+        expected.erase(expected.find_last_not_of(L"\r\n. ") + 1);
+        EXPECT_EQ(text, utf8_from_wide(expected)) << code;
+        EXPECT_FALSE(text.empty()) << code;
+    }
+    EXPECT_EQ(windows_error(0x2FFFFFFF).message(), std::string("Windows error ") + "805306367");
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The programs as Explorer and the loader see them: the version resource, the manifest that
-// makes them long-path aware, and wendrel-yield reading a results log by a name in UTF-16.
+// makes them long-path aware, and wendrel-yield reading results logs by names in UTF-16, by
+// wildcards and by folder.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,65 @@ TEST_F(YieldOnWindows, ReadsAResultsLogByItsUtf16Name) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("SPI 100: 3 boards (by port), 3 passed runs", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("Passed on every board: 36 of 96"), std::string::npos) << r.out;
+}
+
+// Windows' shells hand wildcards over as they are: the program expands them itself, keeping
+// names outside the ANSI code page, and a folder stands for its *.jsonl and *.jsonl.gz files.
+TEST_F(YieldOnWindows, ExpandsWildcardsAndReadsAFolderAsItsLogs) {
+    const std::string station = "Station-\xC3\xBC-\xE6\x97\xA5\xE6\x9C\xAC.jsonl";
+    const std::string broken = "broken-\xE6\x97\xA5.jsonl";
+    for (const char* folder : {"", "logs"}) {
+        fs::create_directories(work_ / folder);
+        fs::copy_file(QV20_STATION_LOG, work_ / folder / fs::u8path(station));
+        std::ofstream(work_ / folder / fs::u8path(broken)) << "garbage\n";
+        std::ofstream(work_ / folder / "notes.txt") << "no log\n";
+    }
+    struct Case {
+        const char* word;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"*.jsonl", 1, broken + ":1: not JSON"},
+        {"logs\\*", 1, "logs\\notes.txt:1: not JSON"},
+        {"logs", 1, "logs\\" + broken + ":1: not JSON"},
+        {"logs\\", 1, "logs\\" + broken + ":1: not JSON"},
+        {"nothing*.jsonl", 2, "nothing*.jsonl: cannot open"},
+    };
+    for (const Case& c : cases) {
+        const qv20test::ProcessResult r = qv20test::run_process(
+            {WENDREL_YIELD_PATH, c.word, "--operation", "SPI"}, work_.string());
+        EXPECT_EQ(r.status, c.status) << c.word << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.word << "\n" << r.err;
+        if (c.status == 1) {
+            EXPECT_EQ(r.out.rfind("SPI 100: 3 boards (by port), 3 passed runs", 0), 0u)
+                << c.word << "\n"
+                << r.out;
+        }
+    }
+    // The folder's other files are no results logs.
+    const qv20test::ProcessResult r =
+        qv20test::run_process({WENDREL_YIELD_PATH, "logs", "--operation", "SPI"}, work_.string());
+    EXPECT_EQ(r.err.find("notes.txt"), std::string::npos) << r.err;
+}
+
+// What Windows PowerShell 5.1's "type r.jsonl > u.jsonl" leaves: UTF-16 with a byte-order mark.
+TEST_F(YieldOnWindows, NamesTheEncodingOfAUtf16Log) {
+    const std::string text = qv20test::read_file(QV20_STATION_LOG);
+    std::string utf16 = "\xFF\xFE";
+    for (char c : text) {
+        if (c == '\n') {
+            utf16 += std::string("\r\0", 2);
+        }
+        utf16 += std::string{c, '\0'};
+    }
+    std::ofstream(work_ / "u.jsonl", std::ios::binary) << utf16;
+    const qv20test::ProcessResult r =
+        qv20test::run_process({WENDREL_YIELD_PATH, "u.jsonl"}, work_.string());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "u.jsonl: cannot read: UTF-16 text, not the UTF-8 of a results log; save it as "
+              "UTF-8\nno passed SDH or SPI run to summarise\n");
 }
 
 }  // namespace

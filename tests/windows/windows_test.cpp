@@ -276,6 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypedName{"as_listed", INIT_BLOB, "load mirlo_ddr\n", ""},
         TypedName{"tab_completed", ".\\" + INIT_BLOB, "load mirlo_ddr\n", ""},
         TypedName{"upper_case", "ENC_QV20_MIRLO_INIT.BIN", "load mirlo_ddr\n", ""},
+        TypedName{"trailing_dot", INIT_BLOB + ".", "load mirlo_ddr\n", ""},
         TypedName{"in_a_folder", "fw\\" + INIT_BLOB, "load mirlo\n",
                   "note: the init blob was given with a folder (fw\\enc_qv20_mirlo_init.bin), "
                   "so it loads mirlo.bin, the firmware of any other name; only "

@@ -399,6 +399,32 @@ TEST_F(WendrelYield, SeveralReports) {
     EXPECT_EQ(only_missing.out, "");
 }
 
+// A results log as Windows PowerShell 5.1's "Get-Content r.jsonl > u.jsonl" writes it: UTF-16
+// with a byte-order mark and CRLF. The file is refused once with its encoding named, not told
+// line by line as not JSON.
+TEST_F(WendrelYield, AUtf16LogIsNamedByItsEncoding) {
+    const std::string text = report({spi("2025-03-01T08:00:00Z", "1-1", all_pass_spi())});
+    std::string utf16;
+    for (char c : text) {
+        if (c == '\n') {
+            utf16 += std::string("\r\0", 2);
+        }
+        utf16 += std::string{c, '\0'};
+    }
+    write("r.jsonl", text);
+    write("u.jsonl", "\xFF\xFE" + utf16 + utf16);
+    write("bare.jsonl", utf16);
+    const ProcessResult r = run({"r.jsonl", "u.jsonl", "bare.jsonl"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "u.jsonl: cannot read: UTF-16 text, not the UTF-8 of a results log; save it as "
+              "UTF-8\n"
+              "bare.jsonl: cannot read: UTF-16 text, not the UTF-8 of a results log; save it as "
+              "UTF-8\n" +
+                  port_alone(1));
+    EXPECT_NE(r.out.find("SPI 100: 1 board (by port), 1 passed run\n"), std::string::npos) << r.out;
+}
+
 TEST_F(WendrelYield, UsageErrors) {
     write("r.jsonl", report({spi("2025-03-01T08:00:00Z", "1-1", all_pass_spi())}));
     const struct {

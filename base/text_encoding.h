@@ -1,8 +1,9 @@
 #pragma once
 
 // What a text file's first bytes say of an encoding the tool does not read: the DDR parameter
-// text is ASCII (or UTF-8, which is the same for its digits). Windows editors and Windows
-// PowerShell 5.1's ">" write UTF-16 with a byte-order mark; Notepad once wrote UTF-8 with one.
+// text is ASCII (or UTF-8, which is the same for its digits), a results log UTF-8. Windows editors
+// and Windows PowerShell 5.1's ">" write UTF-16 with a byte-order mark; Notepad once wrote UTF-8
+// with one.
 
 #include <string>
 #include <string_view>

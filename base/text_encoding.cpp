@@ -1,4 +1,4 @@
-#include "engine/text_encoding.h"
+#include "base/text_encoding.h"
 
 namespace qv20 {
 namespace {
