@@ -3,8 +3,8 @@
 // How an init blob's name as typed meets the names of the firmware table. On Linux the whole
 // text must be the table's name, case included. On Windows it matches as Windows matches file
 // names: case ignored, a leading ".\" or "./" (what PowerShell's Tab completion types) and
-// trailing dots and spaces left out. A name with a folder never matches: "/opt/fw/enc_qv20_mirlo_init.bin" is any
-// other name.
+// trailing dots and spaces left out. A name with a folder never matches:
+// "/opt/fw/enc_qv20_mirlo_init.bin" is any other name.
 
 #include <string>
 
