@@ -250,6 +250,9 @@ TEST_F(Service, WatchServesItsPortsAndAStopLeavesTheWaitingNotStarted) {
 // --wait --all --settle: the run starts once no board came for the seconds given, with every
 // board of a hub being filled; without it, at the first board.
 TEST_F(Service, SettleWaitsUntilTheHubIsFilled) {
+    if (!qv20test::sys_is_mounted()) {
+        GTEST_SKIP() << qv20test::NO_SYS;
+    }
     const std::string script =
         R"({"boards":[{"mode":"firmware","plug":[{"at_ms":300}]},)"
         R"({"mode":"firmware","plug":[{"at_ms":1000}]},{"mode":"firmware","plug":[{"at_ms":1700}]}]})";
