@@ -69,6 +69,10 @@ lintian_clean() {
     [ "$placeholder" = no ] || others=$(grep -vxE "E: [^ ]+( changes| source)?: bogus-mail-host(( Maintainer| Changed-By)|-in-debian-changelog) ${address//./\\.}( .*)?" <<<"$others")
     # A lintian older than the Standards-Version (Debian 12's knows 4.6.2) says only that.
     others=$(grep -vxE "W: [^ ]+ source: newer-standards-version $standards \(current is [0-9.]+\)" <<<"$others")
+    # Debian 12's lintian notes a systemd unit without an init.d script; the station's unit needs
+    # systemd itself (Type=notify with its watchdog, a dynamic user, its state directory), and
+    # Debian 13's lintian no longer has the note, so an override would be an unknown tag there.
+    others=$(grep -vxE "I: wendrel: package-supports-alternative-init-but-no-init\.d-script \[[^]]*lib/systemd/system/wendrel-station\.service\]" <<<"$others")
     [ -z "$others" ]
 }
 
