@@ -10,7 +10,7 @@ BoardContext::BoardContext(BoardResult& result, const Station* station, unsigned
     : result_(result),
       station_(station),
       timeout_s_(timeout_s),
-      label_(std::move(label)),
+      lines_(std::move(label)),
       meter_lines_(meter_lines) {
     if (timeout_s_ > 0) {
         deadline_ = started + std::chrono::seconds(timeout_s_);
