@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <chrono>
@@ -139,6 +140,25 @@ TEST_F(Follow, PrintsTheMapsAgainAsTheLogGrowsIsRotatedAndIsTruncated) {
     EXPECT_EQ(stop(SIGTERM), 143);
     EXPECT_EQ(headings(out()).size(), 5u) << out();
     EXPECT_NE(err().find("Interrupted\n"), std::string::npos) << err();
+}
+
+// A day's log compressed by logrotate beside the live one: read whole, its lines counted once
+// with the live log's.
+TEST_F(Follow, ReadsACompressedLogBesideTheLiveOne) {
+    const std::string old_log = dir_ + "/results.jsonl.1.gz";
+    gzFile gz = gzopen(old_log.c_str(), "wb");
+    ASSERT_NE(gz, nullptr);
+    const std::string old_lines = run_of("1-1") + run_of("1-2");
+    ASSERT_EQ(gzwrite(gz, old_lines.data(), static_cast<unsigned>(old_lines.size())),
+              static_cast<int>(old_lines.size()));
+    ASSERT_EQ(gzclose(gz), Z_OK);
+    qv20test::write_file(log_, run_of("1-2") + run_of("1-3"));
+    start({"--follow", "--every", "1", old_log, log_});
+    EXPECT_EQ(map_number(1), "SPI 100: 3 boards (by port), 3 passed runs") << err();
+    append(log_, run_of("1-4"));
+    EXPECT_EQ(map_number(2), "SPI 100: 4 boards (by port), 4 passed runs") << out();
+    EXPECT_EQ(stop(SIGTERM), 143);
+    EXPECT_EQ(err().find("results.jsonl"), std::string::npos) << "nothing skipped: " << err();
 }
 
 TEST_F(Follow, WaitsForAFileThatIsNotThereYetAndEndsAtCtrlC) {
