@@ -63,9 +63,7 @@ void serve_one(XUsbCom& dev, const DeviceJob& job, const Station& station, Board
         return;
     }
     run.started = start_of(dev.name(), earlier);
-    const std::string label = station.label_lines ? board_label(dev.name()) : std::string();
-    BoardContext board(run.result, &station, station.timeout_s, run.started, label,
-                       station.progress_lines);
+    BoardContext board(run.result, station, run.started);
     // The time bound holds over every transfer, not only the progress words.
     dev.set_transfer_check([&board] { board.check_deadline(); });
     try {

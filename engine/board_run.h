@@ -42,12 +42,12 @@ std::string text_of(const T& value) {
 // One board's run, made by the runner around its job on its device thread.
 class BoardContext {
   public:
-    // The board's time runs from `started`: an operation of two phases keeps its first start.
-    // `label` ("[1-2] ", or empty) starts every line the board's job prints and its meter's
-    // lines; `meter_lines`: whole lines were asked for.
-    BoardContext(BoardResult& result, const Station* station, unsigned timeout_s,
-                 std::chrono::steady_clock::time_point started, std::string label = {},
-                 bool meter_lines = false);
+    // The board of `result` served as `station` asks: its time bound (timeout_s) runs from
+    // `started` (an operation of two phases keeps its first start); with label_lines every line
+    // the board's job prints and its meter's lines start with its label "[1-2] "; with
+    // progress_lines its meter draws whole lines.
+    BoardContext(BoardResult& result, const Station& station,
+                 std::chrono::steady_clock::time_point started);
 
     // Keeps `text` as the board's failure text and `failure` as why.
     void keep_failure(std::string text, Failure failure);

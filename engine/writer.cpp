@@ -162,13 +162,15 @@ std::vector<BoardRun> board_ends(const std::vector<BoardRun>& loads,
         BoardRun late = load;
         late.value = 1;
         late.result.outcome = BoardOutcome::fail;
-        late.result.failure = missing.empty() ? Failure::left_bus : Failure::out_of_time;
-        late.result.message =
-            missing.empty() ? "the writer did not come back at " + load.result.board : missing;
-        // Printed as the board's own failure line would be: with its label beside others.
-        out::LinePrinter lines(station.label_lines ? board_label(load.result.board)
-                                                   : std::string());
-        lines.print(late.result.message);
+        // The board's failure line, through its context as on its device thread: printed with
+        // its label beside other boards, and kept as its message and failure kind.
+        BoardContext board(late.result, station, late.started);
+        if (missing.empty()) {
+            board.print_failure(Failure::left_bus,
+                                "the writer did not come back at " + load.result.board);
+        } else {
+            board.print_failure(Failure::out_of_time, missing);
+        }
         ends.push_back(late);
     }
     return ends;
