@@ -113,45 +113,46 @@ void send_out(std::string_view piece) {
     }
 }
 
-struct LineLabel {
-    bool active = false;
-    std::string prefix;
-    std::string open_line;
-};
-
-thread_local LineLabel label;
-
 }  // namespace
 
-ThreadLinePrefix::ThreadLinePrefix(std::string prefix) {
-    label.active = true;
-    label.prefix = std::move(prefix);
-    label.open_line.clear();
-}
+LinePrinter::LinePrinter(std::string label) : label_(std::move(label)) {}
 
-ThreadLinePrefix::~ThreadLinePrefix() {
-    label.active = false;
-    if (!label.open_line.empty()) {
-        try {
-            send_out(label.prefix + label.open_line + "\n");
-        } catch (...) {
-            // A sink that fails while the thread unwinds loses the last part of a line.
-        }
+LinePrinter::~LinePrinter() {
+    try {
+        end();
+    } catch (...) {
+        // A sink that fails while the board's run unwinds loses the last part of a line.
     }
-    label.open_line.clear();
 }
 
-void write_out(std::string_view piece) {
-    if (!label.active) {
+void LinePrinter::end() {
+    if (!open_line_.empty()) {
+        std::string line = label_ + open_line_ + "\n";
+        open_line_.clear();
+        send_out(line);
+    }
+}
+
+void LinePrinter::write(std::string_view piece) {
+    if (label_.empty()) {
         send_out(piece);
         return;
     }
     for (auto end = piece.find('\n'); end != std::string_view::npos; end = piece.find('\n')) {
-        send_out(label.prefix + label.open_line + std::string(piece.substr(0, end + 1)));
-        label.open_line.clear();
+        send_out(label_ + open_line_ + std::string(piece.substr(0, end + 1)));
+        open_line_.clear();
         piece.remove_prefix(end + 1);
     }
-    label.open_line += piece;
+    open_line_ += piece;
+}
+
+LinePrinter& unlabelled() {
+    static LinePrinter printer;
+    return printer;
+}
+
+void write_out(std::string_view piece) {
+    send_out(piece);
 }
 
 void write_err(std::string_view piece) {

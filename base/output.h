@@ -34,43 +34,72 @@ void mark_closed(Stream stream);
 void write_out(std::string_view piece);
 void write_err(std::string_view piece);
 
-// While it lives, every line that its thread writes to standard output begins with `prefix`
-// ("[1-2] "), and goes out whole as one piece, so that the lines of boards served at the same
-// time never mix within a line. A line still open at the end is ended. Only the command line's
-// station mode uses it; without it pieces go out as written.
-class ThreadLinePrefix {
+// Where one board's lines go: to standard output, each beginning with the board's label
+// ("[1-2] ") and sent whole as one piece, so that the lines of boards served at the same time
+// never mix within a line; a line still open at its end is ended. With no label, pieces go out
+// as written. A board's job gets its printer from its BoardContext (engine/board_run.h), a
+// --watch plug-in's operations from their Station; one thread uses a labelled printer at a time.
+class LinePrinter {
   public:
-    explicit ThreadLinePrefix(std::string prefix);
-    ~ThreadLinePrefix();
-    ThreadLinePrefix(const ThreadLinePrefix&) = delete;
-    ThreadLinePrefix& operator=(const ThreadLinePrefix&) = delete;
+    explicit LinePrinter(std::string label = {});
+    ~LinePrinter();
+    LinePrinter(const LinePrinter&) = delete;
+    LinePrinter& operator=(const LinePrinter&) = delete;
+
+    // One piece, as write_out.
+    void write(std::string_view piece);
+    // A message, as print below.
+    template <class... Values>
+    void print(const Values&... values);
+    // Ends a line left open.
+    void end();
+
+    const std::string& label() const { return label_; }
+
+  private:
+    std::string label_;
+    std::string open_line_;
 };
 
+// The printer with no label: it keeps nothing, so every thread may share it.
+LinePrinter& unlabelled();
+
 namespace detail {
-template <class T>
-void write_value(const T& value) {
+template <class Write, class T>
+void write_value(Write&& write, const T& value) {
     if constexpr (std::is_convertible_v<const T&, std::string_view>) {
         // A message may hold a name from outside (a file, a board's string).
-        write_out(shown_text(std::string_view(value)));
+        write(shown_text(std::string_view(value)));
     } else {
         std::ostringstream s;
         s << +value;
-        write_out(s.str());
+        write(s.str());
     }
+}
+
+template <class Write, class First, class... Rest>
+void print_with(Write&& write, const First& first, const Rest&... rest) {
+    write_value(write, first);
+    ((write(" "), write_value(write, rest)), ...);
+    write("\n");
+}
+template <class Write>
+void print_with(Write&& write) {
+    write("\n");
 }
 }  // namespace detail
 
 // Print a message: each value, each separating blank and the line end are pieces of their own.
 // A value's control characters, line ends and bidirectional controls are shown escaped
 // (base/shown_text.h): a message is one line, and text from outside in it is never obeyed.
-template <class First, class... Rest>
-void print(const First& first, const Rest&... rest) {
-    detail::write_value(first);
-    ((write_out(" "), detail::write_value(rest)), ...);
-    write_out("\n");
+template <class... Values>
+void print(const Values&... values) {
+    detail::print_with([](std::string_view piece) { write_out(piece); }, values...);
 }
-inline void print() {
-    write_out("\n");
+
+template <class... Values>
+void LinePrinter::print(const Values&... values) {
+    detail::print_with([this](std::string_view piece) { write(piece); }, values...);
 }
 
 }  // namespace qv20::out

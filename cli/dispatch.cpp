@@ -73,7 +73,7 @@ bool too_few(const std::vector<std::string>& words, const MediaForm& form) {
 void run_write(const std::vector<std::string>& words, int option, StationRun& station,
                PlugIn* plug) {
     const MediaForm& form = form_of(words);
-    out::print(form.line);
+    (plug != nullptr && plug->lines != nullptr ? *plug->lines : out::unlabelled()).print(form.line);
     if (too_few(words, form)) {
         refuse_too_few(words, form);
     }

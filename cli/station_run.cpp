@@ -183,6 +183,9 @@ StationRun::OperationStation::OperationStation(StationRun& run, Operation& opera
     : run_(run), operation_(operation), plug_(plug) {
     boards = run.choice(plug);
     label_lines = run.line_.all || plug != nullptr;
+    if (plug != nullptr) {
+        lines = plug->lines;
+    }
     progress_lines = run.line_.progress_lines;
     timeout_s = run.line_.timeout;
     errors_per_board = label_lines;

@@ -31,6 +31,9 @@ struct PlugIn {
     // The first of its report lines that could not be written, as the system says why ("No
     // space left on device"); empty when every line was.
     std::string report_error;
+    // Where its operations print their own lines ("SPI", the summary), labelled with its port,
+    // while the --watch worker serves it.
+    out::LinePrinter* lines = nullptr;
 };
 
 class StationRun {

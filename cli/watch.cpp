@@ -201,7 +201,8 @@ int Watch::serve(PlugIn plug) {
         out::show_row(TALLY_ROW, tally_.text());
     }
     {
-        const out::ThreadLinePrefix prefix(board_label(plug.port));
+        out::LinePrinter lines(board_label(plug.port));
+        plug.lines = &lines;
         try {
             actions_(plug);
         } catch (...) {
@@ -210,6 +211,7 @@ int Watch::serve(PlugIn plug) {
                 plug.message = error_text(std::current_exception());
             }
         }
+        plug.lines = nullptr;
     }
     std::string verdict = board_line(plug.port, plug.outcome, plug.message, out::colour_on(stdout));
     if (!plug.report_error.empty()) {

@@ -3,13 +3,16 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
+#include "base/console.h"
 #include "base/exit_request.h"
 #include "base/exit_status.h"
 #include "base/file_name.h"
@@ -19,6 +22,7 @@
 #include "base/utf8_args.h"
 #include "yield/natural_order.h"
 #include "yield/picture_layout.h"
+#include "yield/report_follow.h"
 #include "yield/report_reader.h"
 #include "yield/report_time.h"
 #include "yield/run_choice.h"
@@ -46,6 +50,8 @@ struct Arguments {
     bool rank = false;
     std::string format = "text";
     std::string fails;
+    bool follow = false;
+    long every = 100;
 };
 
 #ifdef QV20_YIELD_PNG
@@ -131,6 +137,14 @@ RunFilter filter_of(const Arguments& args) {
         throw CLI::ValidationError("--png", "this wendrel-yield was built without pictures");
     }
 #endif
+    if (args.follow && !args.png.empty()) {
+        throw CLI::ValidationError("--png", "not with --follow, which prints the maps");
+    }
+    if (args.follow &&
+        std::find(args.reports.begin(), args.reports.end(), "-") != args.reports.end()) {
+        throw CLI::ValidationError("--follow",
+                                   "reads files again by their names; standard input cannot be");
+    }
     if (!args.fails.empty() && !parse_cell_choice(args.fails)) {
         throw CLI::ValidationError("--fails", "'" + args.fails +
                                                   "' is not ROW,COLUMN (SPI) or "
@@ -270,6 +284,53 @@ int summarise(const Arguments& args, RunChooser& chooser) {
                : qv20::STATUS_OK;
 }
 
+void complain(const std::string& complaint) {
+    qv20::out::write_err(qv20::shown_text(complaint) + "\n");
+}
+
+bool usable(const std::vector<YieldMap>& maps) {
+    return std::any_of(maps.begin(), maps.end(),
+                       [](const YieldMap& map) { return map.passed_runs > 0; });
+}
+
+// Reads the logs as they grow and prints the maps again: redrawn in place on a terminal at each
+// look that found new runs, elsewhere after a separator line once --every new runs came. Each
+// look is a second after the last; only a signal ends it (status 130 or 143).
+[[noreturn]] void follow(const Arguments& args, RunChooser& chooser) {
+    std::vector<FollowedReport> files;
+    for (const auto& report : reports_of(args)) {
+        files.emplace_back(report);
+    }
+    LineSet seen;
+    const bool in_place = qv20::stdout_is_console() && qv20::enable_console_sequences();
+    long unshown = 0;
+    bool shown = false;
+    bool waiting_told = false;
+    for (;;) {
+        for (auto& file : files) {
+            unshown += file.look(chooser, complain, seen).new_runs;
+        }
+        if (!shown || (in_place ? unshown > 0 : unshown >= args.every)) {
+            const std::vector<YieldMap> maps = chooser.maps();
+            if (usable(maps)) {
+                if (in_place) {
+                    // Home and clear the screen: the maps take its place.
+                    qv20::out::write_out("\x1b[H\x1b[2J");
+                } else if (shown) {
+                    qv20::out::write_out("---- " + std::to_string(unshown) + " new runs ----\n");
+                }
+                print(args, maps);
+                shown = true;
+                unshown = 0;
+            } else if (!waiting_told) {
+                qv20::out::write_err("no passed SDH or SPI run yet; following (Ctrl+C to stop)\n");
+                waiting_told = true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+}
+
 void add_options(CLI::App& app, Arguments& args) {
     app.add_option("REPORT", args.reports,
                    "results log of wendrel --report (JSON Lines), compressed with gzip or not; "
@@ -310,6 +371,18 @@ void add_options(CLI::App& app, Arguments& args) {
     app.add_option("--fails", args.fails,
                    "the boards that failed this combination instead of the maps: ROW,COLUMN "
                    "for SPI, CLK,ROW,COLUMN for SDH");
+    CLI::Option* follow_flag = app.add_flag(
+        "--follow", args.follow,
+        "keep reading the REPORTs as they grow, a look each second, until Ctrl+C or SIGTERM: "
+        "a file rotated, replaced or truncated is read again from its start by its name (its "
+        "identical lines count once); on a terminal the maps are redrawn in place when new "
+        "runs came, elsewhere printed again after a line \"---- N new runs ----\" every "
+        "--every new runs");
+    app.add_option("--every", args.every,
+                   "with --follow when standard output is no terminal: print the maps again once "
+                   "this many new SDH or SPI runs were read (default 100)")
+        ->check(CLI::PositiveNumber)
+        ->needs(follow_flag);
 }
 
 int run(int argc, char** argv) {
@@ -347,6 +420,9 @@ int run(int argc, char** argv) {
     }
     qv20::install_ending_interrupt();
     RunChooser chooser(std::move(filter));
+    if (args.follow) {
+        follow(args, chooser);
+    }
     int status = qv20::STATUS_OK;
     const int stopped = qv20::exit_status_of([&] { status = summarise(args, chooser); });
     return stopped == qv20::STATUS_OK ? status : stopped;

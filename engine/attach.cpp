@@ -94,12 +94,13 @@ int attach_device(XUsbCom& dev, BoardContext& board, const Bytes& ini_data, cons
 }
 
 void do_attach(const std::string& ini_file_name, int /*option*/, const Station& station) {
+    out::LinePrinter& lines = station.printer();
     const std::string ini_path = locate_file(ini_file_name, "ddrimg");
     if (ini_path == "not found") {
-        end_after_line("Cannot find " + ini_file_name, STATUS_NO_FILE);
+        end_after_line("Cannot find " + ini_file_name, STATUS_NO_FILE, lines);
     }
-    const Bytes ini_data = read_payload(ini_path, ini_file_name,
-                                        "Open " + ini_file_name + " failed", MAX_INIT_BLOB_SIZE);
+    const Bytes ini_data = read_payload(
+        ini_path, ini_file_name, "Open " + ini_file_name + " failed", MAX_INIT_BLOB_SIZE, lines);
 
     const FirmwareChoice firmware = choose_firmware(ini_file_name);
     const std::string note = folder_note(ini_file_name);
@@ -107,11 +108,11 @@ void do_attach(const std::string& ini_file_name, int /*option*/, const Station& 
         out::write_err(note);
     }
     if (!entry_exists(firmware.file)) {
-        end_after_line("Cannot find firmware", STATUS_NO_FILE);
+        end_after_line("Cannot find firmware", STATUS_NO_FILE, lines);
     }
-    out::print(firmware.line);
-    const Bytes xusb_data =
-        read_payload(firmware.file, firmware.file, "Open firmware failed", MAX_FIRMWARE_SIZE);
+    lines.print(firmware.line);
+    const Bytes xusb_data = read_payload(firmware.file, firmware.file, "Open firmware failed",
+                                         MAX_FIRMWARE_SIZE, lines);
 
     auto devices = find_devices(station);
     const RunCounts counts = run_on_devices(
@@ -120,7 +121,7 @@ void do_attach(const std::string& ini_file_name, int /*option*/, const Station& 
             return attach_device(dev, board, ini_data, xusb_data, firmware.in_sram);
         },
         station, "attach");
-    print_summary(counts, "Successfully attached", "Failed to attach");
+    print_summary(counts, "Successfully attached", "Failed to attach", lines);
     // The firmware needs a moment to start before it takes a command; a stop during that
     // moment ends the operation like a stop during a transfer.
     if (counts.success > 0 && !wait_unless_cancelled(std::chrono::seconds(1))) {

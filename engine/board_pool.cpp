@@ -63,13 +63,7 @@ void serve_one(XUsbCom& dev, const DeviceJob& job, const Station& station, Board
         return;
     }
     run.started = start_of(dev.name(), earlier);
-    const std::string label = station.label_lines ? board_label(dev.name()) : std::string();
-    BoardContext board(run.result, &station, station.timeout_s, run.started, label,
-                       station.progress_lines);
-    std::optional<out::ThreadLinePrefix> prefix;
-    if (station.label_lines) {
-        prefix.emplace(label);
-    }
+    BoardContext board(run.result, station, run.started);
     // The time bound holds over every transfer, not only the progress words.
     dev.set_transfer_check([&board] { board.check_deadline(); });
     try {
@@ -82,6 +76,7 @@ void serve_one(XUsbCom& dev, const DeviceJob& job, const Station& station, Board
         run.error = std::current_exception();
     }
     dev.set_transfer_check({});
+    board.lines().end();
     end_of(run);
     // The board's row, if it has one, ends with its verdict.
     if (station.label_lines) {
@@ -93,7 +88,7 @@ void serve_one(XUsbCom& dev, const DeviceJob& job, const Station& station, Board
 
 // The boards past the first eight of the list wait for a thread: named, so that a station
 // sees which ("12 boards: 8 at a time, 4 waiting: 1-9, 1-10, 1-11, 1-12").
-void say_waiting(const std::vector<XUsbCom*>& devices) {
+void say_waiting(const std::vector<XUsbCom*>& devices, out::LinePrinter& lines) {
     if (devices.size() <= MAX_DEVICE_THREADS) {
         return;
     }
@@ -101,9 +96,9 @@ void say_waiting(const std::vector<XUsbCom*>& devices) {
     for (std::size_t i = MAX_DEVICE_THREADS; i < devices.size(); ++i) {
         names += (names.empty() ? "" : ", ") + devices[i]->name();
     }
-    out::print(std::to_string(devices.size()) + " boards: " + std::to_string(MAX_DEVICE_THREADS) +
-               " at a time, " + std::to_string(devices.size() - MAX_DEVICE_THREADS) +
-               " waiting: " + names);
+    lines.print(std::to_string(devices.size()) + " boards: " + std::to_string(MAX_DEVICE_THREADS) +
+                " at a time, " + std::to_string(devices.size() - MAX_DEVICE_THREADS) +
+                " waiting: " + names);
 }
 
 }  // namespace
@@ -117,7 +112,7 @@ std::vector<BoardRun> serve_boards(const std::vector<XUsbCom*>& devices, const D
     for (BoardRun& run : runs) {
         run.result.operation = operation;
     }
-    say_waiting(devices);
+    say_waiting(devices, station.printer());
     // The boards' meters share the rows at the terminal's foot while they run.
     std::optional<out::BoardRows> rows;
     if (station.label_lines && !station.progress_lines) {

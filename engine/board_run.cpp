@@ -2,16 +2,17 @@
 
 #include <utility>
 
+#include "base/board_line.h"
+
 namespace qv20 {
 
-BoardContext::BoardContext(BoardResult& result, const Station* station, unsigned timeout_s,
-                           std::chrono::steady_clock::time_point started, std::string label,
-                           bool meter_lines)
+BoardContext::BoardContext(BoardResult& result, const Station& station,
+                           std::chrono::steady_clock::time_point started)
     : result_(result),
-      station_(station),
-      timeout_s_(timeout_s),
-      label_(std::move(label)),
-      meter_lines_(meter_lines) {
+      station_(&station),
+      timeout_s_(station.timeout_s),
+      lines_(station.label_lines ? board_label(result.board) : std::string()),
+      meter_lines_(station.progress_lines) {
     if (timeout_s_ > 0) {
         deadline_ = started + std::chrono::seconds(timeout_s_);
     }

@@ -1,7 +1,8 @@
 #pragma once
 
 // What a per-device routine keeps about its own board while it runs on a device thread: its
-// failure line, its result map or flash information, its progress, and the end of its time.
+// failure line, its result map or flash information, its progress, the end of its time, and
+// where its lines go (labelled with the board when it is served beside others).
 // The runner makes one BoardContext per board and hands it to the board's job, which passes it
 // on to every routine that keeps or tells something of the board.
 
@@ -41,12 +42,12 @@ std::string text_of(const T& value) {
 // One board's run, made by the runner around its job on its device thread.
 class BoardContext {
   public:
-    // The board's time runs from `started`: an operation of two phases keeps its first start.
-    // `label` ("[1-2] ", or empty) starts its meter's lines; `meter_lines`: whole lines were
-    // asked for.
-    BoardContext(BoardResult& result, const Station* station, unsigned timeout_s,
-                 std::chrono::steady_clock::time_point started, std::string label = {},
-                 bool meter_lines = false);
+    // The board of `result` served as `station` asks: its time bound (timeout_s) runs from
+    // `started` (an operation of two phases keeps its first start); with label_lines every line
+    // the board's job prints and its meter's lines start with its label "[1-2] "; with
+    // progress_lines its meter draws whole lines.
+    BoardContext(BoardResult& result, const Station& station,
+                 std::chrono::steady_clock::time_point started);
 
     // Keeps `text` as the board's failure text and `failure` as why.
     void keep_failure(std::string text, Failure failure);
@@ -66,13 +67,16 @@ class BoardContext {
     // text with `failure` as why.
     template <class First, class... Rest>
     void print_failure(Failure failure, const First& first, const Rest&... rest) {
-        out::print(first, rest...);
+        lines_.print(first, rest...);
         std::string text = detail::text_of(first);
         ((text += " " + detail::text_of(rest)), ...);
         keep_failure(std::move(text), failure);
     }
 
-    const std::string& meter_label() const { return label_; }
+    // Where the board's job prints its lines.
+    out::LinePrinter& lines() { return lines_; }
+
+    const std::string& meter_label() const { return lines_.label(); }
     bool meter_lines() const { return meter_lines_; }
 
   private:
@@ -80,7 +84,7 @@ class BoardContext {
     const Station* station_;
     unsigned timeout_s_;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
-    std::string label_;
+    out::LinePrinter lines_;
     bool meter_lines_;
 };
 

@@ -21,16 +21,16 @@ BoardChoice chosen_boards(const Station& station) {
     return station.boards;
 }
 
-void require_chosen(const XUsbComList& list, const BoardChoice& choice) {
+void require_chosen(const XUsbComList& list, const BoardChoice& choice, out::LinePrinter& lines) {
     if (!list.get_dev().empty() || !list.refused().empty()) {
         return;
     }
     if (choice.kind != BoardChoice::Kind::at_path) {
-        end_after_line("Device not found", STATUS_NO_BOARD);
+        end_after_line("Device not found", STATUS_NO_BOARD, lines);
     }
     end_after_line("No board at " + choice.path +
                        (choice.device != 0 ? ": the board served there has left" : ""),
-                   STATUS_NO_BOARD);
+                   STATUS_NO_BOARD, lines);
 }
 
 std::unique_ptr<XUsbComList> find_devices(const Station& station) {
@@ -39,7 +39,7 @@ std::unique_ptr<XUsbComList> find_devices(const Station& station) {
     // the operation.
     auto list = std::make_unique<XUsbComList>(
         board_wire(), choice, station.errors_per_board && choice.kind == BoardChoice::Kind::all);
-    require_chosen(*list, choice);
+    require_chosen(*list, choice, station.printer());
     if (choice.kind == BoardChoice::Kind::first && list->found() > 1 && !list->get_dev().empty()) {
         station.first_of_many(list->found(), list->get_dev().front()->name());
     }

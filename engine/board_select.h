@@ -19,8 +19,9 @@ void switch_mp_mode(bool flag);
 BoardChoice chosen_boards(const Station& station);
 
 // Prints "Device not found" and raises ExitRequest(STATUS_NO_BOARD) when the list holds no
-// board, opened or refused; for a choice of one path, the line is "No board at PATH".
-void require_chosen(const XUsbComList& list, const BoardChoice& choice);
+// board, opened or refused; for a choice of one path, the line is "No board at PATH". The line
+// goes to `lines`.
+void require_chosen(const XUsbComList& list, const BoardChoice& choice, out::LinePrinter& lines);
 // Enumerates the station's boards; as require_chosen when none matched. When the first of
 // several boards is served, tells the station. With errors_per_board, a board of "every board"
 // that cannot be opened is kept among the list's refused boards.

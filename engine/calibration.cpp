@@ -26,25 +26,25 @@ namespace {
 // Prints `rows` rows of cells from byte `first` on. The device sends one byte per cell,
 // MAP_CELL_PASS for a pass; a map cut short is printed up to its first missing byte, then
 // reported.
-void print_rows(const Bytes& map, std::size_t first, int rows, const XUsbCom& dev,
-                std::size_t full_size) {
+void print_rows(out::LinePrinter& lines, const Bytes& map, std::size_t first, int rows,
+                const XUsbCom& dev, std::size_t full_size) {
     for (int row = 0; row < rows; ++row) {
         for (int cell = 0; cell < MAP_COLUMNS; ++cell) {
             const std::size_t index = first + static_cast<std::size_t>(row * MAP_COLUMNS + cell);
             if (index >= map.size()) {
                 short_map(map, dev, full_size);
             }
-            out::write_out(map[index] == MAP_CELL_PASS ? "  o" : "  x");
-            out::write_out(" ");
+            lines.write(map[index] == MAP_CELL_PASS ? "  o" : "  x");
+            lines.write(" ");
         }
-        out::write_out("\n");
+        lines.write("\n");
     }
 }
 
 int verdict_result(BoardContext& board, uint32_t verdict) {
     board.keep_verdict();
     if (verdict == VERDICT_PASS) {
-        out::print("Test Pass");
+        board.lines().print("Test Pass");
         return 0;
     }
     board.print_failure(Failure::test_failed, "Test Fail");
@@ -56,14 +56,14 @@ uint64_t read_speed(const std::string& speed) {
 }
 
 // A board that failed its run ends the operation with status 1 after the summary.
-void summarise(const RunCounts& counts) {
-    print_summary(counts, "Successfully programmed", "Failed to program");
+void summarise(const RunCounts& counts, const Station& station) {
+    print_summary(counts, "Successfully programmed", "Failed to program", station.printer());
     require_all_passed(counts);
 }
 
 void run_and_summarise(const DeviceJob& job, const Station& station, const char* operation) {
     auto devices = find_devices(station);
-    summarise(run_on_devices(*devices, job, station, operation));
+    summarise(run_on_devices(*devices, job, station, operation), station);
 }
 
 }  // namespace
@@ -119,17 +119,17 @@ int sdh_test_device(XUsbCom& dev, BoardContext& board, int media, const std::str
     const uint32_t verdict = poll_progress(dev, board);
     const Bytes map = dev.read(SDH_MAP_SIZE);
     board.keep_map(map);
-    out::print();
+    board.lines().print();
     if (verdict == VERDICT_PASS) {
         for (int clock = 0; clock < SDH_MAP_CLOCKS; ++clock) {
             const std::size_t first = static_cast<std::size_t>(clock) * SDH_MAP_ROWS * MAP_COLUMNS;
             if (first >= map.size()) {
                 short_map(map, dev, SDH_MAP_SIZE);
             }
-            out::print(clock_heading(clock));
-            print_rows(map, first, SDH_MAP_ROWS, dev, SDH_MAP_SIZE);
+            board.lines().print(clock_heading(clock));
+            print_rows(board.lines(), map, first, SDH_MAP_ROWS, dev, SDH_MAP_SIZE);
         }
-        out::print();
+        board.lines().print();
     }
     return verdict_result(board, verdict);
 }
@@ -146,8 +146,8 @@ int spi_test_device(XUsbCom& dev, BoardContext& board, int media, const std::str
     const Bytes map = dev.read(SPI_MAP_SIZE);
     board.keep_map(map);
     if (verdict == VERDICT_PASS) {
-        print_rows(map, 0, SPI_MAP_ROWS, dev, SPI_MAP_SIZE);
-        out::print();
+        print_rows(board.lines(), map, 0, SPI_MAP_ROWS, dev, SPI_MAP_SIZE);
+        board.lines().print();
     }
     return verdict_result(board, verdict);
 }
@@ -156,13 +156,16 @@ void do_ddr_test(int media, uint64_t start, const std::string& image_file_name,
                  const std::string& test_length, int option, const Station& station) {
     // Boards first: with none connected, a missing image reads as "Device not found".
     auto devices = find_devices(station);
-    const Bytes img_data = read_input(image_file_name, "Open " + image_file_name + " failed");
+    const Bytes img_data =
+        read_input(image_file_name, "Open " + image_file_name + " failed", station.printer());
     summarise(run_on_devices(
-        *devices,
-        [&](XUsbCom& dev, BoardContext& board) {
-            return ddr_test_device(dev, board, media, start, img_data, test_length, option);
-        },
-        station, "DDR"));
+                  *devices,
+                  [&](XUsbCom& dev, BoardContext& board) {
+                      return ddr_test_device(dev, board, media, start, img_data, test_length,
+                                             option);
+                  },
+                  station, "DDR"),
+              station);
 }
 
 void do_sdh_test(int media, const std::string& speed, const std::string& gpio_set1,

@@ -34,8 +34,8 @@ Failure error_failure(const std::exception_ptr& error) {
     }
 }
 
-void end_after_line(const std::string& line, int status) {
-    out::print(line);
+void end_after_line(const std::string& line, int status, out::LinePrinter& lines) {
+    lines.print(line);
     throw ExitRequest(status, line);
 }
 

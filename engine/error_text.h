@@ -9,8 +9,8 @@
 
 namespace qv20 {
 
-// Prints `line` and ends the operation with the bare `status`; the request carries the line,
-// so that a front end can show why without reading the printed text.
-[[noreturn]] void end_after_line(const std::string& line, int status);
+// Prints `line` to `lines` and ends the operation with the bare `status`; the request carries
+// the line, so that a front end can show why without reading the printed text.
+[[noreturn]] void end_after_line(const std::string& line, int status, out::LinePrinter& lines);
 
 }  // namespace qv20

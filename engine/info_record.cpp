@@ -139,19 +139,19 @@ bool is_section(const std::string& name) {
     return false;
 }
 
-nlohmann::json load_info_json(const std::string& path) {
+nlohmann::json load_info_json(const std::string& path, out::LinePrinter& lines) {
     std::string text;
     try {
         text = read_text_file(path, input::INFO_JSON);
     } catch (const std::system_error& e) {
-        out::print("Open info.json failed");
+        lines.print("Open info.json failed");
         throw ExitRequest(std::string(e.what()));
     }
     try {
         return read_json(text);
     } catch (const JsonError& e) {
         // Not JSON, or nested deeper than any info.json needs.
-        out::print("info.json parsing error");
+        lines.print("info.json parsing error");
         throw ExitRequest(std::string(e.what()));
     }
 }
@@ -188,12 +188,13 @@ std::vector<uint8_t> default_info_request() {
     return encode_info(DeviceInfo{});
 }
 
-void apply_info_json(std::vector<uint8_t>& record, const std::string& path) {
+void apply_info_json(std::vector<uint8_t>& record, const std::string& path,
+                     out::LinePrinter& lines) {
     if (record.size() != INFO_RECORD_SIZE) {
         throw std::invalid_argument("device info request must have " +
                                     std::to_string(INFO_RECORD_SIZE) + " bytes");
     }
-    const auto doc = load_info_json(path);
+    const auto doc = load_info_json(path, lines);
     if (!doc.is_object()) {
         throw std::runtime_error("info.json must hold a JSON object, not " + json_brief(doc));
     }

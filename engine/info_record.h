@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/output.h"
 #include "engine/wire.h"
 
 namespace qv20 {
@@ -63,8 +64,9 @@ std::vector<uint8_t> default_info_request();
 // Fills `record` (INFO_RECORD_SIZE bytes) from the info.json at `path`. A file that cannot be
 // read prints "Open info.json failed", one that is not JSON "info.json parsing error"; both
 // raise ExitRequest with the error's text. A bad section or value raises ConversionError or
-// std::runtime_error naming the key. The record keeps its size.
-void apply_info_json(std::vector<uint8_t>& record, const std::string& path);
+// std::runtime_error naming the key. The record keeps its size. The lines go to `lines`.
+void apply_info_json(std::vector<uint8_t>& record, const std::string& path,
+                     out::LinePrinter& lines = out::unlabelled());
 
 // The information block of one board: an empty line, the four sections with a line per field
 // (label and decimal value), an empty line. Every line ends in "\n"; write it as one piece.

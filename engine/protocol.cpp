@@ -32,7 +32,7 @@ bool send_command(XUsbCom& dev, BoardContext& board, int media, const Bytes& blo
         board.print_failure(Failure::refused_ack, "Receive ACK error");
         // A firmware that answers with another word is mostly one still running a run that
         // the host stopped (Ctrl+C, a time bound, Stop): nothing on the wire can end it.
-        out::print(ACK_HINT);
+        board.lines().print(ACK_HINT);
         return false;
     }
     return true;

@@ -17,6 +17,7 @@
 #include "base/board_line.h"
 #include "base/colour.h"
 #include "base/failure.h"
+#include "base/output.h"
 #include "engine/info_record.h"
 
 namespace qv20 {
@@ -61,6 +62,11 @@ class Station {
     BoardChoice boards;
     // Every line that a board's routine prints begins with "[PATH] ".
     bool label_lines = false;
+    // Where the operation's own lines go (the firmware line, the summary, "No board at
+    // 1-2"): a --watch plug-in gives its board's printer, so that they carry its label. None:
+    // standard output, as written.
+    out::LinePrinter* lines = nullptr;
+    out::LinePrinter& printer() const { return lines != nullptr ? *lines : out::unlabelled(); }
     // Each board's meter as whole lines at a coarse step, on a terminal too.
     bool progress_lines = false;
     // Bound on each board's whole run in seconds, from that board's start; 0 for none.

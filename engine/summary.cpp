@@ -7,10 +7,11 @@
 
 namespace qv20 {
 
-void print_summary(const RunCounts& counts, const char* success_words, const char* failed_words) {
-    out::print(std::string(success_words) + " " + std::to_string(counts.success) + " device(s)");
+void print_summary(const RunCounts& counts, const char* success_words, const char* failed_words,
+                   out::LinePrinter& lines) {
+    lines.print(std::string(success_words) + " " + std::to_string(counts.success) + " device(s)");
     if (counts.failed > 0) {
-        out::print(std::string(failed_words) + " " + std::to_string(counts.failed) + " device(s)");
+        lines.print(std::string(failed_words) + " " + std::to_string(counts.failed) + " device(s)");
     }
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/output.h"
+
 namespace qv20 {
 
 struct RunCounts {
@@ -15,8 +17,10 @@ struct RunCounts {
     std::vector<std::string> errors;
 };
 
-// Prints an operation's summary: the success line always, the failure line when failed > 0.
-void print_summary(const RunCounts& counts, const char* success_words, const char* failed_words);
+// Prints an operation's summary to `lines`: the success line always, the failure line when
+// failed > 0.
+void print_summary(const RunCounts& counts, const char* success_words, const char* failed_words,
+                   out::LinePrinter& lines);
 // Raises ExitRequest(STATUS_FAILED) when any board failed, so that no failure ends as success;
 // the error lines go to standard error first, one per board.
 void require_all_passed(const RunCounts& counts);

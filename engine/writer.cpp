@@ -106,8 +106,8 @@ int get_info_device(XUsbCom& dev, BoardContext& board, const Bytes& request) {
     }
     const DeviceInfo info = decode_info(reply);
     board.keep_flash(info);
-    out::write_out(format_info(info));
-    XUsbCom::set_align(nand_align(info), spinand_align(info));
+    board.lines().write(format_info(info));
+    XUsbCom::set_align(nand_align(info), spinand_align(info), board.lines());
     return 0;
 }
 
@@ -132,7 +132,7 @@ void print_load_errors(std::vector<BoardRun>& loads, const Station& station) {
     }
     for (BoardRun& load : loads) {
         if (load.error && load.result.outcome == BoardOutcome::error) {
-            out::print(load.result.message);
+            station.printer().print(load.result.message);
             load.error = nullptr;
             load.value = -1;
         }
@@ -162,12 +162,15 @@ std::vector<BoardRun> board_ends(const std::vector<BoardRun>& loads,
         BoardRun late = load;
         late.value = 1;
         late.result.outcome = BoardOutcome::fail;
-        late.result.failure = missing.empty() ? Failure::left_bus : Failure::out_of_time;
-        late.result.message =
-            missing.empty() ? "the writer did not come back at " + load.result.board : missing;
-        // Printed as the board's own failure line would be.
-        out::print((station.label_lines ? board_label(load.result.board) : std::string()) +
-                   late.result.message);
+        // The board's failure line, through its context as on its device thread: printed with
+        // its label beside other boards, and kept as its message and failure kind.
+        BoardContext board(late.result, station, late.started);
+        if (missing.empty()) {
+            board.print_failure(Failure::left_bus,
+                                "the writer did not come back at " + load.result.board);
+        } else {
+            board.print_failure(Failure::out_of_time, missing);
+        }
         ends.push_back(late);
     }
     return ends;
@@ -183,12 +186,13 @@ Clock::time_point time_bound(const Station& station) {
 void do_wendrel(int media, uint64_t start, const std::string& image_file_name, int option,
                 const Station& station) {
     auto first_list = find_devices(station);
-    const Bytes image = read_input(image_file_name, "Open " + image_file_name + " failed");
+    out::LinePrinter& lines = station.printer();
+    const Bytes image = read_input(image_file_name, "Open " + image_file_name + " failed", lines);
     const std::string trovik_path = locate_file("trovik.bin", "");
     if (trovik_path == "not found") {
-        end_after_line("Cannot find trovik.bin", STATUS_NO_FILE);
+        end_after_line("Cannot find trovik.bin", STATUS_NO_FILE, lines);
     }
-    const Bytes trovik = read_input(trovik_path, "Open trovik.bin failed");
+    const Bytes trovik = read_input(trovik_path, "Open trovik.bin failed", lines);
 
     // Taken before any board can leave: a writer is known by the new number it comes back with.
     const std::map<std::string, int> before = device_numbers();
@@ -208,7 +212,7 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
 
     Bytes request = default_info_request();
     if (option == OPT_SETINFO) {
-        apply_info_json(request, "info.json");
+        apply_info_json(request, "info.json", lines);
     }
     const std::vector<std::string> loaded = loaded_paths(loads);
     std::vector<BoardRun> infos;
@@ -221,7 +225,7 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
         }
         if (back.empty() && missing.empty() && loaded.size() == loads.size() &&
             !station.errors_per_board) {
-            end_after_line("Device not found", STATUS_NO_BOARD);
+            end_after_line("Device not found", STATUS_NO_BOARD, lines);
         }
         const XUsbComList second_list(board_wire(), BoardChoice::among(back),
                                       station.errors_per_board);
@@ -234,7 +238,7 @@ void do_wendrel(int media, uint64_t start, const std::string& image_file_name, i
                              second_list, "USBD");
     }
     const RunCounts counts = collect(board_ends(loads, infos, missing, station), station);
-    print_summary(counts, "Successfully get info from", "Failed to get info from");
+    print_summary(counts, "Successfully get info from", "Failed to get info from", lines);
     require_all_passed(counts);
 }
 

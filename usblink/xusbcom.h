@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/output.h"
 #include "usblink/board_choice.h"
 #include "usblink/link_wire.h"
 
@@ -58,7 +59,9 @@ class XUsbCom {
     void set_transfer_check(std::function<void()> check) { transfer_check_ = std::move(check); }
 
     // The flash alignment store in .config of the working directory.
-    static void set_align(uint64_t nand, uint64_t spinand);
+    // A write that fails prints its line to `lines` (the board's, on its device thread).
+    static void set_align(uint64_t nand, uint64_t spinand,
+                          out::LinePrinter& lines = out::unlabelled());
     static std::pair<int64_t, int64_t> get_align();
 
     // Releases the claim and closes the device; never raises. Called by the destructor.

@@ -158,7 +158,7 @@ void write_config(uint64_t nand, uint64_t spinand) {
 
 }  // namespace
 
-void XUsbCom::set_align(uint64_t nand, uint64_t spinand) {
+void XUsbCom::set_align(uint64_t nand, uint64_t spinand, out::LinePrinter& lines) {
     std::lock_guard<std::mutex> lock(store_mutex());
     if (!needs_rewrite(nand, spinand)) {
         return;
@@ -166,7 +166,7 @@ void XUsbCom::set_align(uint64_t nand, uint64_t spinand) {
     try {
         write_config(nand, spinand);
     } catch (const std::exception& e) {
-        out::print("Write .config failed. Please re-attach");
+        lines.print("Write .config failed. Please re-attach");
         throw ExitRequest(std::string(e.what()));
     }
 }

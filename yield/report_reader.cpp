@@ -9,6 +9,44 @@
 
 namespace qv20::yield {
 
+ReadCount& ReadCount::operator+=(const ReadCount& other) {
+    skipped_lines += other.skipped_lines;
+    not_json_lines += other.not_json_lines;
+    repeated_lines += other.repeated_lines;
+    new_runs += other.new_runs;
+    unread_files += other.unread_files;
+    return *this;
+}
+
+bool read_line(const std::string& line, long number, const std::string& name, RunChooser& chooser,
+               const Complaint& complain, LineSet& lines, ReadCount& count) {
+    // A log saved again by Windows PowerShell 5.1's ">" is UTF-16: every line of it would be
+    // told as not JSON.
+    const std::string encoding = number == 1 ? unreadable_encoding(line) : "";
+    if (encoding == "UTF-16 text" || encoding == "UTF-32 text") {
+        complain(name + ": cannot read: " + encoding +
+                 ", not the UTF-8 of a results log; save it as UTF-8");
+        ++count.unread_files;
+        return false;
+    }
+    LineReading reading = read_report_line(line);
+    // Only runs are kept in the set: a broken line is told every time, so that a stream of
+    // distinct broken lines (seq 1 100000000) costs no memory.
+    if (reading.kind == LineReading::Kind::RUN && !lines.insert(line)) {
+        ++count.repeated_lines;
+        return true;
+    }
+    if (reading.kind == LineReading::Kind::RUN) {
+        chooser.offer(reading.run);
+        ++count.new_runs;
+    } else if (reading.kind == LineReading::Kind::BROKEN) {
+        complain(name + ":" + std::to_string(number) + ": " + reading.problem);
+        ++count.skipped_lines;
+        count.not_json_lines += reading.not_json ? 1 : 0;
+    }
+    return true;
+}
+
 ReadCount read_report(const std::string& path, RunChooser& chooser, const Complaint& complain,
                       LineSet* seen) {
     ReadCount count;
@@ -47,28 +85,8 @@ ReadCount read_report(const std::string& path, RunChooser& chooser, const Compla
             ++count.skipped_lines;
             break;
         }
-        // A log saved again by Windows PowerShell 5.1's ">" is UTF-16: every line of it would
-        // be told as not JSON.
-        const std::string encoding = number == 1 ? unreadable_encoding(line) : "";
-        if (encoding == "UTF-16 text" || encoding == "UTF-32 text") {
-            complain(name + ": cannot read: " + encoding +
-                     ", not the UTF-8 of a results log; save it as UTF-8");
-            ++count.unread_files;
+        if (!read_line(line, number, name, chooser, complain, lines, count)) {
             break;
-        }
-        LineReading reading = read_report_line(line);
-        // Only runs are kept in the set: a broken line is told every time, so that a stream of
-        // distinct broken lines (seq 1 100000000) costs no memory.
-        if (reading.kind == LineReading::Kind::RUN && !lines.insert(line)) {
-            ++count.repeated_lines;
-            continue;
-        }
-        if (reading.kind == LineReading::Kind::RUN) {
-            chooser.offer(reading.run);
-        } else if (reading.kind == LineReading::Kind::BROKEN) {
-            complain(name + ":" + std::to_string(number) + ": " + reading.problem);
-            ++count.skipped_lines;
-            count.not_json_lines += reading.not_json ? 1 : 0;
         }
     }
     return count;

@@ -17,7 +17,10 @@ struct ReadCount {
     long skipped_lines = 0;
     long not_json_lines = 0;  // of the skipped lines, those that are not JSON at all
     long repeated_lines = 0;  // identical to a line read before, counted once
+    long new_runs = 0;        // runs offered: lines new to the set
     int unread_files = 0;
+
+    ReadCount& operator+=(const ReadCount& other);
 };
 
 // Offers every SDH and SPI run of the file (compressed with gzip or not; "-" for standard
@@ -27,5 +30,11 @@ struct ReadCount {
 // within the file are.
 ReadCount read_report(const std::string& path, RunChooser& chooser, const Complaint& complain,
                       LineSet* seen = nullptr);
+
+// What read_report does with each line: `line` (without its end), line `number` of the file
+// `name`, offered to `chooser` unless `lines` held it, or told to `complain`; counted in
+// `count`. False when the rest of the file is not to be read (a UTF-16 file).
+bool read_line(const std::string& line, long number, const std::string& name, RunChooser& chooser,
+               const Complaint& complain, LineSet& lines, ReadCount& count);
 
 }  // namespace qv20::yield

@@ -194,6 +194,19 @@ TEST_F(StationBoards, OnlyABoardThatCameBackAsTheWriterIsAskedForItsInformation)
     EXPECT_EQ(line_of(report, "1-2")["flash"]["NAND"]["Page size"], 2048);
 }
 
+// A writer that comes back too late fails its board with its label: the line is printed on the
+// operation's thread after the boards' runs, as the board's device thread would have.
+TEST_F(StationBoards, AWriterBackTooLateFailsItsBoardWithItsLabel) {
+    put("writer.bin", 100);
+    put("trovik.bin", 100);
+    const SimResult r = run(R"({"boards":[{"mode":"firmware","reenumerate_delay_ms":8000}]})",
+                            {"--all", "--timeout", "3", "-w", "USBD", "writer.bin"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "[1-1] no verdict within 3 s")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "[1-1] fail: no verdict within 3 s")) << r.out;
+    EXPECT_EQ(r.out.find("[1-1] [1-1]"), std::string::npos) << r.out;
+}
+
 // Every reply late: the bound holds over the whole run of each board, not only the progress.
 TEST_F(StationBoards, TimeoutBoundsEachBoardsWholeRun) {
     put("img.bin", 10 * 4096);

@@ -126,6 +126,13 @@ TEST_F(Watch, CtrlCWithNothingRunningEndsWithZeroWhenEveryPlugInPassed) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(last_tally(r.out), "served 2: 2 pass, 0 fail; 0 running");
     EXPECT_EQ(r.err.rfind("watching for boards (Ctrl+C to stop)\n", 0), 0u) << r.err;
+    // Each plug-in's lines carry its board's label, from the operation (the form's line, the
+    // summary) as from the board's job (the verdict).
+    for (const std::string board : {"1-1", "1-2"}) {
+        for (const std::string line : {"SPI", "Test Pass", "Successfully programmed 1 device(s)"}) {
+            EXPECT_TRUE(qv20test::has_line(r.out, "[" + board + "] " + line)) << line << r.out;
+        }
+    }
 }
 
 TEST_F(Watch, CtrlCStopsARunningBoardAsWithoutWatch) {

@@ -168,12 +168,13 @@ TEST(Runner, RequireAllPassedPrintsEachBoardsErrorOnStandardErrorFirst) {
 TEST(Summary, PrintsTheFailureLineOnlyWhenABoardFailed) {
     {
         Captured c;
-        print_summary({1, 0, {}}, "Successfully programmed", "Failed to program");
+        print_summary({1, 0, {}}, "Successfully programmed", "Failed to program",
+                      out::unlabelled());
         EXPECT_EQ(c.text, "Successfully programmed 1 device(s)\n");
     }
     {
         Captured c;
-        print_summary({0, 2, {}}, "Successfully attached", "Failed to attach");
+        print_summary({0, 2, {}}, "Successfully attached", "Failed to attach", out::unlabelled());
         EXPECT_EQ(c.text, "Successfully attached 0 device(s)\nFailed to attach 2 device(s)\n");
     }
 }

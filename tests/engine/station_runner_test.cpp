@@ -129,11 +129,11 @@ TEST(StationRunner, LabelsEveryLineOfABoardAndWritesItWhole) {
     Pieces printed;
     const RunCounts counts = run_on_devices(
         boards.links,
-        [](XUsbCom&, BoardContext&) {
-            out::print("CLK", 0);
+        [](XUsbCom&, BoardContext& board) {
+            board.lines().print("CLK", 0);
             // A block of lines in one piece, as the flash information is written.
-            out::write_out("\n==== NAND ====\nPage size: 2048\n");
-            out::write_out("  o");  // a line the job leaves open
+            board.lines().write("\n==== NAND ====\nPage size: 2048\n");
+            board.lines().write("  o");  // a line the job leaves open
             return 0;
         },
         station);
