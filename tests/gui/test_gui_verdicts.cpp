@@ -21,6 +21,13 @@ QString expected_verdict(const QByteArray& script) {
     if (script == "chunk") {
         return QStringLiteral("Error: Ack size error 5 4096");
     }
+    // The length not echoed, as a board whose firmware already runs answers: the hint comes
+    // from the failure's kind.
+    if (script == "init_length") {
+        return QStringLiteral(
+            "Error: Length error: this board is already attached: power it up "
+            "again to attach anew");
+    }
     return QStringLiteral("no such case: ") + QString::fromLatin1(script);
 }
 
