@@ -2,6 +2,7 @@
 
 #include "base/exit_request.h"
 #include "engine/operations.h"
+#include "engine/report_line.h"
 #include "gui/failure_hint.h"
 
 namespace qv20gui {
@@ -16,6 +17,7 @@ BoardEnd board_end_of(const qv20::BoardResult& result) {
     end.map = QByteArray(reinterpret_cast<const char*>(result.map.data()),
                          static_cast<int>(result.map.size()));
     end.result = result;
+    end.time = qv20::utc_now_iso8601();
     return end;
 }
 

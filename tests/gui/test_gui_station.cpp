@@ -69,7 +69,7 @@ void GuiStationTest::tilesOfThreeBoardsOneFailing() {
     QCOMPARE(tiles[1]->percent(), 30);
     QCOMPARE(tiles[2]->percent(), 100);
     QVERIFY(tiles[0]->hasMap() && !tiles[1]->hasMap() && tiles[2]->hasMap());
-    QCOMPARE(window.stationView()->summary(), QString("3 boards: 2 pass, 1 fail"));
+    QCOMPARE(window.stationView()->summary(), QString("3 boards: 2 pass, 1 fail (1-2)"));
     QCOMPARE(window.statusLine().verdictLabel()->fullText(), QString("Test Fail"));
     // The pane keeps every line, each with its board in front, as on the command line.
     const QString pane = window.ui.textBrowser->toPlainText();
@@ -82,17 +82,17 @@ void GuiStationTest::tilesOfThreeBoardsOneFailing() {
     QCOMPARE(window.mapDock->windowTitle(), QString("Result map: 1-3"));
     QVERIFY(!window.mapView->isEmpty());
 
-    // The results log: one line per board as wendrel --report writes them.
+    // The exported results: one line per board as wendrel --report writes them.
     QTemporaryDir dir;
     const QString path = dir.filePath("station.jsonl");
     QString error;
-    QVERIFY(window.saveResultsAction()->isEnabled());
-    QVERIFY2(window.saveResultsTo(path, error), qPrintable(error));
+    QVERIFY(window.exportResultsAction()->isEnabled());
+    QVERIFY2(window.exportResultsTo(path, error), qPrintable(error));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
     QCOMPARE(lines.size(), 3);
-    // In the order the engine told the results, as the command line writes them; here by path.
+    // In the order the boards ended, as the command line writes them; here by path.
     std::vector<json> parsed;
     for (const QByteArray& line : lines) {
         parsed.push_back(json::parse(line.toStdString()));
@@ -102,12 +102,16 @@ void GuiStationTest::tilesOfThreeBoardsOneFailing() {
     const std::vector<std::string> keys = {"time",    "board", "operation", "arguments",
                                            "result",  "map",   "options",   "settings",
                                            "session", "host",  "serial",    "label"};
+    // A passed board's line, which has no message.
+    const QByteArray passed = *std::find_if(lines.begin(), lines.end(), [](const QByteArray& l) {
+        return json::parse(l.toStdString())["board"] == "1-1";
+    });
     std::vector<std::string> present;
-    const nlohmann::ordered_json in_order = nlohmann::ordered_json::parse(lines[0].toStdString());
+    const nlohmann::ordered_json in_order = nlohmann::ordered_json::parse(passed.toStdString());
     for (const auto& item : in_order.items()) {
         present.push_back(item.key());
     }
-    QVERIFY2(present == keys, lines[0].constData());
+    QVERIFY2(present == keys, passed.constData());
     const json& first = parsed[0];
     QCOMPARE(first["board"], "1-1");
     QCOMPARE(first["operation"], "SPI");
