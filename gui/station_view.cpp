@@ -220,6 +220,7 @@ void StationView::boardProgress(const QString& board, int percent) {
 void StationView::boardEnded(const BoardEnd& end) {
     tile(end.board)->ended(end);
     count();
+    fitRows();
 }
 
 // "1-1.10" after "1-1.9": paths in the order of their numbers.
@@ -291,13 +292,34 @@ void StationView::layOut() {
     for (int c = 0; c < MOST_COLUMNS; ++c) {
         grid_->setColumnStretch(c, c < columns_ ? 1 : 0);
     }
+    fitRows();
+    evenOut();
+}
+
+// The tiles' height is known once their style sheets have been applied (a tile's frame).
+void StationView::fitRows() {
+    const QList<BoardTile*> list = tiles();
     const int rows = std::min(
         ROWS_IN_VIEW, (static_cast<int>(list.size()) + columns_ - 1) / std::max(columns_, 1));
-    const int tileHeight = list.isEmpty() ? 0
-                                          : std::max(list.first()->sizeHint().height(),
-                                                     list.first()->minimumSizeHint().height());
-    scroll_->setFixedHeight(rows * tileHeight + std::max(rows - 1, 0) * grid_->verticalSpacing());
-    evenOut();
+    int tileHeight = 0;
+    if (!list.isEmpty()) {
+        list.first()->ensurePolished();
+        tileHeight =
+            std::max(list.first()->sizeHint().height(), list.first()->minimumSizeHint().height());
+    }
+    const int spacing = std::max(grid_->verticalSpacing(), 0);
+    const auto height = [&](int count) {
+        return count * tileHeight + std::max(count - 1, 0) * spacing;
+    };
+    // What the grid adds around its rows.
+    const int allRows = (static_cast<int>(list.size()) + columns_ - 1) / std::max(columns_, 1);
+    const int around = std::max(scroll_->widget()->sizeHint().height() - height(allRows), 0);
+    scroll_->setFixedHeight(height(rows) + around);
+}
+
+void StationView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    fitRows();
 }
 
 void StationView::count() {

@@ -91,6 +91,7 @@ class StationView : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     BoardTile* tile(const QString& board);
@@ -98,6 +99,8 @@ class StationView : public QWidget {
     void count();
     int columnsFor(int width) const;
     void evenOut();
+    // The tiles' area as high as the rows that up to eight boards take.
+    void fitRows();
 
     QGridLayout* grid_;
     QScrollArea* scroll_;

@@ -312,6 +312,8 @@ void StationWindowTest::eightBoardsShowWholeOnALaptop() {
                                 .arg(where.width())
                                 .arg(where.height())));
         QVERIFY2(word->width() >= word->sizeHint().width(), qPrintable(tile->board()));
+        // The whole tile, frame included.
+        QVERIFY2(viewport.contains(in_window(tile, window.get())), qPrintable(tile->board()));
         QCOMPARE(tile->size(), tiles.first()->size());
     }
     QCOMPARE(tiles[2]->verdictWord(), QString("fail"));
