@@ -268,7 +268,7 @@ void CalibrationWindow::jobStarting(const JobName& name, const JobWords& words) 
     status_->jobStarted(name.what);
     if (stationRun_) {
         status_->boardKnown(QStringLiteral("all boards"));
-        stationView_->start();
+        stationView_->start(name.maps);
     }
     stationView_->setVisible(stationRun_);
     setBusy(true);

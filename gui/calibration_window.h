@@ -44,6 +44,8 @@ struct JobName {
     QString passed;
     // The job serves boards: it takes the chooser's boards.
     bool boards = true;
+    // A passed board has a result map: its station tile keeps the room for a small one.
+    bool maps = false;
 };
 
 // The words the command line would take for a job: its arguments after the media word

@@ -78,7 +78,7 @@ QSize thumbnail_box(const QFontMetrics& metrics) {
 
 }  // namespace
 
-BoardTile::BoardTile(const QString& board, QWidget* parent)
+BoardTile::BoardTile(const QString& board, bool maps, QWidget* parent)
     : QFrame(parent),
       board_(board),
       state_(new QStackedWidget(this)),
@@ -111,6 +111,7 @@ BoardTile::BoardTile(const QString& board, QWidget* parent)
     map_->setAlignment(Qt::AlignCenter);
     map_->setCursor(Qt::PointingHandCursor);
     layout->addWidget(map_, 0, Qt::AlignHCenter);
+    map_->setVisible(maps);
     setMinimumWidth(std::max(map_->width(), fontMetrics().averageCharWidth() * TILE_WIDTH_CHARS) +
                     layout->contentsMargins().left() + layout->contentsMargins().right());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -135,7 +136,7 @@ void BoardTile::ended(const BoardEnd& end) {
     setStyleSheet(frame_style(objectName(), colour));
     const QString why = why_text(end);
     setToolTip(why.isEmpty() ? outcome_text(end) : word_->text() + QStringLiteral(": ") + why);
-    hasMap_ = is_map_run(end);
+    hasMap_ = is_map_run(end) && map_->isVisibleTo(this);
     if (hasMap_) {
         MapView view;
         view.setMap(ResultMap(end.operation == QLatin1String("SDH") ? qv20::DEV_SDH : qv20::DEV_SPI,
@@ -187,7 +188,8 @@ StationView::StationView(QWidget* parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void StationView::start() {
+void StationView::start(bool maps) {
+    maps_ = maps;
     for (BoardTile* tile : std::as_const(tiles_)) {
         delete tile;
     }
@@ -200,7 +202,7 @@ void StationView::start() {
 BoardTile* StationView::tile(const QString& board) {
     BoardTile*& tile = tiles_[board];
     if (tile == nullptr) {
-        tile = new BoardTile(board);
+        tile = new BoardTile(board, maps_);
         connect(tile, &BoardTile::mapClicked, this, &StationView::mapClicked);
         columns_ = 0;
         layOut();

@@ -28,7 +28,8 @@ class ElidedLabel;
 class BoardTile : public QFrame {
     Q_OBJECT
   public:
-    BoardTile(const QString& board, QWidget* parent = nullptr);
+    // With `maps`, the tile keeps the room for a small map, so that every tile has one size.
+    BoardTile(const QString& board, bool maps, QWidget* parent = nullptr);
 
     void progress(int percent);
     void ended(const BoardEnd& end);
@@ -70,8 +71,8 @@ class StationView : public QWidget {
   public:
     explicit StationView(QWidget* parent = nullptr);
 
-    // A run on all boards starts: no tiles yet.
-    void start();
+    // A run on all boards starts: no tiles yet. With `maps`, a passed board shows a small map.
+    void start(bool maps);
     void boardStarted(const QString& board);
     void boardProgress(const QString& board, int percent);
     void boardEnded(const BoardEnd& end);
@@ -107,6 +108,7 @@ class StationView : public QWidget {
     QLabel* summary_;
     QMap<QString, BoardTile*> tiles_;
     int columns_ = 0;
+    bool maps_ = false;
 };
 
 }  // namespace qv20gui
