@@ -1,7 +1,8 @@
 // The SDH/SPI window serving several virtual boards: this program runs as the child of
 // qv20-sim with the script named by QV20_GUI_STATION_SCRIPT's case.
 //   gui_station.json: three boards, 1-2 failing its SPI run, the others passing with a map;
-//   gui_plug.json: two boards, the second leaving the bus at its first transfer.
+//   gui_plug.json: two boards, the second leaving the bus at its first transfer;
+//   gui_station_stop.json: three slow boards, stopped during their runs.
 
 #include <QDockWidget>
 #include <QFile>
@@ -44,6 +45,7 @@ class GuiStationTest : public QObject {
   private slots:
     void tilesOfThreeBoardsOneFailing();
     void boardThatLeavesGoesFromTheChooser();
+    void stoppedBoardsReadStopped();
 };
 
 void GuiStationTest::tilesOfThreeBoardsOneFailing() {
@@ -149,6 +151,47 @@ void GuiStationTest::boardThatLeavesGoesFromTheChooser() {
     QVERIFY(QTest::qWaitFor([&] { return chooser->boards() == QStringList{"1-1"}; }, 5000));
     QCOMPARE(items(*chooser), QStringList({"1-1", "All boards"}));
     QCOMPARE(chooser->choice().path, QString("1-1"));
+}
+
+// Stop during the boards' runs: no board failed, each was stopped, in its tile, the count and
+// the results.
+void GuiStationTest::stoppedBoardsReadStopped() {
+    SD_Main::Ui window;
+    window.show();
+    window.ui.radioButton_spi->click();
+    pick(*window.boardChooser(), "All boards");
+    window.ui.pushButton_w->click();
+    qv20gui::StationView* view = window.stationView();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QList<qv20gui::BoardTile*> tiles = view->tiles();
+            return tiles.size() == 3 && std::all_of(tiles.begin(), tiles.end(), [](auto* tile) {
+                       return tile->percent() >= 10;
+                   });
+        },
+        RUN_MS));
+    window.statusLine().stopButton()->click();
+    QVERIFY(QTest::qWaitFor([&] { return !window.busy(); }, RUN_MS));
+    QStringList verdicts;
+    for (const qv20gui::BoardTile* tile : view->tiles()) {
+        verdicts << tile->board() + " " + tile->verdict();
+    }
+    QCOMPARE(verdicts, QStringList({"1-1 stopped", "1-2 stopped", "1-3 stopped"}));
+    QCOMPARE(view->summary(), QString("3 boards: 0 pass, 0 fail, 3 stopped"));
+    QVERIFY(window.statusLine().verdictLabel()->fullText().startsWith("Stopped"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("stopped.jsonl");
+    QString error;
+    QVERIFY2(window.exportResultsTo(path, error), qPrintable(error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    for (const QByteArray& line : lines) {
+        const json parsed = json::parse(line.toStdString());
+        QCOMPARE(parsed["result"], "stopped");
+        QCOMPARE(parsed["message"], "Interrupted");
+    }
 }
 
 QTEST_MAIN(GuiStationTest)
