@@ -4,7 +4,7 @@ namespace qv20 {
 namespace {
 
 constexpr BoardOutcome OUTCOMES[] = {BoardOutcome::pass, BoardOutcome::fail, BoardOutcome::error,
-                                     BoardOutcome::not_started};
+                                     BoardOutcome::not_started, BoardOutcome::stopped};
 
 }  // namespace
 
@@ -16,6 +16,8 @@ const char* result_word(BoardOutcome outcome) {
             return "fail";
         case BoardOutcome::not_started:
             return "not started";
+        case BoardOutcome::stopped:
+            return "stopped";
         case BoardOutcome::error:
             break;
     }

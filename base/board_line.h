@@ -17,10 +17,12 @@ enum class BoardOutcome {
     fail,
     error,
     // A stop came before the board's turn: nothing was sent to it.
-    not_started
+    not_started,
+    // A stop came during the board's run: it gave no verdict.
+    stopped
 };
 
-// "pass", "fail", "error" or "not started".
+// "pass", "fail", "error", "not started" or "stopped".
 const char* result_word(BoardOutcome outcome);
 // The outcome of one of those words; nothing for any other text.
 std::optional<BoardOutcome> outcome_of_word(std::string_view word);
@@ -28,11 +30,11 @@ std::optional<BoardOutcome> outcome_of_word(std::string_view word);
 // "[1-2] ": the start of every line that a board served beside others prints.
 std::string board_label(std::string_view board);
 
-// "pass", "fail: why", "error: why" or "not started": why follows a failure or an error that
-// has one, and nothing else.
+// "pass", "fail: why", "error: why", "not started" or "stopped": why follows a failure or an error
+// that has one, and nothing else.
 std::string outcome_text(BoardOutcome outcome, std::string_view why);
-// "[1-2] pass", "[1-2] fail: why", "[1-2] error: why", "[1-2] not started"; with `colour`, the
-// result word in its tone's colour (a terminal's).
+// "[1-2] pass", "[1-2] fail: why", "[1-2] error: why", "[1-2] not started", "[1-2] stopped"; with
+// `colour`, the result word in its tone's colour (a terminal's).
 std::string board_line(std::string_view board, BoardOutcome outcome, std::string_view why,
                        bool colour = false);
 

@@ -14,6 +14,10 @@ const char* failure_name(Failure failure) {
             return "bad_answer";
         case Failure::no_answer:
             return "no_answer";
+        case Failure::no_firmware:
+            return "no_firmware";
+        case Failure::bad_length:
+            return "bad_length";
         case Failure::out_of_time:
             return "out_of_time";
         case Failure::left_bus:

@@ -11,6 +11,8 @@ enum class Failure {
     refused_ack,  // the firmware did not take the command block ("Receive ACK error")
     bad_answer,   // another answer than the protocol's ("Ack error 5", "Ack size error")
     no_answer,    // a transfer got no answer in its time
+    no_firmware,  // no answer to a command block: no firmware runs (a board in boot mode)
+    bad_length,   // the init blob's length not echoed: a board whose firmware already runs
     out_of_time,  // the board's run went past the time bound (--timeout)
     left_bus,     // the board left the bus, or a writer did not come back
     busy,         // another program holds the board

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/report_log.h"
 #include "cli/command_line.h"
-#include "cli/report_log.h"
 #include "engine/station.h"
 
 namespace qv20 {

@@ -207,7 +207,8 @@ int Watch::serve(PlugIn plug) {
             actions_(plug);
         } catch (...) {
             if (plug.outcome == BoardOutcome::pass) {
-                plug.outcome = BoardOutcome::error;
+                const bool stop = error_failure(std::current_exception()) == Failure::interrupted;
+                plug.outcome = stop ? BoardOutcome::stopped : BoardOutcome::error;
                 plug.message = error_text(std::current_exception());
             }
         }
@@ -223,8 +224,9 @@ int Watch::serve(PlugIn plug) {
     if (!plug.report_error.empty()) {
         tally_.report_error = plug.report_error;
     }
-    // A board the stop came before was not served: it counts neither way.
-    if (plug.outcome != BoardOutcome::not_started) {
+    // A board the stop came before, or stopped during its run, gave no verdict: it counts
+    // neither way.
+    if (plug.outcome != BoardOutcome::not_started && plug.outcome != BoardOutcome::stopped) {
         ++(plug.outcome == BoardOutcome::pass ? tally_.passed : tally_.failed);
     }
     if (cancel_requested()) {

@@ -66,7 +66,8 @@ int attach_device(XUsbCom& dev, BoardContext& board, const Bytes& ini_data, cons
     dev.write(boot_load_header(ini_length, INIT_LOAD_ADDRESS));
     dev.write(ini_data);
     if (word_value(dev.read(WORD_SIZE)) != ini_length) {
-        board.print_failure(Failure::bad_answer, "Length error");
+        // A loaded firmware takes the boot loader's header for a command of its own.
+        board.print_failure(Failure::bad_length, "Length error");
         return -1;
     }
     const uint32_t ack = word_value(dev.read(WORD_SIZE));

@@ -35,9 +35,11 @@ Clock::time_point start_of(const std::string& board, const std::vector<BoardRun>
 
 void end_of(BoardRun& run) {
     if (run.error) {
-        run.result.outcome = BoardOutcome::error;
         run.result.message = error_text(run.error);
         run.result.failure = error_failure(run.error);
+        // A stop is no verdict of the board's: it is neither failed nor passed.
+        run.result.outcome = run.result.failure == Failure::interrupted ? BoardOutcome::stopped
+                                                                        : BoardOutcome::error;
     } else if (run.value != 0) {
         run.result.outcome = BoardOutcome::fail;
         if (run.result.failure == Failure::none) {

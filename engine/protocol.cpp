@@ -25,10 +25,27 @@ Bytes make_command_block(uint64_t param_a, uint64_t param_b, uint64_t param_c, u
     return block;
 }
 
+namespace {
+
+// The command block's answer. A board whose boot loader still waits for its header (a board in
+// boot mode, not attached) takes the block and answers nothing.
+uint32_t command_answer(XUsbCom& dev) {
+    try {
+        return word_value(dev.read(WORD_SIZE));
+    } catch (const ExitRequest& e) {
+        if (e.failure() != Failure::no_answer) {
+            throw;
+        }
+        throw ExitRequest(e.text(), Failure::no_firmware);
+    }
+}
+
+}  // namespace
+
 bool send_command(XUsbCom& dev, BoardContext& board, int media, const Bytes& block) {
     dev.set_media(media);
     dev.write(block);
-    if (word_value(dev.read(WORD_SIZE)) != ACK) {
+    if (command_answer(dev) != ACK) {
         board.print_failure(Failure::refused_ack, "Receive ACK error");
         // A firmware that answers with another word is mostly one still running a run that
         // the host stopped (Ctrl+C, a time bound, Stop): nothing on the wire can end it.

@@ -75,7 +75,7 @@ std::string machine_name() {
 std::string report_line(const ReportRun& run, const BoardResult* result, BoardOutcome outcome,
                         const std::string& message, const std::vector<std::string>* trace) {
     Json line;
-    line["time"] = utc_now_iso8601();
+    line["time"] = run.time.empty() ? utc_now_iso8601() : run.time;
     line["board"] = result != nullptr ? Json(result->board) : nullptr;
     line["operation"] = run.operation;
     line["arguments"] = run.arguments;

@@ -22,6 +22,8 @@ struct ReportRun {
     std::string label;
     // Under --watch, the count of plug-ins at the board's port in this session; 0 for none.
     int plug = 0;
+    // When the board's run ended (utc_now_iso8601); empty for the moment the line is made.
+    std::string time = {};
 };
 
 // The line, without its line end, for `result` (null for a line without a board, a

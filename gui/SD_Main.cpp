@@ -25,9 +25,9 @@ namespace {
 const qv20gui::JobName ATTACH{QStringLiteral("Attach"), QStringLiteral("An attach"),
                               QStringLiteral("Successfully attached %1 device(s)")};
 const qv20gui::JobName SDH{QStringLiteral("SDH calibration"), QStringLiteral("A calibration"),
-                           QStringLiteral("Successfully programmed %1 device(s)")};
+                           QStringLiteral("Successfully programmed %1 device(s)"), true, true};
 const qv20gui::JobName SPI{QStringLiteral("SPI calibration"), QStringLiteral("A calibration"),
-                           QStringLiteral("Successfully programmed %1 device(s)")};
+                           QStringLiteral("Successfully programmed %1 device(s)"), true, true};
 const QString RESULT_MAP = QStringLiteral("Result map");
 // The dock's frame and margins beside the picture.
 constexpr int DOCK_FRAME = 24;

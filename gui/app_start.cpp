@@ -71,6 +71,8 @@ int run(int argc, char** argv, const StartOptions& options) {
     }
     scale_by_monitor();
     QApplication app(argc, argv);
+    // Where QSettings keeps what the windows remember (the results log).
+    QApplication::setOrganizationName(QStringLiteral("qv20"));
     if (options.start == Start::Normal) {
         app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.ico")));
     }

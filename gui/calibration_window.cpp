@@ -3,6 +3,9 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -69,7 +72,8 @@ QFont fixed_pitch_font() {
     return font;
 }
 
-// The box layout somewhere under `layout` that holds `widget`.
+// The box layout somewhere under `layout` that holds `widget`, inside the widgets it lays out
+// too (a group box's own layout).
 QBoxLayout* layout_holding(QLayout* layout, QWidget* widget) {
     if (layout == nullptr) {
         return nullptr;
@@ -82,14 +86,17 @@ QBoxLayout* layout_holding(QLayout* layout, QWidget* widget) {
         if (QBoxLayout* found = layout_holding(item->layout(), widget)) {
             return found;
         }
+        if (item->widget() != nullptr) {
+            if (QBoxLayout* found = layout_holding(item->widget()->layout(), widget)) {
+                return found;
+            }
+        }
     }
     return nullptr;
 }
 
 // The pane's least height: a few lines; the rest of the window is what its controls need.
 constexpr int PANE_MIN_LINES = 4;
-// The station view's tiles take at most this much of the height; more scroll.
-constexpr int STATION_MAX_HEIGHT = 220;
 
 }  // namespace
 
@@ -138,30 +145,27 @@ void CalibrationWindow::replaceStreams(QTextBrowser* pane) {
         }
         if (stationRun_) {
             stationView_->boardProgress(board, percent);
+            showStationProgress();
+            return;
         }
         boardPercent_[board] = percent;
         status_->progress(*std::min_element(boardPercent_.cbegin(), boardPercent_.cend()));
     });
-    connect(relay_, &StationRelay::boardEnded, this, [this](const BoardEnd& end) {
-        if (!busy_) {
-            return;
-        }
-        report_.add(end);
-        results_.append(end);
-        if (stationRun_) {
-            stationView_->boardEnded(end);
-        }
-    });
+    connect(relay_, &StationRelay::boardEnded, this, &CalibrationWindow::boardEnded);
     status_ = std::make_unique<StatusLine>(statusBar());
     connect(status_->stopButton(), &QPushButton::clicked, this, &CalibrationWindow::stopJob);
     status_->stopButton()->setText(QStringLiteral("&Stop"));
     saveLog_ =
         fileMenu()->addAction(QStringLiteral("Save &log..."), this, &CalibrationWindow::saveLog);
     saveLog_->setObjectName(QStringLiteral("action_save_log"));
-    saveResults_ = fileMenu()->addAction(QStringLiteral("Save &results log..."), this,
-                                         &CalibrationWindow::saveResults);
-    saveResults_->setObjectName(QStringLiteral("action_save_results"));
-    saveResults_->setEnabled(false);
+    exportResults_ = fileMenu()->addAction(QStringLiteral("&Export results..."), this,
+                                           &CalibrationWindow::exportResults);
+    exportResults_->setObjectName(QStringLiteral("action_export_results"));
+    exportResults_->setEnabled(false);
+    resultsLog_ = fileMenu()->addAction(QStringLiteral("Results lo&g..."), this,
+                                        &CalibrationWindow::chooseResultsLog);
+    resultsLog_->setObjectName(QStringLiteral("action_results_log"));
+    status_->setResultsLog(keeper_.logPath());
     pane_->setMinimumHeight(pane_->fontMetrics().lineSpacing() * PANE_MIN_LINES +
                             2 * pane_->frameWidth());
     buildBoardRow();
@@ -169,10 +173,9 @@ void CalibrationWindow::replaceStreams(QTextBrowser* pane) {
 
 // The station view goes between the sections and the pane.
 void CalibrationWindow::buildBoardRow() {
-    stationView_ = new StationView;
+    stationView_ = new StationView(centralWidget());
     connect(stationView_, &StationView::mapClicked, this,
             [this](const BoardEnd& end) { onTileMap(end); });
-    stationView_->setMaximumHeight(STATION_MAX_HEIGHT);
     stationView_->hide();
     if (QBoxLayout* holder = layout_holding(centralWidget()->layout(), pane_)) {
         holder->insertWidget(holder->indexOf(pane_), stationView_);
@@ -255,18 +258,17 @@ void CalibrationWindow::jobStarting(const JobName& name, const JobWords& words) 
     bar_num = 0;
     clearPane();
     report_.clear();
-    results_.clear();
+    told_.clear();
     boardPercent_.clear();
     words_ = words;
     session_ = qv20::new_session_id();
     started_ = QString::fromStdString(qv20::utc_now_iso8601());
     detail_.clear();
-    saveResults_->setEnabled(false);
     running_ = name;
     status_->jobStarted(name.what);
     if (stationRun_) {
         status_->boardKnown(QStringLiteral("all boards"));
-        stationView_->start();
+        stationView_->start(name.maps);
     }
     stationView_->setVisible(stationRun_);
     setBusy(true);
@@ -303,7 +305,7 @@ void CalibrationWindow::jobEnded(const JobEnd& end) {
         verdict.text += QStringLiteral(": ") + QString::fromLatin1(STOPPED_HINT);
     }
     status_->jobEnded(verdict);
-    saveResults_->setEnabled(!results_.isEmpty());
+    exportResults_->setEnabled(!keeper_.lines().isEmpty());
     setBusy(false);
     // A question asked during the run has no more point once it has ended.
     if (question_ != nullptr && !closeWhenDone_) {
@@ -448,7 +450,8 @@ bool CalibrationWindow::saveLogTo(const QString& path, QString& error) const {
         path, [&text](QIODevice& file) { return file.write(text) == text.size(); }, error);
 }
 
-bool CalibrationWindow::saveResultsTo(const QString& path, QString& error) const {
+// The words of the running job, as the command line's results log line gives them.
+qv20::ReportRun CalibrationWindow::reportRun() const {
     qv20::ReportRun run;
     for (const QString& word : words_.arguments) {
         run.arguments.push_back(word.toStdString());
@@ -458,23 +461,79 @@ bool CalibrationWindow::saveResultsTo(const QString& path, QString& error) const
     }
     run.session = session_;
     run.host = qv20::host_name();
-    QByteArray lines;
-    for (const BoardEnd& end : results_) {
-        run.operation = end.result.operation;
-        lines += QByteArray::fromStdString(
-                     qv20::report_line(run, &end.result, end.result.outcome, end.result.message)) +
-                 '\n';
-    }
-    return save_file(
-        path, [&lines](QIODevice& file) { return file.write(lines) == lines.size(); }, error);
+    return run;
 }
 
-void CalibrationWindow::saveResults() {
-    const QString path =
-        ask_save_name(this, QStringLiteral("Save results log"), QStringLiteral("station.jsonl"),
-                      QStringLiteral("results log(*.jsonl)"));
+// The first of the engine's two tellings of a board's end counts: as the board ends, so that
+// its line is in the results log at once.
+void CalibrationWindow::boardEnded(const BoardEnd& end) {
+    if (!busy_ || told_.contains(end.board)) {
+        return;
+    }
+    told_.insert(end.board);
+    report_.add(end);
+    const QString error = keeper_.add(reportRun(), end);
+    if (!error.isEmpty()) {
+        printCheck(error.toUtf8().constData());
+    }
+    if (stationRun_) {
+        stationView_->boardEnded(end);
+        showStationProgress();
+    }
+}
+
+void CalibrationWindow::showStationProgress() {
+    const int percent = stationView_->progress();
+    if (percent >= 0) {
+        status_->progress(percent);
+    }
+}
+
+bool CalibrationWindow::exportResultsTo(const QString& path, QString& error) const {
+    return keeper_.exportTo(path, error);
+}
+
+void CalibrationWindow::setResultsLog(const QString& path) {
+    keeper_.setLogPath(path);
+    status_->setResultsLog(path);
+}
+
+// The log is appended to: choosing a file that exists replaces nothing.
+void CalibrationWindow::chooseResultsLog() {
+    const QString start = keeper_.logPath().isEmpty()
+                              ? QDir::current().filePath(QStringLiteral("station.jsonl"))
+                              : keeper_.logPath();
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Results log: each board's line is added as it ends"), start,
+        QStringLiteral("results log (*.jsonl)"), nullptr, QFileDialog::DontConfirmOverwrite);
+    if (!path.isEmpty()) {
+        setResultsLog(path);
+    }
+}
+
+void CalibrationWindow::exportResults() {
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Export results"),
+        QDir::current().filePath(QStringLiteral("results.jsonl")),
+        QStringLiteral("results log (*.jsonl)"), nullptr, QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty()) {
+        return;
+    }
+    if (QFileInfo::exists(path)) {
+        const int lines = lines_in_file(path);
+        const QString ask = QStringLiteral(
+                                "%1 exists. Replacing it with this session's %2 results loses its "
+                                "%3 lines. Replace it?")
+                                .arg(QFileInfo(path).fileName())
+                                .arg(keeper_.lines().size())
+                                .arg(lines);
+        if (QMessageBox::question(this, windowTitle(), ask, QMessageBox::Yes | QMessageBox::No,
+                                  QMessageBox::No) != QMessageBox::Yes) {
+            return;
+        }
+    }
     QString error;
-    if (!path.isEmpty() && !saveResultsTo(path, error)) {
+    if (!exportResultsTo(path, error)) {
         QMessageBox::warning(this, windowTitle(), error);
     }
 }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 #include <QThreadPool>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "gui/emitting_stream.h"
 #include "gui/job_report.h"
 #include "gui/output_filter.h"
+#include "gui/results_keeper.h"
 #include "gui/status_line.h"
 #include "gui/window_operations.h"
 #include "gui/worker.h"
@@ -42,6 +44,8 @@ struct JobName {
     QString passed;
     // The job serves boards: it takes the chooser's boards.
     bool boards = true;
+    // A passed board has a result map: its station tile keeps the room for a small one.
+    bool maps = false;
 };
 
 // The words the command line would take for a job: its arguments after the media word
@@ -69,7 +73,9 @@ class CalibrationWindow : public QMainWindow {
     bool busy() const { return busy_; }
     const StatusLine& statusLine() const { return *status_; }
     QAction* saveLogAction() const { return saveLog_; }
-    QAction* saveResultsAction() const { return saveResults_; }
+    QAction* exportResultsAction() const { return exportResults_; }
+    QAction* resultsLogAction() const { return resultsLog_; }
+    const ResultsKeeper& results() const { return keeper_; }
     // Null when the window was given no way to list the bus.
     BoardChooser* boardChooser() const { return chooser_; }
     StationView* stationView() const { return stationView_; }
@@ -82,8 +88,12 @@ class CalibrationWindow : public QMainWindow {
     // Writes the pane's text to `path` after a header (the job with its settings, its board,
     // when it started, the tool's version); false with `error` set when it could not.
     bool saveLogTo(const QString& path, QString& error) const;
-    // Writes the last run's board results as the command line's --report lines.
-    bool saveResultsTo(const QString& path, QString& error) const;
+    // Writes the session's board results as the command line's --report lines, replacing
+    // `path`.
+    bool exportResultsTo(const QString& path, QString& error) const;
+    // The results log each board's line is appended to as it ends, from now on and in later
+    // sessions; shown in the status line.
+    void setResultsLog(const QString& path);
 
   public slots:
     // The output filter: one call per piece, on the GUI thread, in the order written. The
@@ -94,7 +104,11 @@ class CalibrationWindow : public QMainWindow {
     // Asks the running job to stop at its next transfer.
     void stopJob();
     void saveLog();
-    void saveResults();
+    // Asks for a file and exports the session's results there; asks first before it replaces
+    // a file, saying how many lines it would lose.
+    void exportResults();
+    // Asks for the results log.
+    void chooseResultsLog();
 
   protected:
     explicit CalibrationWindow(WindowOperations operations, QWidget* parent = nullptr);
@@ -162,6 +176,9 @@ class CalibrationWindow : public QMainWindow {
     void buildBoardRow();
     void setBusy(bool busy);
     bool paneAtEnd() const;
+    void boardEnded(const BoardEnd& end);
+    qv20::ReportRun reportRun() const;
+    void showStationProgress();
 
     QTextBrowser* pane_ = nullptr;
     // Filtered text not yet in the pane, its line breaks already made plain.
@@ -174,7 +191,8 @@ class CalibrationWindow : public QMainWindow {
     StationRelay* relay_ = nullptr;
     QMenu* fileMenu_ = nullptr;
     QAction* saveLog_ = nullptr;
-    QAction* saveResults_ = nullptr;
+    QAction* exportResults_ = nullptr;
+    QAction* resultsLog_ = nullptr;
     BoardChooser* chooser_ = nullptr;
     StationView* stationView_ = nullptr;
     QMessageBox* question_ = nullptr;
@@ -186,7 +204,9 @@ class CalibrationWindow : public QMainWindow {
     QString detail_;
     // The size the window was laid out at.
     QSize size_;
-    QList<BoardEnd> results_;
+    ResultsKeeper keeper_;
+    // The boards whose end the running job told: the engine tells each end twice.
+    QSet<QString> told_;
     // Each board's last progress word in the running job; the status line shows the least.
     QMap<QString, int> boardPercent_;
     QList<QPushButton*> startButtons_;

@@ -16,6 +16,11 @@ void ElidedLabel::setFullText(const QString& text) {
     updateGeometry();
 }
 
+void ElidedLabel::setFixedToolTip(const QString& tip) {
+    tip_ = tip;
+    elide();
+}
+
 // As wide as the whole text would like, but content with none: the layout shrinks it before
 // its neighbours.
 QSize ElidedLabel::sizeHint() const {
@@ -42,7 +47,7 @@ void ElidedLabel::elide() {
     const QString shown =
         isVisible() ? fontMetrics().elidedText(full_, Qt::ElideRight, std::max(room, 0)) : full_;
     setText(shown);
-    setToolTip(shown == full_ ? QString() : full_);
+    setToolTip(!tip_.isEmpty() ? tip_ : shown == full_ ? QString() : full_);
 }
 
 }  // namespace qv20gui

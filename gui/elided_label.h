@@ -16,6 +16,9 @@ class ElidedLabel : public QLabel {
     // The whole text; text() is what is shown.
     void setFullText(const QString& text);
     const QString& fullText() const { return full_; }
+    // A tooltip shown whether or not the text is cut (a file's whole path); empty for the
+    // whole text when cut.
+    void setFixedToolTip(const QString& tip);
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
@@ -28,6 +31,7 @@ class ElidedLabel : public QLabel {
     void elide();
 
     QString full_;
+    QString tip_;
 };
 
 }  // namespace qv20gui

@@ -2,6 +2,8 @@
 
 #include "base/exit_request.h"
 #include "engine/operations.h"
+#include "engine/report_line.h"
+#include "gui/failure_hint.h"
 
 namespace qv20gui {
 
@@ -15,6 +17,7 @@ BoardEnd board_end_of(const qv20::BoardResult& result) {
     end.map = QByteArray(reinterpret_cast<const char*>(result.map.data()),
                          static_cast<int>(result.map.size()));
     end.result = result;
+    end.time = qv20::utc_now_iso8601();
     return end;
 }
 
@@ -56,8 +59,9 @@ Verdict JobReport::verdict(const JobEnd& end, const QString& passed) const {
                           ? QStringLiteral("board %1 failed").arg(failed->board)
                           : failed->message;
         // A board that took no command most often still runs a stopped calibration.
-        if (failed->result.failure == qv20::Failure::refused_ack) {
-            why += QStringLiteral(": ") + QString::fromLatin1(qv20::ACK_HINT);
+        const QString hint = failure_hint(failed->result.failure);
+        if (!hint.isEmpty()) {
+            why += QStringLiteral(": ") + hint;
         }
         return {QStringLiteral("Error: ") + why, Tone::Bad};
     }

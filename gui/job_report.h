@@ -23,8 +23,11 @@ struct BoardEnd {
     QByteArray map;
     // All of it, as the engine told it, for the results log.
     qv20::BoardResult result;
+    // When it was told: the end of the board's run, "2026-12-18T18:32:59Z".
+    std::string time;
 };
 
+// Stamped with the time it is made at.
 BoardEnd board_end_of(const qv20::BoardResult& result);
 
 struct Verdict {

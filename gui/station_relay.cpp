@@ -29,6 +29,9 @@ class StationRelay::Relayed : public qv20::Station {
         }
     }
 
+    // As each board ends; told again, with every result, once all have ended.
+    void board_finished(const qv20::BoardResult& result) const override { board_ended(result); }
+
     void board_ended(const qv20::BoardResult& result) const override {
         const BoardEnd end = board_end_of(result);
         std::lock_guard<std::mutex> guard(lock_);

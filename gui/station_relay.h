@@ -30,6 +30,7 @@ class StationRelay : public QObject {
   signals:
     void boardStarted(const QString& board);
     void boardProgress(const QString& board, int percent);
+    // As the board ends, and once more when every board has ended: the first tells it.
     void boardEnded(const qv20gui::BoardEnd& end);
 
   private:

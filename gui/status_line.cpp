@@ -1,5 +1,6 @@
 #include "gui/status_line.h"
 
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -33,11 +34,13 @@ StatusLine::StatusLine(QStatusBar* bar)
     : job_(new ElidedLabel(bar)),
       progress_(new QProgressBar(bar)),
       verdict_(new ElidedLabel(bar)),
-      stop_(new QPushButton(QStringLiteral("Stop"), bar)) {
+      stop_(new QPushButton(QStringLiteral("Stop"), bar)),
+      log_(new ElidedLabel(bar)) {
     job_->setObjectName(QStringLiteral("label_job"));
     progress_->setObjectName(QStringLiteral("progressBar_job"));
     verdict_->setObjectName(QStringLiteral("label_verdict"));
     stop_->setObjectName(QStringLiteral("pushButton_stop"));
+    log_->setObjectName(QStringLiteral("label_results_log"));
     progress_->setRange(0, 100);
     progress_->setValue(0);
     progress_->setMaximumWidth(160);
@@ -46,6 +49,7 @@ StatusLine::StatusLine(QStatusBar* bar)
     // Both texts give way, so that the bar and Stop keep their place.
     bar->addWidget(job_, 1);
     bar->addWidget(verdict_);
+    bar->addPermanentWidget(log_);
     bar->addPermanentWidget(progress_);
     bar->addPermanentWidget(stop_);
 }
@@ -86,6 +90,14 @@ void StatusLine::boardKnown(const QString& board) {
 void StatusLine::progress(int percent) {
     progress_->show();
     progress_->setValue(qBound(0, percent, 100));
+}
+
+// The file's name in the line, its whole path in the tooltip.
+void StatusLine::setResultsLog(const QString& path) {
+    log_->setFullText(path.isEmpty()
+                          ? QStringLiteral("No results log")
+                          : QStringLiteral("Results log: ") + shown(QFileInfo(path).fileName()));
+    log_->setFixedToolTip(shown(path));
 }
 
 void StatusLine::jobEnded(const Verdict& verdict) {

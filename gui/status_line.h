@@ -25,12 +25,15 @@ class StatusLine {
     void setDetail(const QString& detail);
     void progress(int percent);
     void jobEnded(const Verdict& verdict);
+    // The results log the boards' lines go to ("Results log: station.jsonl"); empty for none.
+    void setResultsLog(const QString& path);
 
     QPushButton* stopButton() const { return stop_; }
     QProgressBar* progressBar() const { return progress_; }
     ElidedLabel* jobLabel() const { return job_; }
     // Shows as much of the verdict as fits; fullText() and the tooltip hold all of it.
     ElidedLabel* verdictLabel() const { return verdict_; }
+    ElidedLabel* resultsLogLabel() const { return log_; }
     // "SPI calibration on 1-1", or the job alone while its board is not known; then the
     // detail ("SDH calibration on 1-1, 8-bit bus").
     QString running() const;
@@ -42,6 +45,7 @@ class StatusLine {
     QProgressBar* progress_;
     ElidedLabel* verdict_;
     QPushButton* stop_;
+    ElidedLabel* log_;
     QString what_;
     QString board_;
     QString detail_;

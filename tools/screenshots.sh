@@ -2,8 +2,9 @@
 # Writes PNG screenshots of the launcher and both calibration windows against a virtual board,
 # taken under Xvfb: the DDR window during its calibration (progress bar, Stop), the SDH/SPI
 # window after a passed calibration with its map picture, its station view after an SPI run on
-# three boards with one failing, the DDR window on a 1366x768 screen; and wendrel-yield's picture of the
-# README's three-board results log (docs/screenshots/station.jsonl).
+# three boards with one failing, the DDR window on a 1366x768 screen, both windows filling a
+# 1366x768 screen after a run on eight boards with two failing; and wendrel-yield's picture of
+# the README's three-board results log (docs/screenshots/station.jsonl).
 #   tools/screenshots.sh OUTDIR [BUILD_DIR]      (BUILD_DIR defaults to build/default)
 # Needs xvfb-run (Debian packages xvfb and xauth).
 set -eu
@@ -53,9 +54,30 @@ cat >"$work/board-station.json" <<'JSON'
 ]}
 JSON
 cp "$work/board-ddr.json" "$work/board-ddr768.json"
+# Eight boards running their firmware, 1-3 and 1-6 failing, each at its own pace; with a map
+# for an SPI run (maps), without for a DDR run.
+eight_boards() {
+  printf '{"boards": ['
+  for i in 1 2 3 4 5 6 7 8; do
+    [ "$i" = 1 ] || printf ','
+    printf '{"mode": "firmware", "progress_interval_ms": %d, ' $((40 + 10 * i))
+    if [ "$i" = 3 ] || [ "$i" = 6 ]; then
+      printf '"progress": [0, 20, 40, 255]}'
+    elif [ "${1:-}" = maps ]; then
+      printf '"progress": [0, 20, 40, 60, 80, 100], "map": {"fill": 1, "cells": {"%d": 0, "%d": 0, "95": 0}}}' \
+        "$i" $((8 * i))
+    else
+      printf '"progress": [0, 20, 40, 60, 80, 100]}'
+    fi
+  done
+  printf ']}\n'
+}
+eight_boards maps >"$work/board-station8.json"
+eight_boards >"$work/board-ddrstation8.json"
 
 # The DDR window also on a 1366 x 768 laptop screen, the whole screen taken.
-for shot in ddr:1024x1100 sd:1024x1100 station:1024x1100 ddr768:1366x768; do
+for shot in ddr:1024x1100 sd:1024x1100 station:1024x1100 ddr768:1366x768 station8:1366x768 \
+  ddrstation8:1366x768; do
   mode=${shot%%:*}
   (cd "$work" &&
     QT_QPA_PLATFORM=xcb \
@@ -68,4 +90,5 @@ done
 "$build/cli/wendrel-yield" "$root/docs/screenshots/station.jsonl" --png "$out/yield-map.png" \
   >/dev/null
 ls -l "$out"/launcher.png "$out"/ddr-window.png "$out"/sd-window.png "$out"/station-window.png \
-  "$out"/ddr-window-1366x768.png "$out"/yield-map.png
+  "$out"/ddr-window-1366x768.png "$out"/station-8-boards-1366x768.png \
+  "$out"/ddr-station-8-boards-1366x768.png "$out"/yield-map.png

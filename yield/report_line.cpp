@@ -161,11 +161,11 @@ std::string read_settings(const json& object, ReportRun& run, bool& unread) {
     return run.operation == "SDH" ? read_bus_width(object, run.settings) : std::string();
 }
 
-// "\"pass\", \"fail\", \"error\" or \"not started\"".
+// "\"pass\", \"fail\", \"error\", \"not started\" or \"stopped\"".
 std::string result_words() {
     std::string words;
     const BoardOutcome outcomes[] = {BoardOutcome::pass, BoardOutcome::fail, BoardOutcome::error,
-                                     BoardOutcome::not_started};
+                                     BoardOutcome::not_started, BoardOutcome::stopped};
     for (std::size_t i = 0; i < std::size(outcomes); ++i) {
         words += i == 0 ? "" : i + 1 == std::size(outcomes) ? " or " : ", ";
         words += "\"" + std::string(result_word(outcomes[i])) + "\"";
@@ -202,6 +202,7 @@ std::string read_run(const json& object, const MapShape& shape, ReportRun& run, 
     }
     run.passed = *outcome == BoardOutcome::pass;
     run.started = *outcome != BoardOutcome::not_started;
+    run.stopped = *outcome == BoardOutcome::stopped;
     std::string problem = read_origin(object, run);
     if (problem.empty()) {
         problem = read_plug(object, run);

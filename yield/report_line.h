@@ -23,7 +23,8 @@ struct ReportRun {
     std::vector<std::string> arguments;
     RunSettings settings;  // the arguments and the bus width as numbers
     bool passed = false;
-    bool started = true;  // false for "not started": a stop came before the board's run began
+    bool started = true;   // false for "not started": a stop came before the board's run began
+    bool stopped = false;  // "stopped": a stop came during the run, which gave no verdict
     std::vector<uint8_t> map;
     // Empty where the line has none (null, or a line older than the field).
     std::string session;  // one per invocation of wendrel

@@ -53,6 +53,11 @@ void RunChooser::offer(const ReportRun& run) {
         ++group.not_started;
         return;
     }
+    // No verdict: neither a passed nor a failed run, and no board of the map.
+    if (run.stopped) {
+        ++group.stopped;
+        return;
+    }
     // A plug-in of --watch is told apart by it, as a board with a serial number or label is.
     if (!filter_.by_port && run.serial.empty() && run.label.empty() && run.plug == 0) {
         ++unnamed_runs_;
@@ -74,6 +79,7 @@ std::vector<YieldMap> RunChooser::maps() const {
         yield.passed_runs = group.passed_runs;
         yield.failed_runs = group.failed_runs;
         yield.not_started = group.not_started;
+        yield.stopped = group.stopped;
         yield.texts = texts_;
         fill_boards(yield, group.boards, filter_.retest);
         maps.push_back(std::move(yield));

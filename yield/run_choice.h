@@ -60,6 +60,7 @@ class RunChooser {
         int passed_runs = 0;
         int failed_runs = 0;
         int not_started = 0;
+        int stopped = 0;
     };
 
     bool wanted(const ReportRun& run);

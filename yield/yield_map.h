@@ -41,6 +41,7 @@ struct YieldMap {
     int passed_runs = 0;  // passed runs read, the superseded ones included
     int failed_runs = 0;  // runs with the result "fail" or "error"
     int not_started = 0;  // boards that a stop left not started: no run, no board of the map
+    int stopped = 0;      // runs that a stop cut short: no verdict, no board of the map
     // Per cell, in the board's map order (MapShape::index): how many boards passed it.
     std::vector<int> passed;
     // The board `i` of `boards`, in the order they were first read.

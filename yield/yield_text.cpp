@@ -68,6 +68,9 @@ std::string yield_heading(const YieldMap& map) {
     if (map.not_started > 0) {
         text += ", " + counted(map.not_started, "board") + " not started";
     }
+    if (map.stopped > 0) {
+        text += ", " + counted(map.stopped, "run") + " stopped";
+    }
     return text;
 }
 

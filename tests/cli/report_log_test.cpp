@@ -1,6 +1,6 @@
 // The results log on a full disk and beside other writers: every good line stays a line.
 
-#include "cli/report_log.h"
+#include "base/report_log.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

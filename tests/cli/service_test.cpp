@@ -38,7 +38,7 @@ int count_ending(const std::string& out, const std::string& end) {
     return count;
 }
 
-// Ten boards, eight running: each stop signal leaves eight interrupted and two not started,
+// Ten boards, eight running: each stop signal leaves eight stopped and two not started,
 // every line in the report, "Interrupted", and 128 + the signal's number.
 TEST_F(Service, TermAndHangupStopARunAsCtrlCDoes) {
     const struct {
@@ -60,7 +60,7 @@ TEST_F(Service, TermAndHangupStopARunAsCtrlCDoes) {
                       " $pid; wait $pid; status=$?; grep -v '^\\(request\\|bulk\\)' "
                       "err.txt >&2; exit $status");
         EXPECT_EQ(r.status, c.status) << r.out << r.err;
-        EXPECT_EQ(count_ending(r.out, "] error: Interrupted"), 8) << r.out;
+        EXPECT_EQ(count_ending(r.out, "] stopped"), 8) << r.out;
         EXPECT_EQ(count_ending(r.out, "] not started"), 2) << r.out;
         EXPECT_EQ(report_lines(path("r.jsonl")).size(), 10u);
         EXPECT_TRUE(has_line(r.err, "Interrupted")) << r.err;
@@ -231,7 +231,7 @@ TEST_F(Service, WatchServesItsPortsAndAStopLeavesTheWaitingNotStarted) {
                               "done\n"
                               "kill -TERM $pid; wait $pid; status=$?; cat out.txt; exit $status");
     EXPECT_EQ(r.status, 143) << r.out;
-    EXPECT_EQ(count_ending(r.out, "] error: Interrupted"), 8) << r.out;
+    EXPECT_EQ(count_ending(r.out, "] stopped"), 8) << r.out;
     EXPECT_EQ(count_ending(r.out, "] not started"), 2) << r.out;
     const auto report = report_lines(path("r.jsonl"));
     ASSERT_EQ(report.size(), 10u);

@@ -261,7 +261,7 @@ TEST_F(StationBoards, AReportWriteThatFailsComesAfterEveryLine) {
 }
 
 // More boards than threads: one line says how many wait; a stop while they wait leaves them
-// not started, not interrupted.
+// not started, not stopped.
 TEST_F(StationBoards, BoardsBeyondEightWaitAndAStopLeavesThemNotStarted) {
     const SimResult many = run(boards(10), {"--all", "-w", "SPI", "100"});
     EXPECT_EQ(many.status, 0) << many.err;
@@ -284,14 +284,14 @@ TEST_F(StationBoards, BoardsBeyondEightWaitAndAStopLeavesThemNotStarted) {
                               "kill -INT $pid; wait $pid");
     EXPECT_EQ(r.status, 130) << r.out;
     int not_started = 0;
-    int interrupted = 0;
+    int stopped = 0;
     for (const auto& line : lines_of(r.out)) {
         const std::string end = "] not started";
         not_started += line.size() > end.size() && line.substr(line.size() - end.size()) == end;
-        interrupted += line.find("] error: Interrupted") != std::string::npos;
+        stopped += line.find("] stopped") != std::string::npos;
     }
     EXPECT_EQ(not_started, 2) << r.out;
-    EXPECT_EQ(interrupted, 8) << r.out;
+    EXPECT_EQ(stopped, 8) << r.out;
     // The boards named as waiting are the ones not started.
     std::string named;
     for (const auto& line : lines_of(r.out)) {

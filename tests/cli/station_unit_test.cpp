@@ -159,7 +159,7 @@ TEST_F(StationUnit, TheUnitsCommandLineServesRotatesAndStopsWithEveryLine) {
     EXPECT_EQ(r.status, 143) << "a plug-in was running at the stop\n" << r.out << r.err;
     EXPECT_EQ(r.out.find('\r'), std::string::npos) << "whole lines for the journal";
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "no rows for the journal";
-    EXPECT_TRUE(qv20test::has_line(r.out, "[1-3] error: Interrupted")) << r.out;
+    EXPECT_TRUE(qv20test::has_line(r.out, "[1-3] stopped")) << r.out;
 
     // Every line: the first plug-in's before the rotation, the others' after it.
     const auto before = report_lines(path("station.jsonl-1"));
@@ -176,7 +176,7 @@ TEST_F(StationUnit, TheUnitsCommandLineServesRotatesAndStopsWithEveryLine) {
     }
     EXPECT_EQ(results["1-2"], (std::vector<std::string>{"attach pass", "SPI pass"}));
     ASSERT_FALSE(results["1-3"].empty());
-    EXPECT_EQ(results["1-3"].back().substr(results["1-3"].back().find(' ') + 1), "error");
+    EXPECT_EQ(results["1-3"].back().substr(results["1-3"].back().find(' ') + 1), "stopped");
 
     const auto messages = manager.messages();
     ASSERT_FALSE(messages.empty());

@@ -140,8 +140,9 @@ TEST_F(Watch, CtrlCStopsARunningBoardAsWithoutWatch) {
         R"({"boards":[{"mode":"firmware","progress_interval_ms":300,"progress":[0,10,20,30,40,50,60,70,80,90,100]}]})",
         "-w SPI 100", 0, "%|");
     EXPECT_EQ(r.status, 130) << r.out << r.err;
-    EXPECT_TRUE(qv20test::has_line(r.out, "[1-1] error: Interrupted")) << r.out;
-    EXPECT_EQ(last_tally(r.out), "served 1: 0 pass, 1 fail; 0 running");
+    // A stopped board gave no verdict: it counts neither way.
+    EXPECT_TRUE(qv20test::has_line(r.out, "[1-1] stopped")) << r.out;
+    EXPECT_EQ(last_tally(r.out), "served 0: 0 pass, 0 fail; 0 running");
     ASSERT_GE(r.err.size(), 12u);
     EXPECT_EQ(r.err.substr(r.err.size() - 12), "Interrupted\n");
     const auto names = qv20test::events(r, 0);

@@ -104,7 +104,7 @@ TEST(StationRunner, TellsEachBoardsResultInListOrderBeforeRaisingAHeldError) {
     EXPECT_TRUE(told[0].map.empty());
 }
 
-TEST(StationRunner, AStopReadsAsInterrupted) {
+TEST(StationRunner, AStopReadsAsStoppedAndInterrupted) {
     Links boards({"1-1"});
     std::vector<BoardResult> told;
     Recording station(told);
@@ -117,7 +117,7 @@ TEST(StationRunner, AStopReadsAsInterrupted) {
         EXPECT_EQ(e.status(), STATUS_INTERRUPTED);
     }
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].outcome, BoardOutcome::error);
+    EXPECT_EQ(told[0].outcome, BoardOutcome::stopped);
     EXPECT_EQ(told[0].message, "Interrupted");
     EXPECT_EQ(told[0].failure, Failure::interrupted);
 }

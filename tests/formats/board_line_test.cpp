@@ -31,7 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"error_without_why", BoardOutcome::error, "", "[1-2] error"},
                       LineCase{"not_started", BoardOutcome::not_started, "", "[1-2] not started"},
                       LineCase{"not_started_with_a_message", BoardOutcome::not_started,
-                               "not started", "[1-2] not started"}),
+                               "not started", "[1-2] not started"},
+                      LineCase{"stopped", BoardOutcome::stopped, "Interrupted", "[1-2] stopped"}),
     qv20test::CaseName());
 
 TEST_P(BoardLines, SayTheOutcomeAndWhy) {
@@ -41,12 +42,12 @@ TEST_P(BoardLines, SayTheOutcomeAndWhy) {
 }
 
 TEST(ResultWords, ReadBackAsTheirOutcomeAndNothingElse) {
-    for (const BoardOutcome outcome :
-         {BoardOutcome::pass, BoardOutcome::fail, BoardOutcome::error, BoardOutcome::not_started}) {
+    for (const BoardOutcome outcome : {BoardOutcome::pass, BoardOutcome::fail, BoardOutcome::error,
+                                       BoardOutcome::not_started, BoardOutcome::stopped}) {
         SCOPED_TRACE(result_word(outcome));
         EXPECT_EQ(outcome_of_word(result_word(outcome)), outcome);
     }
-    for (const char* other : {"", "Pass", "passed", "not_started", "not started "}) {
+    for (const char* other : {"", "Pass", "passed", "not_started", "not started ", "Stopped"}) {
         SCOPED_TRACE(other);
         EXPECT_FALSE(outcome_of_word(other).has_value());
     }

@@ -109,6 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
                               0,
                               false,
                               Kind::RUN},
+                      Written{"sdh_stopped",
+                              "SDH",
+                              {"200", "1", "2"},
+                              BoardOutcome::stopped,
+                              "Interrupted",
+                              0,
+                              false,
+                              0,
+                              false,
+                              Kind::RUN},
                       Written{"sdh_settings_refused",
                               "SDH",
                               {"zz", "1", "2"},
@@ -229,6 +239,8 @@ TEST_P(WrittenLines, ReadBackByTheYieldMap) {
         EXPECT_EQ(reading.run.passed, w.outcome == BoardOutcome::pass);
         // A board a stop came before is read as a run that did not happen.
         EXPECT_EQ(reading.run.started, w.outcome != BoardOutcome::not_started);
+        // A board a stop came to during its run is read as a run without a verdict.
+        EXPECT_EQ(reading.run.stopped, w.outcome == BoardOutcome::stopped);
         EXPECT_EQ(reading.run.map.size(), w.outcome == BoardOutcome::pass ? w.map_cells : 0u);
         EXPECT_EQ(reading.run.serial, "QV20-0042");
         EXPECT_EQ(reading.run.label, "batch 7");

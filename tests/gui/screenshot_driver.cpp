@@ -2,13 +2,16 @@
 // launcher, then one calibration window after a real attach against the virtual board: the
 // DDR window during its calibration (progress bar and Stop; "ddr768" on a laptop's screen,
 // taken whole), the SDH/SPI window once its calibration has passed and shows its map picture;
-// "station": the SDH/SPI window's station view after an SPI run on all boards. Loaded by
-// tools/screenshots.sh through QT_QPA_GENERIC_PLUGINS=qv20shots:<ddr|ddr768|sd|station>:<dir>.
+// "station": the SDH/SPI window's station view after an SPI run on all boards; "station8" and
+// "ddrstation8": the SDH/SPI and the DDR window filling a laptop's screen after a run on eight
+// boards, taken whole. Loaded by tools/screenshots.sh through
+// QT_QPA_GENERIC_PLUGINS=qv20shots:<ddr|ddr768|sd|station|station8|ddrstation8>:<dir>.
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGenericPlugin>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -123,6 +126,34 @@ void station_window(const QString& dir) {
         [=] { child<QPushButton>(window, "pushButton_w")->click(); }, false);
 }
 
+// "All boards" as a user's pick, so that it stays the choice.
+void choose_all_boards(QWidget* window) {
+    auto* boards = child<QComboBox>(window, "comboBox_board");
+    const int all = boards->findText("All boards");
+    boards->setCurrentIndex(all);
+    emit boards->activated(all);
+}
+
+// Eight boards already running their firmware, the window filling a laptop's screen as a
+// station's operator has it: the run on all boards, shot whole once every board has ended.
+void eight_boards(const QString& file, QWidget* window, const std::function<void()>& fill) {
+    window->setGeometry(window->screen()->availableGeometry());
+    choose_all_boards(window);
+    fill();
+    child<QPushButton>(window, "pushButton_w")->click();
+    when(
+        [=] {
+            return child<QLabel>(window, "label_station_summary")->text().startsWith("8 boards") &&
+                   child<QPushButton>(window, "pushButton_w")->isEnabled();
+        },
+        [=] {
+            QTimer::singleShot(300, [=] {
+                shoot(window, file, true);
+                window->close();
+            });
+        });
+}
+
 void sd_window(const QString& dir) {
     QWidget* window = visible_window_with("lineEdit_dsl");
     child<QLineEdit>(window, "lineEdit_a")->setText("enc_qv20_sdh_init.bin");
@@ -144,11 +175,21 @@ void start(const QString& mode, const QString& dir) {
     if (mode == "ddr") {
         shoot(launcher, dir + "/launcher.png");
     }
-    const bool sd = mode == "sd" || mode == "station";
+    const bool sd = mode == "sd" || mode == "station" || mode == "station8";
     child<QPushButton>(launcher, sd ? "btn_SD" : "btn_DDR")->click();
     // Let the window manager place and expose the new window before it is driven.
     QTimer::singleShot(500, [=] {
-        if (mode == "station") {
+        if (mode == "station8") {
+            QWidget* window = visible_window_with("lineEdit_dsl");
+            eight_boards(dir + "/station-8-boards-1366x768.png", window,
+                         [=] { child<QRadioButton>(window, "radioButton_spi")->click(); });
+        } else if (mode == "ddrstation8") {
+            QWidget* window = visible_window_with("lineEdit_length");
+            eight_boards(dir + "/ddr-station-8-boards-1366x768.png", window, [=] {
+                child<QLineEdit>(window, "lineEdit_w")->setText("ddr_image.bin");
+                child<QLineEdit>(window, "lineEdit_length")->setText("0x100000");
+            });
+        } else if (mode == "station") {
             station_window(dir);
         } else if (sd) {
             sd_window(dir);

@@ -1,7 +1,8 @@
 // The SDH/SPI window serving several virtual boards: this program runs as the child of
 // qv20-sim with the script named by QV20_GUI_STATION_SCRIPT's case.
 //   gui_station.json: three boards, 1-2 failing its SPI run, the others passing with a map;
-//   gui_plug.json: two boards, the second leaving the bus at its first transfer.
+//   gui_plug.json: two boards, the second leaving the bus at its first transfer;
+//   gui_station_stop.json: three slow boards, stopped during their runs.
 
 #include <QDockWidget>
 #include <QFile>
@@ -44,6 +45,7 @@ class GuiStationTest : public QObject {
   private slots:
     void tilesOfThreeBoardsOneFailing();
     void boardThatLeavesGoesFromTheChooser();
+    void stoppedBoardsReadStopped();
 };
 
 void GuiStationTest::tilesOfThreeBoardsOneFailing() {
@@ -69,7 +71,7 @@ void GuiStationTest::tilesOfThreeBoardsOneFailing() {
     QCOMPARE(tiles[1]->percent(), 30);
     QCOMPARE(tiles[2]->percent(), 100);
     QVERIFY(tiles[0]->hasMap() && !tiles[1]->hasMap() && tiles[2]->hasMap());
-    QCOMPARE(window.stationView()->summary(), QString("3 boards: 2 pass, 1 fail"));
+    QCOMPARE(window.stationView()->summary(), QString("3 boards: 2 pass, 1 fail (1-2)"));
     QCOMPARE(window.statusLine().verdictLabel()->fullText(), QString("Test Fail"));
     // The pane keeps every line, each with its board in front, as on the command line.
     const QString pane = window.ui.textBrowser->toPlainText();
@@ -82,17 +84,17 @@ void GuiStationTest::tilesOfThreeBoardsOneFailing() {
     QCOMPARE(window.mapDock->windowTitle(), QString("Result map: 1-3"));
     QVERIFY(!window.mapView->isEmpty());
 
-    // The results log: one line per board as wendrel --report writes them.
+    // The exported results: one line per board as wendrel --report writes them.
     QTemporaryDir dir;
     const QString path = dir.filePath("station.jsonl");
     QString error;
-    QVERIFY(window.saveResultsAction()->isEnabled());
-    QVERIFY2(window.saveResultsTo(path, error), qPrintable(error));
+    QVERIFY(window.exportResultsAction()->isEnabled());
+    QVERIFY2(window.exportResultsTo(path, error), qPrintable(error));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
     QCOMPARE(lines.size(), 3);
-    // In the order the engine told the results, as the command line writes them; here by path.
+    // In the order the boards ended, as the command line writes them; here by path.
     std::vector<json> parsed;
     for (const QByteArray& line : lines) {
         parsed.push_back(json::parse(line.toStdString()));
@@ -102,12 +104,16 @@ void GuiStationTest::tilesOfThreeBoardsOneFailing() {
     const std::vector<std::string> keys = {"time",    "board", "operation", "arguments",
                                            "result",  "map",   "options",   "settings",
                                            "session", "host",  "serial",    "label"};
+    // A passed board's line, which has no message.
+    const QByteArray passed = *std::find_if(lines.begin(), lines.end(), [](const QByteArray& l) {
+        return json::parse(l.toStdString())["board"] == "1-1";
+    });
     std::vector<std::string> present;
-    const nlohmann::ordered_json in_order = nlohmann::ordered_json::parse(lines[0].toStdString());
+    const nlohmann::ordered_json in_order = nlohmann::ordered_json::parse(passed.toStdString());
     for (const auto& item : in_order.items()) {
         present.push_back(item.key());
     }
-    QVERIFY2(present == keys, lines[0].constData());
+    QVERIFY2(present == keys, passed.constData());
     const json& first = parsed[0];
     QCOMPARE(first["board"], "1-1");
     QCOMPARE(first["operation"], "SPI");
@@ -145,6 +151,47 @@ void GuiStationTest::boardThatLeavesGoesFromTheChooser() {
     QVERIFY(QTest::qWaitFor([&] { return chooser->boards() == QStringList{"1-1"}; }, 5000));
     QCOMPARE(items(*chooser), QStringList({"1-1", "All boards"}));
     QCOMPARE(chooser->choice().path, QString("1-1"));
+}
+
+// Stop during the boards' runs: no board failed, each was stopped, in its tile, the count and
+// the results.
+void GuiStationTest::stoppedBoardsReadStopped() {
+    SD_Main::Ui window;
+    window.show();
+    window.ui.radioButton_spi->click();
+    pick(*window.boardChooser(), "All boards");
+    window.ui.pushButton_w->click();
+    qv20gui::StationView* view = window.stationView();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QList<qv20gui::BoardTile*> tiles = view->tiles();
+            return tiles.size() == 3 && std::all_of(tiles.begin(), tiles.end(), [](auto* tile) {
+                       return tile->percent() >= 10;
+                   });
+        },
+        RUN_MS));
+    window.statusLine().stopButton()->click();
+    QVERIFY(QTest::qWaitFor([&] { return !window.busy(); }, RUN_MS));
+    QStringList verdicts;
+    for (const qv20gui::BoardTile* tile : view->tiles()) {
+        verdicts << tile->board() + " " + tile->verdict();
+    }
+    QCOMPARE(verdicts, QStringList({"1-1 stopped", "1-2 stopped", "1-3 stopped"}));
+    QCOMPARE(view->summary(), QString("3 boards: 0 pass, 0 fail, 3 stopped"));
+    QVERIFY(window.statusLine().verdictLabel()->fullText().startsWith("Stopped"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("stopped.jsonl");
+    QString error;
+    QVERIFY2(window.exportResultsTo(path, error), qPrintable(error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    for (const QByteArray& line : lines) {
+        const json parsed = json::parse(line.toStdString());
+        QCOMPARE(parsed["result"], "stopped");
+        QCOMPARE(parsed["message"], "Interrupted");
+    }
 }
 
 QTEST_MAIN(GuiStationTest)

@@ -94,8 +94,9 @@ void SdYieldTest::cleanup() {
 void SdYieldTest::openIsFirstInTheFileMenu() {
     auto* menu = window->findChild<QMenu*>("menu_file");
     QVERIFY(menu != nullptr);
-    QCOMPARE(menu_texts(menu), QStringList({"Open results log...", "Save log...",
-                                            "Save results log...", "Save map as PNG..."}));
+    QCOMPARE(menu_texts(menu),
+             QStringList({"Open results log...", "Save log...", "Export results...",
+                          "Results log...", "Save map as PNG..."}));
     QCOMPARE(window->findChild<QAction*>("action_open_results_log"), window->openLog);
 }
 

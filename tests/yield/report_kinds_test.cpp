@@ -1,7 +1,7 @@
 // Every kind of line that wendrel writes (wendrel --report and the windows' "Save results log"
 // share one writer) is read by the yield: every operation with every result word, under --watch
-// and --label, with a serial number and without; none is refused, and "not started" is a run
-// that did not happen.
+// and --label, with a serial number and without; none is refused, "not started" is a run
+// that did not happen and "stopped" a run without a verdict.
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ struct Written {
 };
 
 const BoardOutcome OUTCOMES[] = {BoardOutcome::pass, BoardOutcome::fail, BoardOutcome::error,
-                                 BoardOutcome::not_started};
+                                 BoardOutcome::not_started, BoardOutcome::stopped};
 
 qv20::BoardResult result_of(const std::string& operation, BoardOutcome outcome, bool serial) {
     qv20::BoardResult result;
@@ -99,6 +99,7 @@ TEST(ReportKinds, EveryLineWendrelWritesIsRead) {
         if (reading.kind == Kind::RUN) {
             EXPECT_EQ(reading.run.passed, written.outcome == BoardOutcome::pass);
             EXPECT_EQ(reading.run.started, written.outcome != BoardOutcome::not_started);
+            EXPECT_EQ(reading.run.stopped, written.outcome == BoardOutcome::stopped);
             EXPECT_EQ(reading.run.map.size(), written.outcome != BoardOutcome::pass ? 0u
                                               : written.operation == "SDH"          ? 512u
                                                                                     : 96u);
@@ -106,8 +107,9 @@ TEST(ReportKinds, EveryLineWendrelWritesIsRead) {
     }
 }
 
-// A log of all of them: status 0, nothing refused, the boards that a stop left not started
-// counted in the heading and no board of the map.
+// A log of all of them: status 0, nothing refused, the boards that a stop left not started and
+// the runs it cut short counted in the heading, neither passed nor failed, and no board of the
+// map.
 TEST(ReportKinds, NotStartedIsCountedInTheHeading) {
     const std::string dir = qv20test::make_temp_dir();
     std::string log;
@@ -121,10 +123,10 @@ TEST(ReportKinds, NotStartedIsCountedInTheHeading) {
               "warning: 6 runs have neither serial number nor label: their boards are told apart "
               "by port within each session of wendrel\n");
     // Per operation: a board at 1-2 of the session, a plug-in there, a board by serial number;
-    // each passed, failed and erred, and was left not started once.
+    // each passed, failed and erred, was left not started once and stopped once.
     EXPECT_NE(r.out.find("SDH 200 0x1 0x2 (8-bit bus): 3 boards (1 by serial number, 1 by port "
                          "and plug-in within a session, 1 by port within a session), 3 passed "
-                         "runs, 6 failed runs, 3 boards not started\n"),
+                         "runs, 6 failed runs, 3 boards not started, 3 runs stopped\n"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("SPI 100: 3 boards ("), std::string::npos) << r.out;

@@ -1,4 +1,4 @@
-#include "cli/report_append.h"
+#include "base/report_append.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "cli/report_log.h"
+#include "base/report_log.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -10,7 +10,7 @@
 #include "base/shown_text.h"
 #include "base/windows_error.h"
 #ifndef _WIN32
-#include "cli/report_append.h"
+#include "base/report_append.h"
 #endif
 
 #include <cerrno>
@@ -52,7 +52,7 @@ void close_file(intptr_t handle) {
 #else
 
 // O_APPEND (base/file_io.h): the kernel puts every write at the end of the file as one piece,
-// also against another station appending to the same file; cli/report_append.h keeps the
+// also against another station appending to the same file; base/report_append.h keeps the
 // lines whole.
 void append_whole(intptr_t handle, const std::string& text, const std::string& path,
                   const std::string& kind) {
