@@ -24,17 +24,20 @@ const qv20gui::JobName CALIBRATION{QStringLiteral("DDR calibration"),
                                    QStringLiteral("A calibration"),
                                    QStringLiteral("Successfully programmed %1 device(s)")};
 
-// Called for a length the engine would refuse: hexadecimal digits then stand for a number
-// beyond the field's 32 bits; anything else, an empty field included, is missing.
+// Called for a length the engine would refuse: an empty field is missing; hexadecimal digits
+// stand for a number beyond the field's 32 bits; anything else is no hexadecimal number.
 const char* length_complaint(const QString& text) {
     QString digits = text.trimmed();
+    if (digits.isEmpty()) {
+        return "length missing!";
+    }
     if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
         digits = digits.mid(2);
     }
     const bool hex = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) {
         return QStringLiteral("0123456789abcdefABCDEF").contains(c);
     });
-    return hex ? "length too large: at most 0xFFFFFFFF" : "length missing!";
+    return hex ? "length too large: at most 0xFFFFFFFF" : "length is not a hexadecimal number";
 }
 
 }  // namespace

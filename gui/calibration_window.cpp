@@ -236,6 +236,14 @@ bool CalibrationWindow::chooseBoards() {
                            .constData());
             chooser_->setFocus();
             return false;
+        case BoardChooser::Kind::Gone:
+            printCheck(QStringLiteral("Board %1 is not on the bus: plug it in again, or choose "
+                                      "another in Board")
+                           .arg(choice.path)
+                           .toUtf8()
+                           .constData());
+            chooser_->setFocus();
+            return false;
         case BoardChooser::Kind::Path:
             relay_->serve(qv20::BoardChoice::at(choice.path.toStdString()), false);
             return true;
@@ -305,9 +313,13 @@ void CalibrationWindow::jobEnded(const JobEnd& end) {
     status_->jobEnded(verdict);
     saveResults_->setEnabled(!results_.isEmpty());
     setBusy(false);
-    // A question asked during the run has no more point once it has ended.
+    // A question asked during the run stays until it is answered, so that no answer meant for
+    // it reaches the window; it now says that there is nothing left to stop.
     if (question_ != nullptr && !closeWhenDone_) {
-        question_->done(QMessageBox::No);
+        question_->setIcon(QMessageBox::Information);
+        question_->setText(QStringLiteral("The run has ended."));
+        question_->setStandardButtons(QMessageBox::Ok);
+        question_->setDefaultButton(QMessageBox::Ok);
     }
     if (closeWhenDone_) {
         closeWhenDone_ = false;
@@ -342,7 +354,7 @@ void CalibrationWindow::closeEvent(QCloseEvent* event) {
 
 // The question does not hold up the window: the run goes on meanwhile. Yes stops it (and
 // closes the window once it has ended, at once when it already has); a run that ends first
-// takes the question away.
+// turns it into a note with OK.
 void CalibrationWindow::askToStop(bool closing) {
     if (question_ != nullptr) {
         question_->raise();
@@ -397,12 +409,12 @@ bool CalibrationWindow::eventFilter(QObject* watched, QEvent* event) {
 
 // The layout asks for more height than a laptop's screen has; the window takes the size it
 // was laid out at where the screen has room for it, and otherwise what the screen leaves,
-// down to what its controls need, so that the status line stays on the screen.
+// down to what its controls need, so that the status line stays on the screen. The least
+// size is left to the layout, which raises it as the tiles come.
 void CalibrationWindow::fitToScreen() {
     centralWidget()->setMinimumSize(0, 0);
     setMinimumSize(0, 0);
     const QSize needed = minimumSizeHint();
-    setMinimumSize(needed);
     const QRect room = screen()->availableGeometry();
     // The frame is not known before the window manager has framed the window.
     QSize frame = frameGeometry().size() - geometry().size();

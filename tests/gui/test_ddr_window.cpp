@@ -83,18 +83,22 @@ void DdrWindowTest::calibrationStart_data() {
     QTest::addColumn<QString>("outcome");
 
     const QString missingLength = "length missing!";
+    const QString notHex = "length is not a hexadecimal number";
     QTest::newRow("both empty: only the length") << ""
                                                  << ""
                                                  << "" << missingLength;
     QTest::newRow("letters beyond f") << "12g"
                                       << "img.bin"
-                                      << "" << missingLength;
+                                      << "" << notHex;
+    QTest::newRow("a key typed after the number") << "100y"
+                                                  << "img.bin"
+                                                  << "" << notHex;
     QTest::newRow("prefix without digits") << "0x"
                                            << "img.bin"
-                                           << "" << missingLength;
+                                           << "" << notHex;
     QTest::newRow("sign") << "-1"
                           << "img.bin"
-                          << "" << missingLength;
+                          << "" << notHex;
     QTest::newRow("blanks only") << "   "
                                  << "img.bin"
                                  << "" << missingLength;

@@ -53,7 +53,7 @@ class GuiRunsTest : public QObject {
     // gui_stop.json
     void stopReleasesTheBoard();
     void closingDuringARunAsksFirst();
-    void questionGoesWhenTheRunEndsFirst();
+    void questionStaysWhenTheRunEndsFirst();
     void escapeAsksBeforeStopping();
 
   private:
@@ -174,16 +174,41 @@ void GuiRunsTest::closingDuringARunAsksFirst() {
     QVERIFY(!pane_has(*window, "Test Pass"));
 }
 
-// The run ends while the question is open: the question goes by itself, the window stays, and
-// the next close needs no question.
-void GuiRunsTest::questionGoesWhenTheRunEndsFirst() {
-    auto window = openWindow("sd");
-    startRun(*window, "sd");
+namespace {
+
+// Where a user's keys go: the question while it is open, else the window's focus.
+QWidget* typed_into(QWidget& window) {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal != nullptr ? modal : window.focusWidget();
+}
+
+}  // namespace
+
+// The run ends while the question is open: the question stays until it is answered, now
+// saying that the run has ended, with OK alone; a "y" or an Alt+Y typed meanwhile goes to the
+// question and never into the Length field. The next close needs no question.
+void GuiRunsTest::questionStaysWhenTheRunEndsFirst() {
+    auto window = openWindow("ddr");
+    auto* length = static_cast<DDR_Main::Ui*>(window.get())->ui.lineEdit_length;
+    length->setFocus();
+    startRun(*window, "ddr");
     QVERIFY(QTest::qWaitFor([&] { return pane_has(*window, " 10%|"); }, RUN_MS));
     window->close();
     QPointer<QMessageBox> box = wait_for_question(*window);
     QVERIFY(box != nullptr);
     QVERIFY(QTest::qWaitFor([&] { return !window->busy(); }, RUN_MS));
+    QCoreApplication::processEvents();
+    QVERIFY(!box.isNull() && box->isVisible());
+    QCOMPARE(window->question(), box.data());
+    QCOMPARE(box->text(), QString("The run has ended."));
+    QCOMPARE(box->buttons().size(), 1);
+    QVERIFY(box->button(QMessageBox::Ok) != nullptr);
+    QTest::keyClick(typed_into(*window), Qt::Key_Y, Qt::AltModifier);
+    QTest::keyClick(typed_into(*window), Qt::Key_Y);
+    QCoreApplication::processEvents();
+    QCOMPARE(length->text(), QString("0x100"));
+    QVERIFY(!box.isNull() && box->isVisible());
+    box->button(QMessageBox::Ok)->click();
     QVERIFY(QTest::qWaitFor([&] { return box.isNull() || !box->isVisible(); }, 5000));
     QVERIFY(window->question() == nullptr);
     QVERIFY(window->isVisible());
