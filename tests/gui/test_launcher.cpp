@@ -20,6 +20,8 @@ class LauncherTest : public QObject {
     void launcherHasAFixedSize();
     void pickingOpensExactlyOneWindow_data();
     void pickingOpensExactlyOneWindow();
+    void keysPressTheButtons_data();
+    void keysPressTheButtons();
     void resourceCollectionHoldsIconAndLogo();
     void startOptions_data();
     void startOptions();
@@ -63,6 +65,41 @@ void LauncherTest::pickingOpensExactlyOneWindow() {
     QCOMPARE(visible.first()->windowTitle(), title);
     QCOMPARE(window.DDR_Window != nullptr, button == "btn_DDR");
     QCOMPARE(window.SD_Window != nullptr, button == "btn_SD");
+    QVERIFY(!window.isVisible());
+}
+
+void LauncherTest::keysPressTheButtons_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("ddr");
+    QTest::newRow("Return on DDR") << "btn_DDR" << int(Qt::Key_Return) << 0 << true;
+    QTest::newRow("Return on SDH/SPI") << "btn_SD" << int(Qt::Key_Return) << 0 << false;
+    QTest::newRow("keypad Enter on SDH/SPI")
+        << "btn_SD" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false;
+    QTest::newRow("Alt+D, SDH/SPI focused")
+        << "btn_SD" << int(Qt::Key_D) << int(Qt::AltModifier) << true;
+    QTest::newRow("Alt+S, DDR focused")
+        << "btn_DDR" << int(Qt::Key_S) << int(Qt::AltModifier) << false;
+}
+
+// Enter and Return press the focused button; each button's Alt mnemonic presses it wherever
+// the focus is.
+void LauncherTest::keysPressTheButtons() {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, ddr);
+    launcher::Ui window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* focused = window.findChild<QPushButton*>(focus);
+    focused->setFocus();
+    QTest::keyClick(focused, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    // A mnemonic presses its button after the button has shown itself pressed for a moment.
+    QTRY_VERIFY(window.DDR_Window != nullptr || window.SD_Window != nullptr);
+    QCOMPARE(window.DDR_Window != nullptr, ddr);
+    QCOMPARE(window.SD_Window != nullptr, !ddr);
     QVERIFY(!window.isVisible());
 }
 
