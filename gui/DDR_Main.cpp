@@ -5,6 +5,8 @@
 #include "engine/arguments.h"
 #include "engine/constants.h"
 #include "gui/browse.h"
+#include "gui/field_memory.h"
+#include "gui/work_folder.h"
 
 namespace DDR_Main {
 namespace {
@@ -59,14 +61,19 @@ Ui::Ui(qv20gui::WindowOperations operations, QWidget* parent)
     connect(ui.lineEdit_w, &QLineEdit::returnPressed, ui.pushButton_w, &QPushButton::click);
     connect(ui.lineEdit_length, &QLineEdit::returnPressed, ui.pushButton_w, &QPushButton::click);
     setStartButtons({ui.pushButton_c, ui.pushButton_a, ui.pushButton_w});
+    qv20gui::remember_fields(QStringLiteral("ddr"),
+                             {ui.lineEdit_c, ui.lineEdit_w, ui.lineEdit_length, ui.radioButton_s1,
+                              ui.radioButton_s2, ui.radioButton_s3});
 }
 
 void Ui::iniBrowseC() {
-    qv20gui::browse_into(ui.lineEdit_c, "txt(*.txt)");
+    qv20gui::browse_into(ui.lineEdit_c, QStringLiteral("Choose the DDR parameter text"),
+                         "txt(*.txt)");
 }
 
 void Ui::iniBrowseW() {
-    qv20gui::browse_into(ui.lineEdit_w, "bin(*.bin)");
+    qv20gui::browse_into(ui.lineEdit_w, QStringLiteral("Choose the DDR calibration image"),
+                         "bin(*.bin)");
 }
 
 void Ui::doConvert() {
@@ -75,12 +82,14 @@ void Ui::doConvert() {
         printCheck("DDR init File missing!");
         return;
     }
-    startJob(CONVERSION, {{cfg_file}, {}}, ops.txt_convert, cfg_file.toStdString(), qv20::OPT_NONE);
+    startJob(CONVERSION, {{cfg_file}, {}}, qv20gui::convert_in_work_folder(ops.txt_convert),
+             cfg_file.toStdString(), qv20::OPT_NONE);
 }
 
 void Ui::doAttach() {
-    startJob(ATTACH, {{QString::fromLatin1(DDR_INIT_BLOB)}, {}}, ops.attach,
-             std::string(DDR_INIT_BLOB), qv20::OPT_NONE);
+    startJob(ATTACH, {{QString::fromLatin1(DDR_INIT_BLOB)}, {}},
+             qv20gui::attach_in_work_folder(ops.attach), std::string(DDR_INIT_BLOB),
+             qv20::OPT_NONE);
 }
 
 void Ui::doWrite() {

@@ -15,9 +15,11 @@
 #include "engine/arguments.h"
 #include "engine/constants.h"
 #include "gui/browse.h"
+#include "gui/field_memory.h"
 #include "gui/results_log.h"
 #include "gui/save_file.h"
 #include "gui/station_relay.h"
+#include "gui/work_folder.h"
 
 namespace SD_Main {
 namespace {
@@ -78,6 +80,12 @@ Ui::Ui(qv20gui::WindowOperations operations, QWidget* parent)
     connect(ui.lineEdit_dsh, &QLineEdit::returnPressed, ui.pushButton_w, &QPushButton::click);
     setStartButtons({ui.pushButton_a, ui.pushButton_w});
     buildMapDock();
+    qv20gui::remember_fields(QStringLiteral("sd"),
+                             {ui.lineEdit_a, ui.lineEdit_dsl, ui.lineEdit_dsh, ui.radioButton_sd,
+                              ui.radioButton_spi, ui.radioButton_4bit, ui.radioButton_8bit});
+    if (ui.radioButton_sd->isChecked() || ui.radioButton_spi->isChecked()) {
+        changeRadio();
+    }
 }
 
 // The dock hides as the window's widgets go, when this window is no longer whole.
@@ -233,7 +241,7 @@ void Ui::saveMapPng() {
 }
 
 void Ui::iniBrowseA() {
-    qv20gui::browse_into(ui.lineEdit_a, "bin(*.bin)");
+    qv20gui::browse_into(ui.lineEdit_a, QStringLiteral("Choose the init blob"), "bin(*.bin)");
 }
 
 void Ui::changeRadio() {
@@ -250,7 +258,8 @@ void Ui::doAttach() {
         printCheck("bin File missing!");
         return;
     }
-    startJob(ATTACH, {{name}, {}}, ops.attach, name.toStdString(), qv20::OPT_NONE);
+    startJob(ATTACH, {{name}, {}}, qv20gui::attach_in_work_folder(ops.attach), name.toStdString(),
+             qv20::OPT_NONE);
 }
 
 // The bus width is taken as it is checked, even when disabled by an SPI choice; the SPI run

@@ -11,6 +11,7 @@
 #include "gui/DDR_Main.h"
 #include "gui/SD_Main.h"
 #include "gui/launcher.h"
+#include "gui/settings.h"
 #include "gui/start_help.h"
 #include "gui/start_options.h"
 #include "ui_DDR_UI.h"
@@ -71,8 +72,10 @@ int run(int argc, char** argv, const StartOptions& options) {
     }
     scale_by_monitor();
     QApplication app(argc, argv);
-    if (options.start == Start::Normal) {
+    // The bare layouts show the layout alone; every real window is the application's.
+    if (options.start != Start::Preview) {
         app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.ico")));
+        name_application();
     }
     auto window = first_window(options);
     window->show();

@@ -27,6 +27,7 @@
 #include "gui/save_file.h"
 #include "gui/station_relay.h"
 #include "gui/station_view.h"
+#include "gui/work_folder.h"
 
 namespace qv20gui {
 namespace {
@@ -177,19 +178,23 @@ void CalibrationWindow::buildBoardRow() {
     if (QBoxLayout* holder = layout_holding(centralWidget()->layout(), pane_)) {
         holder->insertWidget(holder->indexOf(pane_), stationView_);
     }
+    // The work folder and the board in the menu bar's corner, where they take no height from
+    // the pane.
+    auto* corner = new QWidget;
+    auto* row = new QHBoxLayout(corner);
+    row->setContentsMargins(0, 0, 4, 0);
+    workFolder_ = new WorkFolderRow(corner);
+    row->addWidget(workFolder_, 1);
+    menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
     if (!ops.boards) {
         return;
     }
-    // In the menu bar's corner, where it takes no height from the pane.
     chooser_ = new BoardChooser(ops.boards);
-    auto* corner = new QWidget;
     auto* label = new QLabel(QStringLiteral("&Board:"), corner);
     label->setBuddy(chooser_);
-    auto* row = new QHBoxLayout(corner);
-    row->setContentsMargins(0, 0, 4, 0);
+    row->addSpacing(label->fontMetrics().averageCharWidth() * 2);
     row->addWidget(label);
     row->addWidget(chooser_);
-    menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
 }
 
 QMenu* CalibrationWindow::fileMenu() {

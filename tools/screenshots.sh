@@ -58,7 +58,7 @@ cp "$work/board-ddr.json" "$work/board-ddr768.json"
 for shot in ddr:1024x1100 sd:1024x1100 station:1024x1100 ddr768:1366x768; do
   mode=${shot%%:*}
   (cd "$work" &&
-    QT_QPA_PLATFORM=xcb \
+    QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" \
     QT_PLUGIN_PATH="$build/tests/gui/plugins" \
     QT_QPA_GENERIC_PLUGINS="qv20shots:$mode:$out" \
     xvfb-run -a -s "-screen 0 ${shot#*:}x24" \

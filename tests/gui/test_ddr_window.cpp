@@ -154,8 +154,11 @@ void DdrWindowTest::convertNeedsAFileName_data() {
     QTest::addColumn<QString>("pane");
     QTest::newRow("empty") << ""
                            << "earlier output\nDDR init File missing!\n";
+    // The conversion's end names the ddr.bin it wrote, in the work folder.
+    const QString written = "ddr.bin written to " +
+                            QDir::toNativeSeparators(QDir::current().absoluteFilePath("ddr.bin"));
     QTest::newRow("given as typed") << " my ddr.txt"
-                                    << "ran txt_convert ' my ddr.txt' 0\n";
+                                    << "ran txt_convert ' my ddr.txt' 0\n" + written + "\n";
 }
 
 void DdrWindowTest::convertNeedsAFileName() {
@@ -189,7 +192,8 @@ void DdrWindowTest::everyJobStartsFromAClearWatermark() {
     window->ui.pushButton_c->click();
     QCOMPARE(window->watermark(), 0);
     finish_jobs(*window);
-    QCOMPARE(pane_text(window->ui.textBrowser), QString("ran txt_convert 'ddr.txt' 0\n"));
+    QVERIFY(pane_text(window->ui.textBrowser)
+                .startsWith("ran txt_convert 'ddr.txt' 0\nddr.bin written to "));
     seed_pane(*window, "\r 10%|#         |");
     QVERIFY(pane_text(window->ui.textBrowser).endsWith("\n 10%|#         |"));
 }

@@ -3,6 +3,7 @@
 // closes.
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "gui/app_start.h"
@@ -174,14 +175,15 @@ void LauncherTest::realProgramEndsWithStatusZero_data() {
                                   << QStringList{"visible: QV20 Calibration Tool SDH/SPI Mode",
                                                  "main windows: 2", "icon: 32x32"};
     QTest::newRow("close the launcher") << none << "close" << QStringList{};
-    // The secondary starts open their one window without the launcher and set no icon.
+    // The secondary starts open their one window without the launcher, with the
+    // application's icon; the bare layouts set none.
     QTest::newRow("DDR window alone")
         << QStringList{"--ddr"} << "report"
-        << QStringList{"visible: QV20 Calibration Tool DDR Mode", "main windows: 1", "icon: none"};
+        << QStringList{"visible: QV20 Calibration Tool DDR Mode", "main windows: 1", "icon: 32x32"};
     QTest::newRow("SDH/SPI window alone")
         << QStringList{"--sd"} << "report"
         << QStringList{"visible: QV20 Calibration Tool SDH/SPI Mode", "main windows: 1",
-                       "icon: none"};
+                       "icon: 32x32"};
     QTest::newRow("bare DDR layout")
         << QStringList{"--preview", "ddr"} << "report"
         << QStringList{"visible: MainWindow", "main windows: 1", "icon: none"};
@@ -203,6 +205,9 @@ void LauncherTest::realProgramEndsWithStatusZero() {
                QStringLiteral(QV20_DRIVER_PLUGIN_DIR) +
                    (plugins.isEmpty() ? QString() : QDir::listSeparator() + plugins));
     env.insert("QT_QPA_GENERIC_PLUGINS", "qv20driver:" + action);
+    // The program remembers its work folder and fields; not in the user's own settings.
+    QTemporaryDir settings;
+    env.insert("XDG_CONFIG_HOME", settings.path());
     tool.setProcessEnvironment(env);
     tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     tool.start(QV20_TOOL_PATH, options);
