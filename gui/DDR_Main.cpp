@@ -6,6 +6,7 @@
 #include "engine/constants.h"
 #include "gui/browse.h"
 #include "gui/field_memory.h"
+#include "gui/row_layout.h"
 #include "gui/work_folder.h"
 
 namespace DDR_Main {
@@ -61,6 +62,7 @@ Ui::Ui(qv20gui::WindowOperations operations, QWidget* parent)
     connect(ui.lineEdit_w, &QLineEdit::returnPressed, ui.pushButton_w, &QPushButton::click);
     connect(ui.lineEdit_length, &QLineEdit::returnPressed, ui.pushButton_w, &QPushButton::click);
     setStartButtons({ui.pushButton_c, ui.pushButton_a, ui.pushButton_w});
+    qv20gui::keep_row_together(*ui.horizontalLayout_9);
     qv20gui::remember_fields(QStringLiteral("ddr"),
                              {ui.lineEdit_c, ui.lineEdit_w, ui.lineEdit_length, ui.radioButton_s1,
                               ui.radioButton_s2, ui.radioButton_s3});

@@ -1,5 +1,6 @@
 #include "gui/SD_Main.h"
 
+#include <QDateTime>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include "gui/browse.h"
 #include "gui/field_memory.h"
 #include "gui/results_log.h"
+#include "gui/row_layout.h"
 #include "gui/save_file.h"
 #include "gui/station_relay.h"
 #include "gui/work_folder.h"
@@ -79,6 +81,11 @@ Ui::Ui(qv20gui::WindowOperations operations, QWidget* parent)
     connect(ui.lineEdit_dsl, &QLineEdit::returnPressed, ui.pushButton_w, &QPushButton::click);
     connect(ui.lineEdit_dsh, &QLineEdit::returnPressed, ui.pushButton_w, &QPushButton::click);
     setStartButtons({ui.pushButton_a, ui.pushButton_w});
+    for (QBoxLayout* row : {static_cast<QBoxLayout*>(ui.horizontalLayout_3),
+                            static_cast<QBoxLayout*>(ui.horizontalLayout_5),
+                            static_cast<QBoxLayout*>(ui.horizontalLayout_4)}) {
+        qv20gui::keep_row_together(*row);
+    }
     buildMapDock();
     qv20gui::remember_fields(QStringLiteral("sd"),
                              {ui.lineEdit_a, ui.lineEdit_dsl, ui.lineEdit_dsh, ui.radioButton_sd,
@@ -176,6 +183,9 @@ void Ui::onTileMap(const qv20gui::BoardEnd& end) {
     const bool sdh = end.operation == QLatin1String("SDH");
     mapView->setMap(qv20gui::ResultMap(sdh ? qv20::DEV_SDH : qv20::DEV_SPI, end.map));
     mapTitle_ = jobTitle() + QStringLiteral(", board ") + end.board;
+    mapFileName_ = qv20gui::dated_name(
+        QStringLiteral("map ") + end.operation + QLatin1Char(' ') + end.board,
+        QDateTime::currentDateTimeUtc().toString(Qt::ISODate), QStringLiteral(".png"));
     showMapDock(RESULT_MAP + QStringLiteral(": ") + end.board);
 }
 
@@ -232,7 +242,7 @@ bool Ui::saveMapTo(const QString& path, QString& error) const {
 void Ui::saveMapPng() {
     const QString path = qv20gui::ask_save_name(
         this, QStringLiteral("Save map as PNG"),
-        mapView->showsYield() ? QStringLiteral("yield-map.png") : QStringLiteral("result-map.png"),
+        mapView->showsYield() ? QStringLiteral("yield-map.png") : mapFileName_,
         QStringLiteral("png(*.png)"));
     QString error;
     if (!path.isEmpty() && !saveMapTo(path, error)) {

@@ -23,6 +23,7 @@
 #include "base/output.h"
 #include "engine/constants.h"
 #include "engine/report_line.h"
+#include "gui/app_menus.h"
 #include "gui/board_chooser.h"
 #include "gui/save_file.h"
 #include "gui/station_relay.h"
@@ -156,6 +157,8 @@ void CalibrationWindow::replaceStreams(QTextBrowser* pane) {
     status_ = std::make_unique<StatusLine>(statusBar());
     connect(status_->stopButton(), &QPushButton::clicked, this, &CalibrationWindow::stopJob);
     status_->stopButton()->setText(QStringLiteral("&Stop"));
+    status_->stopButton()->setToolTip(
+        QStringLiteral("Stop the run at its next transfer (Escape asks first)"));
     saveLog_ =
         fileMenu()->addAction(QStringLiteral("Save &log..."), this, &CalibrationWindow::saveLog);
     saveLog_->setObjectName(QStringLiteral("action_save_log"));
@@ -190,6 +193,8 @@ void CalibrationWindow::buildBoardRow() {
         return;
     }
     chooser_ = new BoardChooser(ops.boards);
+    chooser_->setToolTip(QStringLiteral("The board the next run serves; All boards serves every "
+                                        "board on the bus at once"));
     auto* label = new QLabel(QStringLiteral("&Board:"), corner);
     label->setBuddy(chooser_);
     row->addSpacing(label->fontMetrics().averageCharWidth() * 2);
@@ -442,6 +447,8 @@ void CalibrationWindow::showEvent(QShowEvent* event) {
         for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
             button->installEventFilter(this);
         }
+        // After the window's own menus.
+        add_quit_and_help(*this, *fileMenu());
         fitToScreen();
     }
     QMainWindow::showEvent(event);
@@ -497,9 +504,11 @@ void CalibrationWindow::saveResults() {
 }
 
 void CalibrationWindow::saveLog() {
-    const QString path =
-        ask_save_name(this, QStringLiteral("Save log"), QStringLiteral("calibration-log.txt"),
-                      QStringLiteral("txt(*.txt)"));
+    const QString path = ask_save_name(
+        this, QStringLiteral("Save log"),
+        dated_name(running_.what.isEmpty() ? QStringLiteral("calibration log") : running_.what,
+                   started_, QStringLiteral(".txt")),
+        QStringLiteral("txt(*.txt)"));
     QString error;
     if (!path.isEmpty() && !saveLogTo(path, error)) {
         QMessageBox::warning(this, windowTitle(), error);

@@ -141,7 +141,8 @@ void GuiRunsTest::stopReleasesTheBoard() {
     const QString hint = "the board goes on with its run until it is powered up and attached again";
     QCOMPARE(window->statusLine().verdictLabel()->fullText(), "Stopped: " + hint);
     const QString pane = pane_of(*window);
-    QVERIFY2(pane.endsWith(" |\nSystemExit: 130\nStopped: " + hint + "\n"), qPrintable(pane));
+    QVERIFY2(pane.endsWith(" |\nStopped: " + hint + "\n"), qPrintable(pane));
+    QVERIFY(!pane.contains("SystemExit"));
     QVERIFY(!pane.contains("100%") && !pane.contains("Test "));
     QVERIFY(window->findChild<QPushButton*>("pushButton_w")->isEnabled());
     try {
@@ -170,7 +171,7 @@ void GuiRunsTest::closingDuringARunAsksFirst() {
     box->button(QMessageBox::Yes)->click();
     QVERIFY(QTest::qWaitFor([&] { return !window->isVisible(); }, RUN_MS));
     QVERIFY(!window->busy());
-    QVERIFY(pane_has(*window, "SystemExit: 130"));
+    QVERIFY(!pane_has(*window, "SystemExit"));
     QVERIFY(!pane_has(*window, "Test Pass"));
 }
 

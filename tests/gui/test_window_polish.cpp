@@ -1,19 +1,28 @@
 // The calibration windows as a user of a well-kept Qt tool expects them: a window that cannot be
-// shrunk below what its controls need, tiles shown or not. The engine operations are recorded,
-// not run; the bus is a list the test sets.
+// shrunk below what its controls need, tiles shown or not; a tooltip on every control; File ›
+// Quit and Help › About; rows of choices that stay together in a wide window; save dialogs with
+// a title and a name that does not repeat. The engine operations are recorded, not run; the bus
+// is a list the test sets.
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QtTest>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/constants.h"
 #include "gui/DDR_Main.h"
 #include "gui/SD_Main.h"
+#include "gui/app_menus.h"
 #include "gui/board_chooser.h"
+#include "gui/launcher.h"
+#include "gui/save_file.h"
 #include "gui/station_view.h"
 #include "tests/gui/recording_operations.h"
 #include "tests/gui/window_test_support.h"
@@ -60,6 +69,14 @@ QStringList squeezed_controls(QMainWindow& window, const QWidget* tiles) {
     return squeezed;
 }
 
+QStringList texts_of(const QMenu* menu) {
+    QStringList texts;
+    for (const QAction* action : menu->actions()) {
+        texts << action->text().remove('&');
+    }
+    return texts;
+}
+
 }  // namespace
 
 class WindowPolishTest : public QObject {
@@ -67,6 +84,13 @@ class WindowPolishTest : public QObject {
   private slots:
     void leastSizeKeepsEveryControlUsable_data();
     void leastSizeKeepsEveryControlUsable();
+    void everyControlHasATooltip();
+    void fileQuitAndHelpAbout();
+    void choicesStayTogetherInAWideWindow_data();
+    void choicesStayTogetherInAWideWindow();
+    void datedNames_data();
+    void datedNames();
+    void saveLogOffersADatedName();
 
   private:
     std::unique_ptr<qv20gui::CalibrationWindow> window(const QString& kind);
@@ -123,6 +147,153 @@ void WindowPolishTest::leastSizeKeepsEveryControlUsable() {
         auto* pane = shown->findChild<QTextBrowser*>("textBrowser");
         QVERIFY(pane->height() >= pane->minimumHeight());
     }
+}
+
+void WindowPolishTest::everyControlHasATooltip() {
+    launcher::Ui launcher;
+    auto ddr = window("ddr");
+    auto sd = window("sd");
+    QStringList bare;
+    for (QMainWindow* shown : QList<QMainWindow*>{&launcher, ddr.get(), sd.get()}) {
+        shown->show();
+        for (QWidget* control : shown->findChildren<QWidget*>()) {
+            const bool kind = qobject_cast<QAbstractButton*>(control) != nullptr ||
+                              qobject_cast<QLineEdit*>(control) != nullptr ||
+                              qobject_cast<QComboBox*>(control) != nullptr;
+            // The combo box's own line edit and the menu bar's extension button are Qt's.
+            if (kind && control->isVisibleTo(shown) && control->toolTip().isEmpty() &&
+                !control->objectName().startsWith("qt_")) {
+                bare << shown->windowTitle() + ": " + control->objectName();
+            }
+        }
+    }
+    QVERIFY2(bare.isEmpty(), qPrintable(bare.join(", ")));
+}
+
+// Quit ends the File menu, after every save, and closes the window; Help tells the version, the
+// owner and the libraries' licences.
+void WindowPolishTest::fileQuitAndHelpAbout() {
+    for (const QString& kind : {QString("ddr"), QString("sd")}) {
+        auto shown = window(kind);
+        shown->show();
+        auto* file = shown->findChild<QMenu*>("menu_file");
+        QVERIFY(file != nullptr);
+        QCOMPARE(texts_of(file).last(), QString("Quit"));
+        auto* help = shown->findChild<QMenu*>("menu_help");
+        QVERIFY(help != nullptr);
+        QCOMPARE(shown->menuBar()->actions().last(), help->menuAction());
+        QCOMPARE(texts_of(help), QStringList({"About QV20 Calibration Tool", "About Qt"}));
+        file->actions().last()->trigger();
+        QVERIFY(!shown->isVisible());
+    }
+    const QString about = qv20gui::about_text();
+    for (const QString& part : {QString(qv20::VERSION), QString(qv20::OWNERSHIP),
+                                QString("Qt %1, GNU LGPL").arg(qVersion()),
+                                QString("libusb-1.0, GNU LGPL"), QString("MIT")}) {
+        QVERIFY2(about.contains(part), qPrintable(part));
+    }
+}
+
+void WindowPolishTest::choicesStayTogetherInAWideWindow_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("row");
+    QTest::newRow("DDR speed") << "ddr"
+                               << QStringList{"label_5", "radioButton_s1", "radioButton_s2",
+                                              "radioButton_s3"};
+    QTest::newRow("SDH or SPI") << "sd"
+                                << QStringList{"label_2", "radioButton_sd", "radioButton_spi"};
+    QTest::newRow("bus width") << "sd"
+                               << QStringList{"label_3", "radioButton_4bit", "radioButton_8bit"};
+    QTest::newRow("SDH settings") << "sd"
+                                  << QStringList{"label_6", "label_5", "lineEdit_dsl", "label_4",
+                                                 "lineEdit_dsh"};
+}
+
+// Widened from 640 to 1800 pixels, each row's choices keep their places beside its label.
+void WindowPolishTest::choicesStayTogetherInAWideWindow() {
+    QFETCH(QString, kind);
+    QFETCH(QStringList, row);
+    auto shown = window(kind);
+    shown->show();
+    QList<int> narrow;
+    for (const int width : {640, 1800}) {
+        shown->resize(width, shown->height());
+        QCoreApplication::processEvents();
+        QCOMPARE(shown->width(), width);
+        QList<int> places;
+        for (const QString& name : row) {
+            auto* part = shown->findChild<QWidget*>(name);
+            QVERIFY2(part != nullptr, qPrintable(name));
+            places << part->mapTo(shown.get(), QPoint(0, 0)).x();
+        }
+        if (narrow.isEmpty()) {
+            narrow = places;
+        } else {
+            QCOMPARE(places, narrow);
+        }
+    }
+}
+
+void WindowPolishTest::datedNames_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("run") << "SPI calibration"
+                         << "2027-01-03T08:47:10Z"
+                         << ".txt"
+                         << "spi-calibration-20270103-084710.txt";
+    QTest::newRow("map of a board") << "map SDH 1-2.4"
+                                    << "2027-01-03T08:47:10.123Z"
+                                    << ".png"
+                                    << "map-sdh-1-2-4-20270103-084710.png";
+    QTest::newRow("no run yet") << "calibration log"
+                                << ""
+                                << ".txt"
+                                << "calibration-log.txt";
+}
+
+void WindowPolishTest::datedNames() {
+    QFETCH(QString, what);
+    QFETCH(QString, time);
+    QFETCH(QString, suffix);
+    QFETCH(QString, name);
+    QCOMPARE(qv20gui::dated_name(what, time, suffix), name);
+}
+
+// The log's save dialog has a title and offers a name of the run and its time, in the work
+// folder; two runs are offered two names.
+void WindowPolishTest::saveLogOffersADatedName() {
+    QV20_SKIP_FILE_DIALOG_UNDER_WINE();
+    bus = {"1-1"};
+    auto shown = window("sd");
+    shown->show();
+    QStringList offered;
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1) {
+            QTest::qWait(1100);
+        }
+        shown->findChild<QPushButton*>("pushButton_w")->click();
+        finish_jobs(*shown);
+        QString title;
+        QString name;
+        QString folder;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog != nullptr);
+            title = dialog->windowTitle();
+            name = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+            folder = dialog->directory().absolutePath();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        shown->saveLog();
+        QCOMPARE(title, QString("Save log"));
+        QCOMPARE(folder, QDir::currentPath());
+        QVERIFY2(QRegularExpression("^spi-calibration-\\d{8}-\\d{6}\\.txt$").match(name).hasMatch(),
+                 qPrintable(name));
+        offered << name;
+    }
+    QVERIFY(offered[0] != offered[1]);
 }
 
 QTEST_MAIN(WindowPolishTest)
