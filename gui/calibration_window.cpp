@@ -193,8 +193,9 @@ void CalibrationWindow::buildBoardRow() {
         return;
     }
     chooser_ = new BoardChooser(ops.boards);
-    chooser_->setToolTip(QStringLiteral("The board the next run serves; All boards serves every "
-                                        "board on the bus at once"));
+    chooser_->setToolTip(
+        QStringLiteral("The board the next run serves; All boards serves every "
+                       "board on the bus at once"));
     auto* label = new QLabel(QStringLiteral("&Board:"), corner);
     label->setBuddy(chooser_);
     row->addSpacing(label->fontMetrics().averageCharWidth() * 2);
@@ -420,11 +421,13 @@ bool CalibrationWindow::eventFilter(QObject* watched, QEvent* event) {
 // The layout asks for more height than a laptop's screen has; the window takes the size it
 // was laid out at where the screen has room for it, and otherwise what the screen leaves,
 // down to what its controls need, so that the status line stays on the screen. The least
-// size is left to the layout, which raises it as the tiles come.
+// width is the controls' (the map dock takes its width from the screen's room); the least
+// height is left to the layout, which raises it as the tiles come.
 void CalibrationWindow::fitToScreen() {
     centralWidget()->setMinimumSize(0, 0);
     setMinimumSize(0, 0);
     const QSize needed = minimumSizeHint();
+    setMinimumWidth(needed.width());
     const QRect room = screen()->availableGeometry();
     // The frame is not known before the window manager has framed the window.
     QSize frame = frameGeometry().size() - geometry().size();

@@ -69,6 +69,8 @@ WorkFolderRow::WorkFolderRow(QWidget* parent) : QWidget(parent) {
     path_ = new ElidedLabel(this);
     path_->setObjectName(QStringLiteral("label_work_folder"));
     path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Enough of the path to tell it at a glance in the narrowest window; all of it as tooltip.
+    path_->setMinimumWidth(path_->fontMetrics().averageCharWidth() * 12);
     change_ = new QPushButton(QStringLiteral("C&hange..."), this);
     change_->setObjectName(QStringLiteral("pushButton_work_folder"));
     change_->setToolTip(QStringLiteral(
@@ -117,7 +119,7 @@ void WorkFolderRow::askForFolder() {
 
 void WorkFolderRow::showFolder(const QString& folder) {
     path_->setFullText(QDir::toNativeSeparators(folder));
-    path_->setToolTip(
+    setToolTip(
         QStringLiteral("%1\nCalibration firmware and ddr.bin: here; init blobs: here, then in %2")
             .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(firmware_folder())));
 }
