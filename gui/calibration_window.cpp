@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "engine/report_line.h"
 #include "gui/app_menus.h"
 #include "gui/board_chooser.h"
+#include "gui/pane_fold.h"
 #include "gui/save_file.h"
 #include "gui/station_relay.h"
 #include "gui/station_view.h"
@@ -547,6 +549,9 @@ void CalibrationWindow::flushPane() {
     const bool follow = paneAtEnd();
     QTextCursor end(pane_->document());
     end.movePosition(QTextCursor::End);
+    if (fold_pane_text(end.block().text(), pending_)) {
+        end.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    }
     end.insertText(pending_);
     pending_.clear();
     if (follow) {

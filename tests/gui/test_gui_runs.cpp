@@ -121,11 +121,13 @@ void GuiRunsTest::watermarkIsResetForTheNextRun() {
     auto window = openWindow(kind);
     for (int run = 0; run < 2; ++run) {
         startRun(*window, kind);
+        QCOMPARE(window->watermark(), 0);
         QVERIFY(QTest::qWaitFor([&] { return !window->busy(); }, RUN_MS));
         QCOMPARE(window->watermark(), 60);
         const QString pane = pane_of(*window);
-        QVERIFY2(pane.startsWith("\n  0%|          |\n 10%|#         |\n"), qPrintable(pane));
-        QVERIFY2(pane.contains(" 60%|######    |\nTest Fail\n"), qPrintable(pane));
+        // The meter's redraws fold into one line, its last: from 0 to 60 again.
+        QVERIFY2(pane.startsWith("\n 60%|######    |\nTest Fail\n"), qPrintable(pane));
+        QCOMPARE(pane.count('%'), 1);
     }
 }
 

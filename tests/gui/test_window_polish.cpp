@@ -22,6 +22,7 @@
 #include "gui/app_menus.h"
 #include "gui/board_chooser.h"
 #include "gui/launcher.h"
+#include "gui/pane_fold.h"
 #include "gui/save_file.h"
 #include "gui/station_view.h"
 #include "tests/gui/recording_operations.h"
@@ -91,6 +92,9 @@ class WindowPolishTest : public QObject {
     void datedNames_data();
     void datedNames();
     void saveLogOffersADatedName();
+    void paneFolds_data();
+    void paneFolds();
+    void aRunShowsItsMeterOnce();
 
   private:
     std::unique_ptr<qv20gui::CalibrationWindow> window(const QString& kind);
@@ -294,6 +298,69 @@ void WindowPolishTest::saveLogOffersADatedName() {
         offered << name;
     }
     QVERIFY(offered[0] != offered[1]);
+}
+
+void WindowPolishTest::paneFolds_data() {
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("replaces");
+    QTest::addColumn<QString>("folded");
+    QTest::newRow("redraws in one piece")
+        << ""
+        << "\n  0%|          |\n 50%|#####     |\n100%|##########|" << false
+        << "\n100%|##########|";
+    QTest::newRow("a redraw after the pane's meter line")
+        << " 50%|#####     |"
+        << "\n 60%|######    |" << true << " 60%|######    |";
+    QTest::newRow("text after the meter stays") << " 50%|#####     |"
+                                                << "\nTest Pass\n"
+                                                << false << "\nTest Pass\n";
+    QTest::newRow("boards fold apart")
+        << "[1-1]  10%|#         |"
+        << "\n[1-2]  10%|#         |\n[1-2]  20%|##        |\n[1-1]  30%|###       |" << false
+        << "\n[1-2]  20%|##        |\n[1-1]  30%|###       |";
+    QTest::newRow("same board folds with the pane's line")
+        << "[1-2]  10%|#         |"
+        << "\n[1-2]  20%|##        |" << true << "[1-2]  20%|##        |";
+    QTest::newRow("label-only lines go")
+        << ""
+        << "[1-2] load mirlo\n[1-2] \n[1-2]\nSuccessfully attached 1 device(s)\n"
+        << false << "[1-2] load mirlo\nSuccessfully attached 1 device(s)\n";
+    // The rest of the line may come in the next piece.
+    QTest::newRow("an open label stays") << ""
+                                         << "done\n[1-2] " << false << "done\n[1-2] ";
+    QTest::newRow("a percentage in words is no meter") << "yield 50%"
+                                                       << "\nyield 60%" << false << "\nyield 60%";
+}
+
+void WindowPolishTest::paneFolds() {
+    QFETCH(QString, last);
+    QFETCH(QString, text);
+    QFETCH(bool, replaces);
+    QFETCH(QString, folded);
+    QCOMPARE(qv20gui::fold_pane_text(last, text), replaces);
+    QCOMPARE(text, folded);
+}
+
+// A run's 21 meter redraws, 100% twice among them, leave one meter line in the pane, also when
+// each comes in a piece of its own.
+void WindowPolishTest::aRunShowsItsMeterOnce() {
+    auto shown = window("ddr");
+    QStringList pieces{"load mirlo_ddr\n"};
+    for (int percent = 0; percent <= 100; percent += 5) {
+        const int filled = percent / 10;
+        pieces << QString("\r%1%|%2%3|")
+                      .arg(percent, 3)
+                      .arg(QString(filled, '#'), QString(10 - filled, ' '));
+    }
+    pieces << "\r100%|##########|"
+           << "\n"
+           << "Test Pass\n";
+    for (const QString& piece : pieces) {
+        deliver(*shown, {piece});
+    }
+    QCOMPARE(pane_text(shown->findChild<QTextBrowser*>("textBrowser")),
+             QString("load mirlo_ddr\n\n100%|##########|\nTest Pass\n"));
 }
 
 QTEST_MAIN(WindowPolishTest)
