@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QStyle>
 #include <algorithm>
 
@@ -37,6 +38,10 @@ const QString RESULT_MAP = QStringLiteral("Result map");
 constexpr int DOCK_FRAME = 24;
 // Narrower than this the dock would show too little of its picture to be of use.
 constexpr int DOCK_LEAST_WIDTH = 160;
+// The dock's title bar, and the window's frame title, in lines of text.
+constexpr int DOCK_TITLE_LINES = 3;
+// An SDH map's clocks side by side where the screen is too low for two.
+constexpr int SDH_WIDE_ROW = 4;
 
 bool is_setting(const QLineEdit* field) {
     return qv20::is_sdh_setting(field->text().toStdString());
@@ -181,7 +186,15 @@ void Ui::showMap(const qv20gui::BoardEnd& end) {
 
 void Ui::onTileMap(const qv20gui::BoardEnd& end) {
     const bool sdh = end.operation == QLatin1String("SDH");
-    mapView->setMap(qv20gui::ResultMap(sdh ? qv20::DEV_SDH : qv20::DEV_SPI, end.map));
+    qv20gui::ResultMap map(sdh ? qv20::DEV_SDH : qv20::DEV_SPI, end.map);
+    // A screen without the height for four rows of clocks (1366 x 768) gets two rows of four.
+    const int room = screen()->availableGeometry().height() - menuBar()->sizeHint().height() -
+                     statusBar()->sizeHint().height() - DOCK_TITLE_LINES * fontMetrics().height() -
+                     DOCK_FRAME;
+    if (sdh && map.picture().size().height() > room) {
+        map = qv20gui::ResultMap(qv20::DEV_SDH, end.map, SDH_WIDE_ROW);
+    }
+    mapView->setMap(map);
     mapTitle_ = jobTitle() + QStringLiteral(", board ") + end.board;
     mapFileName_ = qv20gui::dated_name(
         QStringLiteral("map ") + end.operation + QLatin1Char(' ') + end.board,

@@ -2,7 +2,8 @@
 # Writes PNG screenshots of the launcher and both calibration windows against a virtual board,
 # taken under Xvfb: the DDR window during its calibration (progress bar, Stop), the SDH/SPI
 # window after a passed calibration with its map picture, its station view after an SPI run on
-# three boards with one failing, the DDR window on a 1366x768 screen; and wendrel-yield's picture of the
+# three boards with one failing, the DDR window on a 1366x768 screen, the DDR window's work folder
+# after a conversion; and wendrel-yield's picture of the
 # README's three-board results log (docs/screenshots/station.jsonl).
 #   tools/screenshots.sh OUTDIR [BUILD_DIR]      (BUILD_DIR defaults to build/default)
 # Needs xvfb-run (Debian packages xvfb and xauth).
@@ -53,9 +54,12 @@ cat >"$work/board-station.json" <<'JSON'
 ]}
 JSON
 cp "$work/board-ddr.json" "$work/board-ddr768.json"
+# The work folder shown after a conversion of a DDR parameter text.
+echo '{"boards": [{"mode": "boot"}]}' >"$work/board-workfolder.json"
+printf '0x1\n0x2\n0x3\n' >"$work/ddr_init.txt"
 
 # The DDR window also on a 1366 x 768 laptop screen, the whole screen taken.
-for shot in ddr:1024x1100 sd:1024x1100 station:1024x1100 ddr768:1366x768; do
+for shot in ddr:1024x1100 sd:1024x1100 station:1024x1100 ddr768:1366x768 workfolder:1024x1100; do
   mode=${shot%%:*}
   (cd "$work" &&
     QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" \
@@ -68,4 +72,4 @@ done
 "$build/cli/wendrel-yield" "$root/docs/screenshots/station.jsonl" --png "$out/yield-map.png" \
   >/dev/null
 ls -l "$out"/launcher.png "$out"/ddr-window.png "$out"/sd-window.png "$out"/station-window.png \
-  "$out"/ddr-window-1366x768.png "$out"/yield-map.png
+  "$out"/ddr-window-1366x768.png "$out"/work-folder.png "$out"/yield-map.png

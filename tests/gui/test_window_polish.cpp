@@ -5,11 +5,15 @@
 // is a list the test sets.
 
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QtTest>
 #include <memory>
@@ -95,6 +99,7 @@ class WindowPolishTest : public QObject {
     void paneFolds_data();
     void paneFolds();
     void aRunShowsItsMeterOnce();
+    void sdhMapFitsALowScreen();
 
   private:
     std::unique_ptr<qv20gui::CalibrationWindow> window(const QString& kind);
@@ -361,6 +366,40 @@ void WindowPolishTest::aRunShowsItsMeterOnce() {
     }
     QCOMPARE(pane_text(shown->findChild<QTextBrowser*>("textBrowser")),
              QString("load mirlo_ddr\n\n100%|##########|\nTest Pass\n"));
+}
+
+// The test screen (800 x 600) is lower than a 1366 x 768 laptop's: a passed SDH run's map shows
+// every clock, CLK 6 and 7 too, without scrolling up and down.
+void WindowPolishTest::sdhMapFitsALowScreen() {
+    bus = {"1-1"};
+    qv20gui::WindowOperations ops = recording_operations(log);
+    ops.boards = [this] { return bus; };
+    ops.sdh_test = [](int, const std::string&, const std::string&, const std::string&, int,
+                      const qv20::Station& station) {
+        qv20::BoardResult result;
+        result.board = "1-1";
+        result.operation = "SDH";
+        result.verdict = true;
+        result.map.assign(512, 1);
+        station.board_ended(result);
+    };
+    SD_Main::Ui window(ops);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.ui.radioButton_sd->click();
+    window.ui.lineEdit_dsl->setText("0x1");
+    window.ui.lineEdit_dsh->setText("0x2");
+    window.ui.pushButton_w->click();
+    finish_jobs(window);
+    QVERIFY(!window.mapDock->isHidden());
+    QCoreApplication::processEvents();
+    auto* scroll = window.findChild<QScrollArea*>("scrollArea_map");
+    QVERIFY(window.height() <= window.screen()->availableGeometry().height());
+    QVERIFY2(
+        scroll->viewport()->height() >= window.mapView->height(),
+        qPrintable(
+            QString("%1 < %2").arg(scroll->viewport()->height()).arg(window.mapView->height())));
+    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
 }
 
 QTEST_MAIN(WindowPolishTest)
