@@ -55,11 +55,13 @@ std::unique_ptr<QMainWindow> first_window(const StartOptions& options) {
     return preview_window(options.preview);
 }
 
-// Windows: the manifest makes the process aware of each monitor's DPI, so Qt scales the windows
-// (the launcher's fixed size too) by the monitor's own factor, 150 % as 1.5.
+// Qt scales the windows (the launcher's fixed size too) and their text together by the
+// screen's factor: a factor given in QT_SCREEN_SCALE_FACTORS doubles the text with the window,
+// where without this it would double the window alone. Windows: the manifest makes the process
+// aware of each monitor's DPI, and the monitor's own factor counts, 150 % as 1.5.
 void scale_by_monitor() {
-#ifdef _WIN32
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+#ifdef _WIN32
     QApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 #endif

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdlib>
 
 #include "gui/app_start.h"
 #include "gui/launcher.h"
@@ -28,6 +29,7 @@ class LauncherTest : public QObject {
     void startOptions();
     void realProgramEndsWithStatusZero_data();
     void realProgramEndsWithStatusZero();
+    void screenScaleFactorScalesTheText();
     void realProgramAnswersWithoutADisplay_data();
     void realProgramAnswersWithoutADisplay();
 };
@@ -215,6 +217,50 @@ void LauncherTest::realProgramEndsWithStatusZero() {
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QCOMPARE(tool.exitCode(), 0);
     QCOMPARE(lines_of(tool.readAllStandardOutput()), report);
+}
+
+namespace {
+
+// The launcher's text and window heights in the screen's pixels, under `scale` as
+// QT_SCREEN_SCALE_FACTORS.
+QStringList text_and_window(const QString& scale) {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", QV20_CHILD_PLATFORM);
+    env.insert("QT_PLUGIN_PATH", QStringLiteral(QV20_DRIVER_PLUGIN_DIR));
+    env.insert("QT_QPA_GENERIC_PLUGINS", "qv20driver:text");
+    env.insert("QT_SCREEN_SCALE_FACTORS", scale);
+    QTemporaryDir settings;
+    env.insert("XDG_CONFIG_HOME", settings.path());
+    tool.setProcessEnvironment(env);
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(QV20_TOOL_PATH, QStringList{});
+    if (!tool.waitForFinished(30000) || tool.exitCode() != 0) {
+        return {};
+    }
+    return lines_of(tool.readAllStandardOutput());
+}
+
+int number_after(const QString& line) {
+    return line.section(": ", 1).toInt();
+}
+
+}  // namespace
+
+// A screen scale factor of 2 doubles the text with the window, not the window alone.
+void LauncherTest::screenScaleFactorScalesTheText() {
+    if (qEnvironmentVariableIsSet("QV20_UNDER_WINE")) {
+        QSKIP("the scale factor of a Windows screen is its own; runs on Linux");
+    }
+    const QStringList plain = text_and_window("1");
+    const QStringList doubled = text_and_window("2");
+    QCOMPARE(plain.size(), 2);
+    QCOMPARE(doubled.size(), 2);
+    QCOMPARE(number_after(doubled[1]), 2 * number_after(plain[1]));
+    const int text = number_after(plain[0]);
+    QVERIFY(text > 0);
+    QVERIFY2(std::abs(number_after(doubled[0]) - 2 * text) <= 2,
+             qPrintable(plain.join(", ") + " then " + doubled.join(", ")));
 }
 
 // --help and --version answer before any window exists: over SSH or in a build (the man page test
