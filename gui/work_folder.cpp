@@ -71,7 +71,7 @@ WorkFolderRow::WorkFolderRow(QWidget* parent) : QWidget(parent) {
     path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Enough of the path to tell it at a glance in the narrowest window; all of it as tooltip.
     path_->setMinimumWidth(path_->fontMetrics().averageCharWidth() * 12);
-    change_ = new QPushButton(QStringLiteral("C&hange..."), this);
+    change_ = new QPushButton(QStringLiteral("Chan&ge..."), this);
     change_->setObjectName(QStringLiteral("pushButton_work_folder"));
     change_->setToolTip(QStringLiteral(
         "The folder that holds the calibration firmware (mirlo_ddr.bin, mirlo.bin), where "
