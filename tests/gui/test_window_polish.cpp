@@ -8,6 +8,7 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -91,6 +92,7 @@ class WindowPolishTest : public QObject {
     void leastSizeKeepsEveryControlUsable();
     void everyControlHasATooltip();
     void fileQuitAndHelpAbout();
+    void mnemonicsAreUnique();
     void choicesStayTogetherInAWideWindow_data();
     void choicesStayTogetherInAWideWindow();
     void datedNames_data();
@@ -200,6 +202,40 @@ void WindowPolishTest::fileQuitAndHelpAbout() {
                                 QString("Qt %1, GNU LGPL").arg(qVersion()),
                                 QString("libusb-1.0, GNU LGPL"), QString("MIT")}) {
         QVERIFY2(about.contains(part), qPrintable(part));
+    }
+}
+
+// Each Alt key of a window presses one thing: its buttons, its labels' buddies, its menus.
+void WindowPolishTest::mnemonicsAreUnique() {
+    for (const QString& kind : {QString("ddr"), QString("sd")}) {
+        auto shown = window(kind);
+        shown->show();
+        QStringList texts;
+        for (QAbstractButton* button : shown->findChildren<QAbstractButton*>()) {
+            if (button->isVisibleTo(shown.get())) {
+                texts << button->text();
+            }
+        }
+        for (QLabel* label : shown->findChildren<QLabel*>()) {
+            if (label->buddy() != nullptr && label->isVisibleTo(shown.get())) {
+                texts << label->text();
+            }
+        }
+        for (const QAction* menu : shown->menuBar()->actions()) {
+            texts << menu->text();
+        }
+        QMap<QString, QString> owners;
+        for (const QString& text : texts) {
+            const QKeySequence key = QKeySequence::mnemonic(text);
+            if (key.isEmpty()) {
+                continue;
+            }
+            const QString name = key.toString();
+            QVERIFY2(!owners.contains(name),
+                     qPrintable(QString("%1: %2 and %3").arg(name, owners.value(name), text)));
+            owners.insert(name, text);
+        }
+        QVERIFY(owners.contains("Alt+G") && owners.contains("Alt+H"));
     }
 }
 
