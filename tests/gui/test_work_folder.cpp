@@ -94,6 +94,10 @@ void WorkFolderTest::cleanupTestCase() {
 // Started from the menu (in the home folder), a window is in the folder chosen last; started
 // in another folder, as from a shell, in that folder.
 void WorkFolderTest::folderIsShownChosenAndRemembered() {
+    // Windows takes the home folder from the user's profile, not from HOME.
+    if (qEnvironmentVariableIsSet("QV20_UNDER_WINE")) {
+        QSKIP("the home folder is the user profile's under wine; runs on Linux");
+    }
     {
         DDR_Main::Ui window(recording_operations(log));
         qv20gui::WorkFolderRow* row = window.workFolder();
