@@ -42,6 +42,10 @@ FirmwareChoice choose_firmware(const std::string& ini_file_name) {
     return ANY_OTHER;
 }
 
+std::string attach_firmware_file(const std::string& ini_file_name) {
+    return choose_firmware(ini_file_name).file;
+}
+
 std::string folder_note(const std::string& ini_file_name) {
     for (const auto& row : FIRMWARE_TABLE) {
         if (is_table_name_in_folder(ini_file_name, row.init_blob)) {

@@ -9,6 +9,7 @@
 
 #include "base/file_name.h"
 #include "engine/constants.h"
+#include "engine/operations.h"
 
 namespace qv20 {
 
@@ -46,6 +47,11 @@ std::string locate_file_on(const std::string& name, const std::string& subdir,
     }
     std::string candidate = install_dir + (subdir.empty() ? "" : subdir + separator) + name;
     return entry_exists(candidate) ? candidate : "not found";
+}
+
+std::string init_blob_folder() {
+    const std::string install = system_name() == "Windows" ? WINDOWS_PATH : LINUX_PATH;
+    return install + "ddrimg";
 }
 
 std::string locate_file(const std::string& name, const std::string& subdir) {

@@ -40,6 +40,12 @@ namespace qv20 {
 // and for a USB error on any board.
 void do_attach(const std::string& ini_file_name, int option = OPT_NONE,
                const Station& station = {});
+// The calibration firmware that an attach with `ini_file_name` loads after the init blob
+// ("mirlo_ddr.bin"), looked for in the working directory only.
+std::string attach_firmware_file(const std::string& ini_file_name);
+// Where an init blob given by name is looked for when the working directory has none: the
+// "ddrimg" folder of the platform's install directory ("/usr/share/wendrel/ddrimg").
+std::string init_blob_folder();
 
 // Converts a DDR parameter text into ddr.bin in the working directory.
 // Prints "Generate output image(s) in directory complete". Raises ExitRequest(text) after

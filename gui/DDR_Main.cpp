@@ -5,6 +5,9 @@
 #include "engine/arguments.h"
 #include "engine/constants.h"
 #include "gui/browse.h"
+#include "gui/field_memory.h"
+#include "gui/row_layout.h"
+#include "gui/work_folder.h"
 
 namespace DDR_Main {
 namespace {
@@ -24,17 +27,20 @@ const qv20gui::JobName CALIBRATION{QStringLiteral("DDR calibration"),
                                    QStringLiteral("A calibration"),
                                    QStringLiteral("Successfully programmed %1 device(s)")};
 
-// Called for a length the engine would refuse: hexadecimal digits then stand for a number
-// beyond the field's 32 bits; anything else, an empty field included, is missing.
+// Called for a length the engine would refuse: an empty field is missing; hexadecimal digits
+// stand for a number beyond the field's 32 bits; anything else is no hexadecimal number.
 const char* length_complaint(const QString& text) {
     QString digits = text.trimmed();
+    if (digits.isEmpty()) {
+        return "length missing!";
+    }
     if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
         digits = digits.mid(2);
     }
     const bool hex = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) {
         return QStringLiteral("0123456789abcdefABCDEF").contains(c);
     });
-    return hex ? "length too large: at most 0xFFFFFFFF" : "length missing!";
+    return hex ? "length too large: at most 0xFFFFFFFF" : "length is not a hexadecimal number";
 }
 
 }  // namespace
@@ -56,14 +62,20 @@ Ui::Ui(qv20gui::WindowOperations operations, QWidget* parent)
     connect(ui.lineEdit_w, &QLineEdit::returnPressed, ui.pushButton_w, &QPushButton::click);
     connect(ui.lineEdit_length, &QLineEdit::returnPressed, ui.pushButton_w, &QPushButton::click);
     setStartButtons({ui.pushButton_c, ui.pushButton_a, ui.pushButton_w});
+    qv20gui::keep_row_together(*ui.horizontalLayout_9);
+    qv20gui::remember_fields(QStringLiteral("ddr"),
+                             {ui.lineEdit_c, ui.lineEdit_w, ui.lineEdit_length, ui.radioButton_s1,
+                              ui.radioButton_s2, ui.radioButton_s3});
 }
 
 void Ui::iniBrowseC() {
-    qv20gui::browse_into(ui.lineEdit_c, "txt(*.txt)");
+    qv20gui::browse_into(ui.lineEdit_c, QStringLiteral("Choose the DDR parameter text"),
+                         "txt(*.txt)");
 }
 
 void Ui::iniBrowseW() {
-    qv20gui::browse_into(ui.lineEdit_w, "bin(*.bin)");
+    qv20gui::browse_into(ui.lineEdit_w, QStringLiteral("Choose the DDR calibration image"),
+                         "bin(*.bin)");
 }
 
 void Ui::doConvert() {
@@ -72,12 +84,14 @@ void Ui::doConvert() {
         printCheck("DDR init File missing!");
         return;
     }
-    startJob(CONVERSION, {{cfg_file}, {}}, ops.txt_convert, cfg_file.toStdString(), qv20::OPT_NONE);
+    startJob(CONVERSION, {{cfg_file}, {}}, qv20gui::convert_in_work_folder(ops.txt_convert),
+             cfg_file.toStdString(), qv20::OPT_NONE);
 }
 
 void Ui::doAttach() {
-    startJob(ATTACH, {{QString::fromLatin1(DDR_INIT_BLOB)}, {}}, ops.attach,
-             std::string(DDR_INIT_BLOB), qv20::OPT_NONE);
+    startJob(ATTACH, {{QString::fromLatin1(DDR_INIT_BLOB)}, {}},
+             qv20gui::attach_in_work_folder(ops.attach), std::string(DDR_INIT_BLOB),
+             qv20::OPT_NONE);
 }
 
 void Ui::doWrite() {

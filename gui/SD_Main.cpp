@@ -1,5 +1,6 @@
 #include "gui/SD_Main.h"
 
+#include <QDateTime>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -9,15 +10,19 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QStyle>
 #include <algorithm>
 
 #include "engine/arguments.h"
 #include "engine/constants.h"
 #include "gui/browse.h"
+#include "gui/field_memory.h"
 #include "gui/results_log.h"
+#include "gui/row_layout.h"
 #include "gui/save_file.h"
 #include "gui/station_relay.h"
+#include "gui/work_folder.h"
 
 namespace SD_Main {
 namespace {
@@ -33,6 +38,10 @@ const QString RESULT_MAP = QStringLiteral("Result map");
 constexpr int DOCK_FRAME = 24;
 // Narrower than this the dock would show too little of its picture to be of use.
 constexpr int DOCK_LEAST_WIDTH = 160;
+// The dock's title bar, and the window's frame title, in lines of text.
+constexpr int DOCK_TITLE_LINES = 3;
+// An SDH map's clocks side by side where the screen is too low for two.
+constexpr int SDH_WIDE_ROW = 4;
 
 bool is_setting(const QLineEdit* field) {
     return qv20::is_sdh_setting(field->text().toStdString());
@@ -77,7 +86,18 @@ Ui::Ui(qv20gui::WindowOperations operations, QWidget* parent)
     connect(ui.lineEdit_dsl, &QLineEdit::returnPressed, ui.pushButton_w, &QPushButton::click);
     connect(ui.lineEdit_dsh, &QLineEdit::returnPressed, ui.pushButton_w, &QPushButton::click);
     setStartButtons({ui.pushButton_a, ui.pushButton_w});
+    for (QBoxLayout* row : {static_cast<QBoxLayout*>(ui.horizontalLayout_3),
+                            static_cast<QBoxLayout*>(ui.horizontalLayout_5),
+                            static_cast<QBoxLayout*>(ui.horizontalLayout_4)}) {
+        qv20gui::keep_row_together(*row);
+    }
     buildMapDock();
+    qv20gui::remember_fields(QStringLiteral("sd"),
+                             {ui.lineEdit_a, ui.lineEdit_dsl, ui.lineEdit_dsh, ui.radioButton_sd,
+                              ui.radioButton_spi, ui.radioButton_4bit, ui.radioButton_8bit});
+    if (ui.radioButton_sd->isChecked() || ui.radioButton_spi->isChecked()) {
+        changeRadio();
+    }
 }
 
 // The dock hides as the window's widgets go, when this window is no longer whole.
@@ -166,8 +186,19 @@ void Ui::showMap(const qv20gui::BoardEnd& end) {
 
 void Ui::onTileMap(const qv20gui::BoardEnd& end) {
     const bool sdh = end.operation == QLatin1String("SDH");
-    mapView->setMap(qv20gui::ResultMap(sdh ? qv20::DEV_SDH : qv20::DEV_SPI, end.map));
+    qv20gui::ResultMap map(sdh ? qv20::DEV_SDH : qv20::DEV_SPI, end.map);
+    // A screen without the height for four rows of clocks (1366 x 768) gets two rows of four.
+    const int room = screen()->availableGeometry().height() - menuBar()->sizeHint().height() -
+                     statusBar()->sizeHint().height() - DOCK_TITLE_LINES * fontMetrics().height() -
+                     DOCK_FRAME;
+    if (sdh && map.picture().size().height() > room) {
+        map = qv20gui::ResultMap(qv20::DEV_SDH, end.map, SDH_WIDE_ROW);
+    }
+    mapView->setMap(map);
     mapTitle_ = jobTitle() + QStringLiteral(", board ") + end.board;
+    mapFileName_ = qv20gui::dated_name(
+        QStringLiteral("map ") + end.operation + QLatin1Char(' ') + end.board,
+        QDateTime::currentDateTimeUtc().toString(Qt::ISODate), QStringLiteral(".png"));
     showMapDock(RESULT_MAP + QStringLiteral(": ") + end.board);
 }
 
@@ -224,7 +255,7 @@ bool Ui::saveMapTo(const QString& path, QString& error) const {
 void Ui::saveMapPng() {
     const QString path = qv20gui::ask_save_name(
         this, QStringLiteral("Save map as PNG"),
-        mapView->showsYield() ? QStringLiteral("yield-map.png") : QStringLiteral("result-map.png"),
+        mapView->showsYield() ? QStringLiteral("yield-map.png") : mapFileName_,
         QStringLiteral("png(*.png)"));
     QString error;
     if (!path.isEmpty() && !saveMapTo(path, error)) {
@@ -233,7 +264,7 @@ void Ui::saveMapPng() {
 }
 
 void Ui::iniBrowseA() {
-    qv20gui::browse_into(ui.lineEdit_a, "bin(*.bin)");
+    qv20gui::browse_into(ui.lineEdit_a, QStringLiteral("Choose the init blob"), "bin(*.bin)");
 }
 
 void Ui::changeRadio() {
@@ -250,7 +281,8 @@ void Ui::doAttach() {
         printCheck("bin File missing!");
         return;
     }
-    startJob(ATTACH, {{name}, {}}, ops.attach, name.toStdString(), qv20::OPT_NONE);
+    startJob(ATTACH, {{name}, {}}, qv20gui::attach_in_work_folder(ops.attach), name.toStdString(),
+             qv20::OPT_NONE);
 }
 
 // The bus width is taken as it is checked, even when disabled by an SPI choice; the SPI run

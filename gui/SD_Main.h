@@ -60,6 +60,8 @@ class Ui : public qv20gui::CalibrationWindow {
 
     // The result map's run and board, the saved picture's title.
     QString mapTitle_;
+    // The name the saved picture is offered under ("map-sdh-1-2-20270103-084710.png").
+    QString mapFileName_;
     // The width the window was widened by for the dock; 0 while it is hidden.
     int dockWidth_ = 0;
 };

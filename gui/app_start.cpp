@@ -11,6 +11,7 @@
 #include "gui/DDR_Main.h"
 #include "gui/SD_Main.h"
 #include "gui/launcher.h"
+#include "gui/settings.h"
 #include "gui/start_help.h"
 #include "gui/start_options.h"
 #include "ui_DDR_UI.h"
@@ -54,11 +55,13 @@ std::unique_ptr<QMainWindow> first_window(const StartOptions& options) {
     return preview_window(options.preview);
 }
 
-// Windows: the manifest makes the process aware of each monitor's DPI, so Qt scales the windows
-// (the launcher's fixed size too) by the monitor's own factor, 150 % as 1.5.
+// Qt scales the windows (the launcher's fixed size too) and their text together by the
+// screen's factor: a factor given in QT_SCREEN_SCALE_FACTORS doubles the text with the window,
+// where without this it would double the window alone. Windows: the manifest makes the process
+// aware of each monitor's DPI, and the monitor's own factor counts, 150 % as 1.5.
 void scale_by_monitor() {
-#ifdef _WIN32
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+#ifdef _WIN32
     QApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 #endif
@@ -71,10 +74,10 @@ int run(int argc, char** argv, const StartOptions& options) {
     }
     scale_by_monitor();
     QApplication app(argc, argv);
-    // Where QSettings keeps what the windows remember (the results log).
-    QApplication::setOrganizationName(QStringLiteral("qv20"));
-    if (options.start == Start::Normal) {
+    // The bare layouts show the layout alone; every real window is the application's.
+    if (options.start != Start::Preview) {
         app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.ico")));
+        name_application();
     }
     auto window = first_window(options);
     window->show();

@@ -11,6 +11,16 @@ const QString ALL_DATA = QStringLiteral("*all");
 const QString NONE_DATA = QStringLiteral("*none");
 const QString FIRST_DATA = QStringLiteral("*first");
 
+bool is_path(const QString& data) {
+    return !data.isEmpty() && !data.startsWith(QLatin1Char('*'));
+}
+
+bool port_order(const QString& a, const QString& b) {
+    QCollator order;
+    order.setNumericMode(true);
+    return order.compare(a, b) < 0;
+}
+
 }  // namespace
 
 BoardChooser::BoardChooser(Listing listing, QWidget* parent, int interval_ms)
@@ -36,11 +46,9 @@ void BoardChooser::refresh() {
         boards.clear();
     }
     // In the order of their ports ("1-1.10" after "1-1.9"), not the USB library's.
-    QCollator order;
-    order.setNumericMode(true);
-    std::sort(boards.begin(), boards.end(),
-              [&order](const QString& a, const QString& b) { return order.compare(a, b) < 0; });
-    if (boards != boards_ || count() == 0) {
+    std::sort(boards.begin(), boards.end(), port_order);
+    // A board that left goes from the list once another is chosen.
+    if (boards != boards_ || count() == 0 || absent_ != absent(boards)) {
         fill(boards);
     }
 }
@@ -60,9 +68,25 @@ void BoardChooser::fill(const QStringList& boards) {
         }
         addItem(QString::fromLatin1(ALL_BOARDS), ALL_DATA);
     }
+    // The chosen board stays chosen while it is away, in its place among the ports.
+    absent_ = absent(boards);
+    if (!absent_.isEmpty()) {
+        int at = boards.isEmpty() ? 0 : findText(QString::fromLatin1(ALL_BOARDS));
+        for (int i = 0; i < count(); ++i) {
+            if (is_path(itemData(i).toString()) && port_order(picked_, itemData(i).toString())) {
+                at = i;
+                break;
+            }
+        }
+        insertItem(at, picked_ + QString::fromLatin1(NOT_ON_THE_BUS), picked_);
+    }
     const int kept = picked_.isEmpty() ? -1 : findData(picked_);
     setCurrentIndex(kept >= 0 ? kept : 0);
     blockSignals(false);
+}
+
+QString BoardChooser::absent(const QStringList& boards) const {
+    return is_path(picked_) && !boards.contains(picked_) ? picked_ : QString();
 }
 
 BoardChooser::Choice BoardChooser::choice() const {
@@ -76,7 +100,7 @@ BoardChooser::Choice BoardChooser::choice() const {
     if (data == FIRST_DATA || data.isEmpty()) {
         return {Kind::First, {}};
     }
-    return {Kind::Path, data};
+    return {boards_.contains(data) ? Kind::Path : Kind::Gone, data};
 }
 
 void BoardChooser::showEvent(QShowEvent* event) {

@@ -25,6 +25,8 @@ class BoardChooser : public QComboBox {
         First,
         Path,
         All,
+        // The board the user chose has left the bus: the window says so and serves none.
+        Gone,
     };
     struct Choice {
         Kind kind = Kind::First;
@@ -39,7 +41,8 @@ class BoardChooser : public QComboBox {
     const QStringList& boards() const { return boards_; }
 
   public slots:
-    // Lists the bus again, keeping the user's choice while its board is there.
+    // Lists the bus again, keeping the user's choice; a chosen board that left stays chosen,
+    // shown as not on the bus.
     void refresh();
 
   protected:
@@ -48,17 +51,23 @@ class BoardChooser : public QComboBox {
 
   private:
     void fill(const QStringList& boards);
+    // The chosen board when `boards` does not hold it; empty otherwise.
+    QString absent(const QStringList& boards) const;
 
     Listing listing_;
     QTimer poll_;
     QStringList boards_;
     // What the user picked; a board picked for want of others is no choice.
     QString picked_;
+    // The chosen board shown as not on the bus; empty when none is.
+    QString absent_;
 };
 
 // The chooser's captions.
 inline const char* const ALL_BOARDS = "All boards";
 inline const char* const CHOOSE_BOARD = "Choose a board";
 inline const char* const NO_BOARD = "No board";
+// After a chosen board's path ("1-2 (not on the bus)").
+inline const char* const NOT_ON_THE_BUS = " (not on the bus)";
 
 }  // namespace qv20gui

@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "gui/work_folder.h"
+
 namespace qv20gui {
 
 QString start_folder(const QLineEdit* field) {
@@ -14,11 +16,11 @@ QString start_folder(const QLineEdit* field) {
     return QFileInfo(text).absolutePath();
 }
 
-void browse_into(QLineEdit* field, const char* filter) {
-    const QString name = QFileDialog::getOpenFileName(
-        field->window(), QString(), start_folder(field), QString::fromLatin1(filter));
+void browse_into(QLineEdit* field, const QString& caption, const char* filter) {
+    const QString name = QFileDialog::getOpenFileName(field->window(), caption, start_folder(field),
+                                                      QString::fromLatin1(filter));
     if (!name.isEmpty()) {
-        field->setText(name);
+        field->setText(name_in_work_folder(name));
     }
 }
 

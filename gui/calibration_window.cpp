@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <algorithm>
@@ -26,10 +27,13 @@
 #include "base/output.h"
 #include "engine/constants.h"
 #include "engine/report_line.h"
+#include "gui/app_menus.h"
 #include "gui/board_chooser.h"
+#include "gui/pane_fold.h"
 #include "gui/save_file.h"
 #include "gui/station_relay.h"
 #include "gui/station_view.h"
+#include "gui/work_folder.h"
 
 namespace qv20gui {
 namespace {
@@ -155,6 +159,8 @@ void CalibrationWindow::replaceStreams(QTextBrowser* pane) {
     status_ = std::make_unique<StatusLine>(statusBar());
     connect(status_->stopButton(), &QPushButton::clicked, this, &CalibrationWindow::stopJob);
     status_->stopButton()->setText(QStringLiteral("&Stop"));
+    status_->stopButton()->setToolTip(
+        QStringLiteral("Stop the run at its next transfer (Escape asks first)"));
     saveLog_ =
         fileMenu()->addAction(QStringLiteral("Save &log..."), this, &CalibrationWindow::saveLog);
     saveLog_->setObjectName(QStringLiteral("action_save_log"));
@@ -180,19 +186,26 @@ void CalibrationWindow::buildBoardRow() {
     if (QBoxLayout* holder = layout_holding(centralWidget()->layout(), pane_)) {
         holder->insertWidget(holder->indexOf(pane_), stationView_);
     }
+    // The work folder and the board in the menu bar's corner, where they take no height from
+    // the pane.
+    auto* corner = new QWidget;
+    auto* row = new QHBoxLayout(corner);
+    row->setContentsMargins(0, 0, 4, 0);
+    workFolder_ = new WorkFolderRow(corner);
+    row->addWidget(workFolder_, 1);
+    menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
     if (!ops.boards) {
         return;
     }
-    // In the menu bar's corner, where it takes no height from the pane.
     chooser_ = new BoardChooser(ops.boards);
-    auto* corner = new QWidget;
+    chooser_->setToolTip(
+        QStringLiteral("The board the next run serves; All boards serves every "
+                       "board on the bus at once"));
     auto* label = new QLabel(QStringLiteral("&Board:"), corner);
     label->setBuddy(chooser_);
-    auto* row = new QHBoxLayout(corner);
-    row->setContentsMargins(0, 0, 4, 0);
+    row->addSpacing(label->fontMetrics().averageCharWidth() * 2);
     row->addWidget(label);
     row->addWidget(chooser_);
-    menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
 }
 
 QMenu* CalibrationWindow::fileMenu() {
@@ -235,6 +248,14 @@ bool CalibrationWindow::chooseBoards() {
             printCheck(QStringLiteral("%1 boards are on the bus: choose one, or All boards, in "
                                       "Board")
                            .arg(chooser_->boards().size())
+                           .toUtf8()
+                           .constData());
+            chooser_->setFocus();
+            return false;
+        case BoardChooser::Kind::Gone:
+            printCheck(QStringLiteral("Board %1 is not on the bus: plug it in again, or choose "
+                                      "another in Board")
+                           .arg(choice.path)
                            .toUtf8()
                            .constData());
             chooser_->setFocus();
@@ -307,9 +328,13 @@ void CalibrationWindow::jobEnded(const JobEnd& end) {
     status_->jobEnded(verdict);
     exportResults_->setEnabled(!keeper_.lines().isEmpty());
     setBusy(false);
-    // A question asked during the run has no more point once it has ended.
+    // A question asked during the run stays until it is answered, so that no answer meant for
+    // it reaches the window; it now says that there is nothing left to stop.
     if (question_ != nullptr && !closeWhenDone_) {
-        question_->done(QMessageBox::No);
+        question_->setIcon(QMessageBox::Information);
+        question_->setText(QStringLiteral("The run has ended."));
+        question_->setStandardButtons(QMessageBox::Ok);
+        question_->setDefaultButton(QMessageBox::Ok);
     }
     if (closeWhenDone_) {
         closeWhenDone_ = false;
@@ -344,7 +369,7 @@ void CalibrationWindow::closeEvent(QCloseEvent* event) {
 
 // The question does not hold up the window: the run goes on meanwhile. Yes stops it (and
 // closes the window once it has ended, at once when it already has); a run that ends first
-// takes the question away.
+// turns it into a note with OK.
 void CalibrationWindow::askToStop(bool closing) {
     if (question_ != nullptr) {
         question_->raise();
@@ -399,12 +424,14 @@ bool CalibrationWindow::eventFilter(QObject* watched, QEvent* event) {
 
 // The layout asks for more height than a laptop's screen has; the window takes the size it
 // was laid out at where the screen has room for it, and otherwise what the screen leaves,
-// down to what its controls need, so that the status line stays on the screen.
+// down to what its controls need, so that the status line stays on the screen. The least
+// width is the controls' (the map dock takes its width from the screen's room); the least
+// height is left to the layout, which raises it as the tiles come.
 void CalibrationWindow::fitToScreen() {
     centralWidget()->setMinimumSize(0, 0);
     setMinimumSize(0, 0);
     const QSize needed = minimumSizeHint();
-    setMinimumSize(needed);
+    setMinimumWidth(needed.width());
     const QRect room = screen()->availableGeometry();
     // The frame is not known before the window manager has framed the window.
     QSize frame = frameGeometry().size() - geometry().size();
@@ -427,6 +454,8 @@ void CalibrationWindow::showEvent(QShowEvent* event) {
         for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
             button->installEventFilter(this);
         }
+        // After the window's own menus.
+        add_quit_and_help(*this, *fileMenu());
         fitToScreen();
     }
     QMainWindow::showEvent(event);
@@ -539,9 +568,11 @@ void CalibrationWindow::exportResults() {
 }
 
 void CalibrationWindow::saveLog() {
-    const QString path =
-        ask_save_name(this, QStringLiteral("Save log"), QStringLiteral("calibration-log.txt"),
-                      QStringLiteral("txt(*.txt)"));
+    const QString path = ask_save_name(
+        this, QStringLiteral("Save log"),
+        dated_name(running_.what.isEmpty() ? QStringLiteral("calibration log") : running_.what,
+                   started_, QStringLiteral(".txt")),
+        QStringLiteral("txt(*.txt)"));
     QString error;
     if (!path.isEmpty() && !saveLogTo(path, error)) {
         QMessageBox::warning(this, windowTitle(), error);
@@ -577,6 +608,9 @@ void CalibrationWindow::flushPane() {
     const bool follow = paneAtEnd();
     QTextCursor end(pane_->document());
     end.movePosition(QTextCursor::End);
+    if (fold_pane_text(end.block().text(), pending_)) {
+        end.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    }
     end.insertText(pending_);
     pending_.clear();
     if (follow) {

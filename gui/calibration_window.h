@@ -34,6 +34,7 @@ namespace qv20gui {
 class BoardChooser;
 class StationRelay;
 class StationView;
+class WorkFolderRow;
 
 // What a job is called in the status line ("SPI calibration") and in the question asked when
 // the window is closed during it ("A calibration"), and its verdict when it ended without a
@@ -79,6 +80,7 @@ class CalibrationWindow : public QMainWindow {
     // Null when the window was given no way to list the bus.
     BoardChooser* boardChooser() const { return chooser_; }
     StationView* stationView() const { return stationView_; }
+    WorkFolderRow* workFolder() const { return workFolder_; }
     // The running or last job was on all boards.
     bool servesAllBoards() const { return stationRun_; }
     // The question asked by a close or an Escape during a run, while it is open.
@@ -195,6 +197,7 @@ class CalibrationWindow : public QMainWindow {
     QAction* resultsLog_ = nullptr;
     BoardChooser* chooser_ = nullptr;
     StationView* stationView_ = nullptr;
+    WorkFolderRow* workFolder_ = nullptr;
     QMessageBox* question_ = nullptr;
     bool stationRun_ = false;
     bool fitted_ = false;

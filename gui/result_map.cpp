@@ -32,14 +32,15 @@ MapBlock block_of(const QByteArray& bytes, int first, int rows, const QString& h
 
 }  // namespace
 
-ResultMap::ResultMap(int media, QByteArray bytes) : media_(media), bytes_(std::move(bytes)) {
+ResultMap::ResultMap(int media, QByteArray bytes, int sdh_blocks_per_row)
+    : media_(media), bytes_(std::move(bytes)) {
     std::vector<MapBlock> blocks;
     if (media_ == qv20::DEV_SDH) {
         for (int clock = 0; clock < SDH_MAP_CLOCKS; ++clock) {
             blocks.push_back(block_of(bytes_, clock * SDH_MAP_ROWS * MAP_COLUMNS, SDH_MAP_ROWS,
                                       QString::fromStdString(qv20::clock_heading(clock))));
         }
-        picture_ = MapPicture(std::move(blocks), 2);
+        picture_ = MapPicture(std::move(blocks), sdh_blocks_per_row);
     } else {
         blocks.push_back(block_of(bytes_, 0, SPI_MAP_ROWS, QStringLiteral("SPI")));
         picture_ = MapPicture(std::move(blocks), 1);

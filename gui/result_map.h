@@ -14,8 +14,9 @@ namespace qv20gui {
 class ResultMap {
   public:
     ResultMap() = default;
-    // `media` DEV_SDH or DEV_SPI; `bytes` the map as the board sent it.
-    ResultMap(int media, QByteArray bytes);
+    // `media` DEV_SDH or DEV_SPI; `bytes` the map as the board sent it. An SDH map's blocks
+    // go `sdh_blocks_per_row` side by side (2: four rows of two; 4: two rows of four).
+    ResultMap(int media, QByteArray bytes, int sdh_blocks_per_row = 2);
 
     bool isEmpty() const { return picture_.isEmpty(); }
     const MapPicture& picture() const { return picture_; }

@@ -1,11 +1,11 @@
 #include "gui/results_keeper.h"
 
 #include <QFile>
-#include <QSettings>
 #include <system_error>
 
 #include "base/report_log.h"
 #include "gui/save_file.h"
+#include "gui/settings.h"
 
 namespace qv20gui {
 namespace {
@@ -14,11 +14,18 @@ const char* const LOG_KEY = "results/log";
 
 }  // namespace
 
-ResultsKeeper::ResultsKeeper() : logPath_(QSettings().value(QLatin1String(LOG_KEY)).toString()) {}
+// A window of a program that has not named itself the application remembers no log.
+ResultsKeeper::ResultsKeeper() {
+    if (auto remembered = remembered_settings()) {
+        logPath_ = remembered->value(QLatin1String(LOG_KEY)).toString();
+    }
+}
 
 void ResultsKeeper::setLogPath(const QString& path) {
     logPath_ = path;
-    QSettings().setValue(QLatin1String(LOG_KEY), path);
+    if (auto remembered = remembered_settings()) {
+        remembered->setValue(QLatin1String(LOG_KEY), path);
+    }
 }
 
 // Opened for each line, as a station's other programs may rotate or share the file meanwhile;

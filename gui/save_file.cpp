@@ -40,6 +40,23 @@ bool save_file(const QString& path, const std::function<bool(QIODevice&)>& write
     return true;
 }
 
+QString dated_name(const QString& what, const QString& iso_time, const QString& suffix) {
+    QString name;
+    for (const QChar c : what.toLower()) {
+        name += c.isLetterOrNumber() ? c : QLatin1Char('-');
+    }
+    QString stamp;
+    for (const QChar c : iso_time) {
+        if (c.isDigit()) {
+            stamp += c;
+        }
+    }
+    if (stamp.size() >= 14) {
+        name += QLatin1Char('-') + stamp.left(8) + QLatin1Char('-') + stamp.mid(8, 6);
+    }
+    return name + suffix;
+}
+
 QString ask_save_name(QWidget* parent, const QString& caption, const QString& suggested,
                       const QString& filter) {
     return QFileDialog::getSaveFileName(parent, caption, QDir::current().filePath(suggested),

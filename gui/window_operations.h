@@ -14,10 +14,12 @@
 namespace qv20gui {
 
 struct WindowOperations {
-    std::function<void(const std::string& ini_file_name, int option, const qv20::Station& station)>
-        attach;
-    std::function<void(const std::string& cfg_file, int option, const qv20::Station& station)>
-        txt_convert;
+    using Attach = std::function<void(const std::string& ini_file_name, int option,
+                                      const qv20::Station& station)>;
+    using Convert =
+        std::function<void(const std::string& cfg_file, int option, const qv20::Station& station)>;
+    Attach attach;
+    Convert txt_convert;
     std::function<void(int media, uint64_t start, const std::string& image_file_name,
                        const std::string& test_length, int option, const qv20::Station& station)>
         ddr_test;

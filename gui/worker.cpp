@@ -24,9 +24,12 @@ JobEnd Worker::runJob() {
     try {
         job_();
     } catch (const qv20::ExitRequest& e) {
-        report("SystemExit: " + e.text());
-        end.status = e.status();
         const bool stopped = !e.has_message() && e.status() == qv20::STATUS_INTERRUPTED;
+        // A stop is the user's own: the window says "Stopped" and why the board goes on.
+        if (!stopped) {
+            report("SystemExit: " + e.text());
+        }
+        end.status = e.status();
         end.kind = stopped ? JobEnd::Kind::Stopped : JobEnd::Kind::ExitRequest;
         if (e.has_message()) {
             end.text = e.text();

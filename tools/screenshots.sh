@@ -3,8 +3,9 @@
 # taken under Xvfb: the DDR window during its calibration (progress bar, Stop), the SDH/SPI
 # window after a passed calibration with its map picture, its station view after an SPI run on
 # three boards with one failing, the DDR window on a 1366x768 screen, both windows filling a
-# 1366x768 screen after a run on eight boards with two failing; and wendrel-yield's picture of
-# the README's three-board results log (docs/screenshots/station.jsonl).
+# 1366x768 screen after a run on eight boards with two failing, the DDR window's work folder
+# after a conversion; and wendrel-yield's picture of the README's three-board results log
+# (docs/screenshots/station.jsonl).
 #   tools/screenshots.sh OUTDIR [BUILD_DIR]      (BUILD_DIR defaults to build/default)
 # Needs xvfb-run (Debian packages xvfb and xauth).
 set -eu
@@ -75,12 +76,16 @@ eight_boards() {
 eight_boards maps >"$work/board-station8.json"
 eight_boards >"$work/board-ddrstation8.json"
 
+# The work folder shown after a conversion of a DDR parameter text.
+echo '{"boards": [{"mode": "boot"}]}' >"$work/board-workfolder.json"
+printf '0x1\n0x2\n0x3\n' >"$work/ddr_init.txt"
+
 # The DDR window also on a 1366 x 768 laptop screen, the whole screen taken.
 for shot in ddr:1024x1100 sd:1024x1100 station:1024x1100 ddr768:1366x768 station8:1366x768 \
-  ddrstation8:1366x768; do
+  ddrstation8:1366x768 workfolder:1024x1100; do
   mode=${shot%%:*}
   (cd "$work" &&
-    QT_QPA_PLATFORM=xcb \
+    QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" \
     QT_PLUGIN_PATH="$build/tests/gui/plugins" \
     QT_QPA_GENERIC_PLUGINS="qv20shots:$mode:$out" \
     xvfb-run -a -s "-screen 0 ${shot#*:}x24" \
@@ -91,4 +96,4 @@ done
   >/dev/null
 ls -l "$out"/launcher.png "$out"/ddr-window.png "$out"/sd-window.png "$out"/station-window.png \
   "$out"/ddr-window-1366x768.png "$out"/station-8-boards-1366x768.png \
-  "$out"/ddr-station-8-boards-1366x768.png "$out"/yield-map.png
+  "$out"/ddr-station-8-boards-1366x768.png "$out"/work-folder.png "$out"/yield-map.png

@@ -1,8 +1,9 @@
 // A Qt generic plugin that drives the real qv20-calibration-tool from inside, the way a user
 // would: once the event loop runs it presses a launcher button (or closes the launcher), then
 // reports the visible windows on standard output and closes them. Loaded only by the tests,
-// through QT_QPA_GENERIC_PLUGINS=qv20driver:<ddr|sd|close|report>; "report" reports and
-// closes whatever window the program opened by itself.
+// through QT_QPA_GENERIC_PLUGINS=qv20driver:<ddr|sd|close|report|text>; "report" reports and
+// closes whatever window the program opened by itself, "text" the launcher's text and window
+// heights in the screen's pixels.
 
 #include <QApplication>
 #include <QGenericPlugin>
@@ -49,9 +50,22 @@ void report_and_close() {
     }
 }
 
+// The height of a line of the launcher's text in the screen's own pixels.
+void report_text_and_close() {
+    QMainWindow* launcher = visible_launcher();
+    const qreal ratio = launcher->devicePixelRatioF();
+    say(QString("text height: %1").arg(qRound(launcher->fontMetrics().height() * ratio)));
+    say(QString("window height: %1").arg(qRound(launcher->height() * ratio)));
+    launcher->close();
+}
+
 void drive(const QString& action) {
     if (action == "report") {
         report_and_close();
+        return;
+    }
+    if (action == "text") {
+        report_text_and_close();
         return;
     }
     QMainWindow* launcher = visible_launcher();

@@ -4,8 +4,9 @@
 // taken whole), the SDH/SPI window once its calibration has passed and shows its map picture;
 // "station": the SDH/SPI window's station view after an SPI run on all boards; "station8" and
 // "ddrstation8": the SDH/SPI and the DDR window filling a laptop's screen after a run on eight
-// boards, taken whole. Loaded by tools/screenshots.sh through
-// QT_QPA_GENERIC_PLUGINS=qv20shots:<ddr|ddr768|sd|station|station8|ddrstation8>:<dir>.
+// boards, taken whole; "workfolder": the DDR window's work folder after a conversion. Loaded by
+// tools/screenshots.sh through
+// QT_QPA_GENERIC_PLUGINS=qv20shots:<ddr|ddr768|sd|station|station8|ddrstation8|workfolder>:<dir>.
 
 #include <QApplication>
 #include <QComboBox>
@@ -165,6 +166,15 @@ void sd_window(const QString& dir) {
                   [=] { child<QPushButton>(window, "pushButton_w")->click(); });
 }
 
+// The work folder in the menu bar, and the pane naming the ddr.bin a conversion wrote there.
+void work_folder_window(const QString& dir) {
+    QWidget* window = visible_window_with("lineEdit_length");
+    child<QLineEdit>(window, "lineEdit_c")->setText("ddr_init.txt");
+    calibrate_and_shoot(
+        window, dir + "/work-folder.png", "ddr.bin written to",
+        [=] { child<QPushButton>(window, "pushButton_c")->click(); }, false);
+}
+
 void start(const QString& mode, const QString& dir) {
     QWidget* launcher = visible_window_with("btn_DDR");
     if (launcher == nullptr) {
@@ -193,6 +203,8 @@ void start(const QString& mode, const QString& dir) {
             station_window(dir);
         } else if (sd) {
             sd_window(dir);
+        } else if (mode == "workfolder") {
+            work_folder_window(dir);
         } else {
             ddr_window(dir, mode == "ddr768");
         }

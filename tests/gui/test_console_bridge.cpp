@@ -163,6 +163,10 @@ void ConsoleBridgeTest::jobReportsHowItsOperationEnded_data() {
     QTest::newRow("exit message") << 2 << QStringList{"SystemExit: LIBUSB_ERROR_TIMEOUT", "\n"};
     QTest::newRow("other error") << 3 << QStringList{"An Error occurred: bad text", "\n"};
     QTest::newRow("anything else") << 4 << QStringList{"except", "\n"};
+    // A stop is told by the window ("Stopped: ..."), not as an exit status.
+    QTest::newRow("stopped") << 5 << QStringList{};
+    QTest::newRow("interrupted with a message")
+        << 6 << QStringList{"SystemExit: Interrupted", "\n"};
 }
 
 void ConsoleBridgeTest::jobReportsHowItsOperationEnded() {
@@ -178,6 +182,10 @@ void ConsoleBridgeTest::jobReportsHowItsOperationEnded() {
                 throw qv20::ConversionError("bad text");
             case 4:
                 throw 42;
+            case 5:
+                throw qv20::ExitRequest(qv20::STATUS_INTERRUPTED);
+            case 6:
+                throw qv20::ExitRequest(std::string("Interrupted"));
         }
         qv20::out::print("done");
     };

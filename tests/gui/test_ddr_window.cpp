@@ -83,18 +83,22 @@ void DdrWindowTest::calibrationStart_data() {
     QTest::addColumn<QString>("outcome");
 
     const QString missingLength = "length missing!";
+    const QString notHex = "length is not a hexadecimal number";
     QTest::newRow("both empty: only the length") << ""
                                                  << ""
                                                  << "" << missingLength;
     QTest::newRow("letters beyond f") << "12g"
                                       << "img.bin"
-                                      << "" << missingLength;
+                                      << "" << notHex;
+    QTest::newRow("a key typed after the number") << "100y"
+                                                  << "img.bin"
+                                                  << "" << notHex;
     QTest::newRow("prefix without digits") << "0x"
                                            << "img.bin"
-                                           << "" << missingLength;
+                                           << "" << notHex;
     QTest::newRow("sign") << "-1"
                           << "img.bin"
-                          << "" << missingLength;
+                          << "" << notHex;
     QTest::newRow("blanks only") << "   "
                                  << "img.bin"
                                  << "" << missingLength;
@@ -150,8 +154,11 @@ void DdrWindowTest::convertNeedsAFileName_data() {
     QTest::addColumn<QString>("pane");
     QTest::newRow("empty") << ""
                            << "earlier output\nDDR init File missing!\n";
+    // The conversion's end names the ddr.bin it wrote, in the work folder.
+    const QString written = "ddr.bin written to " +
+                            QDir::toNativeSeparators(QDir::current().absoluteFilePath("ddr.bin"));
     QTest::newRow("given as typed") << " my ddr.txt"
-                                    << "ran txt_convert ' my ddr.txt' 0\n";
+                                    << "ran txt_convert ' my ddr.txt' 0\n" + written + "\n";
 }
 
 void DdrWindowTest::convertNeedsAFileName() {
@@ -185,7 +192,8 @@ void DdrWindowTest::everyJobStartsFromAClearWatermark() {
     window->ui.pushButton_c->click();
     QCOMPARE(window->watermark(), 0);
     finish_jobs(*window);
-    QCOMPARE(pane_text(window->ui.textBrowser), QString("ran txt_convert 'ddr.txt' 0\n"));
+    QVERIFY(pane_text(window->ui.textBrowser)
+                .startsWith("ran txt_convert 'ddr.txt' 0\nddr.bin written to "));
     seed_pane(*window, "\r 10%|#         |");
     QVERIFY(pane_text(window->ui.textBrowser).endsWith("\n 10%|#         |"));
 }

@@ -53,7 +53,7 @@ class GuiRunsTest : public QObject {
     // gui_stop.json
     void stopReleasesTheBoard();
     void closingDuringARunAsksFirst();
-    void questionGoesWhenTheRunEndsFirst();
+    void questionStaysWhenTheRunEndsFirst();
     void escapeAsksBeforeStopping();
 
   private:
@@ -121,11 +121,13 @@ void GuiRunsTest::watermarkIsResetForTheNextRun() {
     auto window = openWindow(kind);
     for (int run = 0; run < 2; ++run) {
         startRun(*window, kind);
+        QCOMPARE(window->watermark(), 0);
         QVERIFY(QTest::qWaitFor([&] { return !window->busy(); }, RUN_MS));
         QCOMPARE(window->watermark(), 60);
         const QString pane = pane_of(*window);
-        QVERIFY2(pane.startsWith("\n  0%|          |\n 10%|#         |\n"), qPrintable(pane));
-        QVERIFY2(pane.contains(" 60%|######    |\nTest Fail\n"), qPrintable(pane));
+        // The meter's redraws fold into one line, its last: from 0 to 60 again.
+        QVERIFY2(pane.startsWith("\n 60%|######    |\nTest Fail\n"), qPrintable(pane));
+        QCOMPARE(pane.count('%'), 1);
     }
 }
 
@@ -141,7 +143,8 @@ void GuiRunsTest::stopReleasesTheBoard() {
     const QString hint = "the board goes on with its run until it is powered up and attached again";
     QCOMPARE(window->statusLine().verdictLabel()->fullText(), "Stopped: " + hint);
     const QString pane = pane_of(*window);
-    QVERIFY2(pane.endsWith(" |\nSystemExit: 130\nStopped: " + hint + "\n"), qPrintable(pane));
+    QVERIFY2(pane.endsWith(" |\nStopped: " + hint + "\n"), qPrintable(pane));
+    QVERIFY(!pane.contains("SystemExit"));
     QVERIFY(!pane.contains("100%") && !pane.contains("Test "));
     QVERIFY(window->findChild<QPushButton*>("pushButton_w")->isEnabled());
     try {
@@ -170,20 +173,45 @@ void GuiRunsTest::closingDuringARunAsksFirst() {
     box->button(QMessageBox::Yes)->click();
     QVERIFY(QTest::qWaitFor([&] { return !window->isVisible(); }, RUN_MS));
     QVERIFY(!window->busy());
-    QVERIFY(pane_has(*window, "SystemExit: 130"));
+    QVERIFY(!pane_has(*window, "SystemExit"));
     QVERIFY(!pane_has(*window, "Test Pass"));
 }
 
-// The run ends while the question is open: the question goes by itself, the window stays, and
-// the next close needs no question.
-void GuiRunsTest::questionGoesWhenTheRunEndsFirst() {
-    auto window = openWindow("sd");
-    startRun(*window, "sd");
+namespace {
+
+// Where a user's keys go: the question while it is open, else the window's focus.
+QWidget* typed_into(QWidget& window) {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal != nullptr ? modal : window.focusWidget();
+}
+
+}  // namespace
+
+// The run ends while the question is open: the question stays until it is answered, now
+// saying that the run has ended, with OK alone; a "y" or an Alt+Y typed meanwhile goes to the
+// question and never into the Length field. The next close needs no question.
+void GuiRunsTest::questionStaysWhenTheRunEndsFirst() {
+    auto window = openWindow("ddr");
+    auto* length = static_cast<DDR_Main::Ui*>(window.get())->ui.lineEdit_length;
+    length->setFocus();
+    startRun(*window, "ddr");
     QVERIFY(QTest::qWaitFor([&] { return pane_has(*window, " 10%|"); }, RUN_MS));
     window->close();
     QPointer<QMessageBox> box = wait_for_question(*window);
     QVERIFY(box != nullptr);
     QVERIFY(QTest::qWaitFor([&] { return !window->busy(); }, RUN_MS));
+    QCoreApplication::processEvents();
+    QVERIFY(!box.isNull() && box->isVisible());
+    QCOMPARE(window->question(), box.data());
+    QCOMPARE(box->text(), QString("The run has ended."));
+    QCOMPARE(box->buttons().size(), 1);
+    QVERIFY(box->button(QMessageBox::Ok) != nullptr);
+    QTest::keyClick(typed_into(*window), Qt::Key_Y, Qt::AltModifier);
+    QTest::keyClick(typed_into(*window), Qt::Key_Y);
+    QCoreApplication::processEvents();
+    QCOMPARE(length->text(), QString("0x100"));
+    QVERIFY(!box.isNull() && box->isVisible());
+    box->button(QMessageBox::Ok)->click();
     QVERIFY(QTest::qWaitFor([&] { return box.isNull() || !box->isVisible(); }, 5000));
     QVERIFY(window->question() == nullptr);
     QVERIFY(window->isVisible());

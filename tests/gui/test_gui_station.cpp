@@ -136,8 +136,8 @@ void GuiStationTest::tilesOfThreeBoardsOneFailing() {
     QCOMPARE(window.mapDock->windowTitle(), QString("Yield map: station.jsonl"));
 }
 
-// The chosen board leaves the bus during its run: its error ends the run, and the chooser no
-// longer offers it.
+// The chosen board leaves the bus during its run: its error ends the run, and the chooser keeps
+// it chosen, as not on the bus, so that a Start then serves no other board.
 void GuiStationTest::boardThatLeavesGoesFromTheChooser() {
     SD_Main::Ui window;
     window.show();
@@ -149,8 +149,12 @@ void GuiStationTest::boardThatLeavesGoesFromTheChooser() {
     QVERIFY(QTest::qWaitFor([&] { return !window.busy(); }, RUN_MS));
     QVERIFY(window.statusLine().verdictLabel()->fullText().startsWith("Error: "));
     QVERIFY(QTest::qWaitFor([&] { return chooser->boards() == QStringList{"1-1"}; }, 5000));
-    QCOMPARE(items(*chooser), QStringList({"1-1", "All boards"}));
-    QCOMPARE(chooser->choice().path, QString("1-1"));
+    QCOMPARE(items(*chooser), QStringList({"1-1", "1-2 (not on the bus)", "All boards"}));
+    QCOMPARE(chooser->currentText(), QString("1-2 (not on the bus)"));
+    window.ui.pushButton_w->click();
+    QVERIFY(!window.busy());
+    QVERIFY(window.ui.textBrowser->toPlainText().endsWith(
+        "Board 1-2 is not on the bus: plug it in again, or choose another in Board\n"));
 }
 
 // Stop during the boards' runs: no board failed, each was stopped, in its tile, the count and

@@ -3,7 +3,9 @@
 // closes.
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <cstdlib>
 
 #include "gui/app_start.h"
 #include "gui/launcher.h"
@@ -20,11 +22,14 @@ class LauncherTest : public QObject {
     void launcherHasAFixedSize();
     void pickingOpensExactlyOneWindow_data();
     void pickingOpensExactlyOneWindow();
+    void keysPressTheButtons_data();
+    void keysPressTheButtons();
     void resourceCollectionHoldsIconAndLogo();
     void startOptions_data();
     void startOptions();
     void realProgramEndsWithStatusZero_data();
     void realProgramEndsWithStatusZero();
+    void screenScaleFactorScalesTheText();
     void realProgramAnswersWithoutADisplay_data();
     void realProgramAnswersWithoutADisplay();
 };
@@ -63,6 +68,41 @@ void LauncherTest::pickingOpensExactlyOneWindow() {
     QCOMPARE(visible.first()->windowTitle(), title);
     QCOMPARE(window.DDR_Window != nullptr, button == "btn_DDR");
     QCOMPARE(window.SD_Window != nullptr, button == "btn_SD");
+    QVERIFY(!window.isVisible());
+}
+
+void LauncherTest::keysPressTheButtons_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("ddr");
+    QTest::newRow("Return on DDR") << "btn_DDR" << int(Qt::Key_Return) << 0 << true;
+    QTest::newRow("Return on SDH/SPI") << "btn_SD" << int(Qt::Key_Return) << 0 << false;
+    QTest::newRow("keypad Enter on SDH/SPI")
+        << "btn_SD" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false;
+    QTest::newRow("Alt+D, SDH/SPI focused")
+        << "btn_SD" << int(Qt::Key_D) << int(Qt::AltModifier) << true;
+    QTest::newRow("Alt+S, DDR focused")
+        << "btn_DDR" << int(Qt::Key_S) << int(Qt::AltModifier) << false;
+}
+
+// Enter and Return press the focused button; each button's Alt mnemonic presses it wherever
+// the focus is.
+void LauncherTest::keysPressTheButtons() {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, ddr);
+    launcher::Ui window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* focused = window.findChild<QPushButton*>(focus);
+    focused->setFocus();
+    QTest::keyClick(focused, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    // A mnemonic presses its button after the button has shown itself pressed for a moment.
+    QTRY_VERIFY(window.DDR_Window != nullptr || window.SD_Window != nullptr);
+    QCOMPARE(window.DDR_Window != nullptr, ddr);
+    QCOMPARE(window.SD_Window != nullptr, !ddr);
     QVERIFY(!window.isVisible());
 }
 
@@ -137,14 +177,15 @@ void LauncherTest::realProgramEndsWithStatusZero_data() {
                                   << QStringList{"visible: QV20 Calibration Tool SDH/SPI Mode",
                                                  "main windows: 2", "icon: 32x32"};
     QTest::newRow("close the launcher") << none << "close" << QStringList{};
-    // The secondary starts open their one window without the launcher and set no icon.
+    // The secondary starts open their one window without the launcher, with the
+    // application's icon; the bare layouts set none.
     QTest::newRow("DDR window alone")
         << QStringList{"--ddr"} << "report"
-        << QStringList{"visible: QV20 Calibration Tool DDR Mode", "main windows: 1", "icon: none"};
+        << QStringList{"visible: QV20 Calibration Tool DDR Mode", "main windows: 1", "icon: 32x32"};
     QTest::newRow("SDH/SPI window alone")
         << QStringList{"--sd"} << "report"
         << QStringList{"visible: QV20 Calibration Tool SDH/SPI Mode", "main windows: 1",
-                       "icon: none"};
+                       "icon: 32x32"};
     QTest::newRow("bare DDR layout")
         << QStringList{"--preview", "ddr"} << "report"
         << QStringList{"visible: MainWindow", "main windows: 1", "icon: none"};
@@ -166,6 +207,9 @@ void LauncherTest::realProgramEndsWithStatusZero() {
                QStringLiteral(QV20_DRIVER_PLUGIN_DIR) +
                    (plugins.isEmpty() ? QString() : QDir::listSeparator() + plugins));
     env.insert("QT_QPA_GENERIC_PLUGINS", "qv20driver:" + action);
+    // The program remembers its work folder and fields; not in the user's own settings.
+    QTemporaryDir settings;
+    env.insert("XDG_CONFIG_HOME", settings.path());
     tool.setProcessEnvironment(env);
     tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     tool.start(QV20_TOOL_PATH, options);
@@ -173,6 +217,50 @@ void LauncherTest::realProgramEndsWithStatusZero() {
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QCOMPARE(tool.exitCode(), 0);
     QCOMPARE(lines_of(tool.readAllStandardOutput()), report);
+}
+
+namespace {
+
+// The launcher's text and window heights in the screen's pixels, under `scale` as
+// QT_SCREEN_SCALE_FACTORS.
+QStringList text_and_window(const QString& scale) {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", QV20_CHILD_PLATFORM);
+    env.insert("QT_PLUGIN_PATH", QStringLiteral(QV20_DRIVER_PLUGIN_DIR));
+    env.insert("QT_QPA_GENERIC_PLUGINS", "qv20driver:text");
+    env.insert("QT_SCREEN_SCALE_FACTORS", scale);
+    QTemporaryDir settings;
+    env.insert("XDG_CONFIG_HOME", settings.path());
+    tool.setProcessEnvironment(env);
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(QV20_TOOL_PATH, QStringList{});
+    if (!tool.waitForFinished(30000) || tool.exitCode() != 0) {
+        return {};
+    }
+    return lines_of(tool.readAllStandardOutput());
+}
+
+int number_after(const QString& line) {
+    return line.section(": ", 1).toInt();
+}
+
+}  // namespace
+
+// A screen scale factor of 2 doubles the text with the window, not the window alone.
+void LauncherTest::screenScaleFactorScalesTheText() {
+    if (qEnvironmentVariableIsSet("QV20_UNDER_WINE")) {
+        QSKIP("the scale factor of a Windows screen is its own; runs on Linux");
+    }
+    const QStringList plain = text_and_window("1");
+    const QStringList doubled = text_and_window("2");
+    QCOMPARE(plain.size(), 2);
+    QCOMPARE(doubled.size(), 2);
+    QCOMPARE(number_after(doubled[1]), 2 * number_after(plain[1]));
+    const int text = number_after(plain[0]);
+    QVERIFY(text > 0);
+    QVERIFY2(std::abs(number_after(doubled[0]) - 2 * text) <= 2,
+             qPrintable(plain.join(", ") + " then " + doubled.join(", ")));
 }
 
 // --help and --version answer before any window exists: over SSH or in a build (the man page test

@@ -52,7 +52,7 @@ void SdWindowTest::startsWithEverythingEnabled() {
     QCOMPARE(window->windowTitle(), QString("QV20 Calibration Tool SDH/SPI Mode"));
     QCOMPARE(window->size(), QSize(600, 800));
     // The caption with its mnemonic, Alt+L.
-    QCOMPARE(window->ui.pushButton_w->text(), QString("Start Ca&lbration"));
+    QCOMPARE(window->ui.pushButton_w->text(), QString("Start Ca&libration"));
     for (QWidget* widget : sdhOnlyWidgets()) {
         QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
     }

@@ -27,6 +27,7 @@
 #include "gui/SD_Main.h"
 #include "gui/board_chooser.h"
 #include "gui/elided_label.h"
+#include "gui/settings.h"
 #include "gui/station_view.h"
 #include "tests/gui/window_test_support.h"
 
@@ -241,11 +242,14 @@ void StationWindowTest::initTestCase() {
     QVERIFY(settings.isValid() && dir.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    qv20gui::name_application();
     QVERIFY(QDir::setCurrent(dir.path()));
 }
 
 void StationWindowTest::cleanup() {
-    QSettings().clear();
+    if (auto remembered = qv20gui::remembered_settings()) {
+        remembered->clear();
+    }
     qv20::clear_cancel();
 }
 

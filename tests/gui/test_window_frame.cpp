@@ -52,6 +52,7 @@ class WindowFrameTest : public QObject {
     void windowsFitTheScreen();
     void chooserFollowsTheBus();
     void severalBoardsAndNoChoiceAsks();
+    void aBoardThatLeftIsNotServed();
     void aChoiceGoesToTheStation();
     void longVerdictIsElided();
     void namesInTheStatusLineAreShownEscaped();
@@ -153,11 +154,34 @@ void WindowFrameTest::chooserFollowsTheBus() {
     bus = {"1-1", "1-2", "1-3"};
     chooser.refresh();
     QCOMPARE(chooser.choice().path, QString("1-2"));
-    // The chosen board goes: ask again.
+    // The chosen board goes: it stays chosen, in its place, and never becomes another board.
     bus = {"1-1", "1-3"};
     chooser.refresh();
+    QCOMPARE(items(chooser),
+             QStringList({"Choose a board", "1-1", "1-2 (not on the bus)", "1-3", "All boards"}));
+    QCOMPARE(chooser.currentText(), QString("1-2 (not on the bus)"));
+    QCOMPARE(chooser.choice().kind, Kind::Gone);
+    QCOMPARE(chooser.choice().path, QString("1-2"));
+    bus = {"1-3"};
+    chooser.refresh();
+    QCOMPARE(items(chooser), QStringList({"1-2 (not on the bus)", "1-3", "All boards"}));
+    QCOMPARE(chooser.choice().kind, Kind::Gone);
+    bus = {};
+    chooser.refresh();
+    QCOMPARE(chooser.choice().kind, Kind::Gone);
+    // It comes back: chosen as before.
+    bus = {"1-1", "1-2", "1-3"};
+    chooser.refresh();
+    QCOMPARE(items(chooser), QStringList({"Choose a board", "1-1", "1-2", "1-3", "All boards"}));
+    QCOMPARE(chooser.choice().kind, Kind::Path);
+    QCOMPARE(chooser.choice().path, QString("1-2"));
+    // Another choice lets the absent board go from the list.
+    bus = {"1-1", "1-3"};
+    chooser.refresh();
+    pick(chooser, "1-3");
+    chooser.refresh();
     QCOMPARE(items(chooser), QStringList({"Choose a board", "1-1", "1-3", "All boards"}));
-    QCOMPARE(chooser.choice().kind, Kind::None);
+    QCOMPARE(chooser.choice().path, QString("1-3"));
     pick(chooser, "All boards");
     bus = {"1-3", "1-4"};
     chooser.refresh();
@@ -180,6 +204,29 @@ void WindowFrameTest::severalBoardsAndNoChoiceAsks() {
     QCOMPARE(pane_text(sd->findChild<QTextBrowser*>("textBrowser")),
              QString("2 boards are on the bus: choose one, or All boards, in Board\n"));
     QVERIFY(sd->boardChooser()->hasFocus() || !sd->isActiveWindow());
+}
+
+// Start with a chosen board that has left the bus says so and serves no board, not even the
+// one left in its place.
+void WindowFrameTest::aBoardThatLeftIsNotServed() {
+    bus = {"1-1", "1-2"};
+    auto sd = window("sd");
+    sd->show();
+    pick(*sd->boardChooser(), "1-2");
+    bus = {"1-1"};
+    sd->boardChooser()->refresh();
+    QCOMPARE(sd->boardChooser()->currentText(), QString("1-2 (not on the bus)"));
+    const int before = log.calls().size();
+    sd->findChild<QPushButton*>("pushButton_w")->click();
+    QVERIFY(!sd->busy());
+    QCOMPARE(log.calls().size(), before);
+    QCOMPARE(
+        pane_text(sd->findChild<QTextBrowser*>("textBrowser")),
+        QString("Board 1-2 is not on the bus: plug it in again, or choose another in Board\n"));
+    bus = {"1-1", "1-2"};
+    sd->findChild<QPushButton*>("pushButton_w")->click();
+    finish_jobs(*sd);
+    QCOMPARE(log.boards().last(), QString("at 1-2"));
 }
 
 // A path serves that board alone; All boards serves each with its lines labelled, in the
@@ -294,7 +341,7 @@ void WindowFrameTest::lengthTooLargeIsNamed_data() {
     QTest::newRow("empty") << ""
                            << "length missing!";
     QTest::newRow("not a number") << "0xZZ"
-                                  << "length missing!";
+                                  << "length is not a hexadecimal number";
 }
 
 void WindowFrameTest::lengthTooLargeIsNamed() {
