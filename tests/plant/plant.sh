@@ -41,9 +41,9 @@ plant_daemon() {
     mkdir -p "$dir/work"
     if [ -f "$dir/hosts" ]; then
         # The central machine names the stations' address by DIR/hosts (plant_central).
-        unshare "$(plant_unshare_options)" sh -c 'mount --bind "$1" /etc/hosts && shift && exec "$@"' \
-            sh "$dir/hosts" rsyslogd -n -f "$dir/rsyslog.conf" -i "$dir/rsyslogd.pid" \
-            >>"$dir/rsyslogd.out" 2>&1 &
+        unshare "$(plant_unshare_options)" \
+            sh -c 'mount --bind "$1" /etc/hosts && shift && exec "$@"' sh "$dir/hosts" \
+            rsyslogd -n -f "$dir/rsyslog.conf" -i "$dir/rsyslogd.pid" >>"$dir/rsyslogd.out" 2>&1 &
     else
         rsyslogd -n -f "$dir/rsyslog.conf" -i "$dir/rsyslogd.pid" >>"$dir/rsyslogd.out" 2>&1 &
     fi
@@ -144,7 +144,8 @@ plant_certificates() {
 plant_ca() {
     local dir=$1 file=$2 name=$3
     printf 'cn = "%s"\nca\ncert_signing_key\nexpiration_days = 30\n' "$name" >"$dir/$file.cfg"
-    plant_certtool "$dir/$file" --generate-privkey --key-type=ecdsa --outfile "$dir/$file-key.pem" &&
+    plant_certtool "$dir/$file" --generate-privkey --key-type=ecdsa \
+        --outfile "$dir/$file-key.pem" &&
         plant_certtool "$dir/$file" --generate-self-signed --load-privkey "$dir/$file-key.pem" \
             --template "$dir/$file.cfg" --outfile "$dir/$file.pem"
 }
@@ -157,7 +158,8 @@ plant_certificate() {
     [ -s "$dir/$file.pem" ] && return 0
     printf 'cn = "%s"\ndns_name = "%s"\n%s\nsigning_key\nexpiration_days = 30\n' \
         "$name" "$name" "$purpose" >"$dir/$file.cfg"
-    plant_certtool "$dir/$file" --generate-privkey --key-type=ecdsa --outfile "$dir/$file-key.pem" &&
+    plant_certtool "$dir/$file" --generate-privkey --key-type=ecdsa \
+        --outfile "$dir/$file-key.pem" &&
         plant_certtool "$dir/$file" --generate-certificate --load-privkey "$dir/$file-key.pem" \
             --load-ca-certificate "$dir/$ca.pem" --load-ca-privkey "$dir/$ca-key.pem" \
             --template "$dir/$file.cfg" --outfile "$dir/$file.pem"

@@ -85,7 +85,8 @@ station() {
 }
 station permitted station-1
 no_warning "$work/permitted/rsyslog/rsyslog.conf" "the station's snippet"
-station rfc5424 station-2 's|protocol="tcp"|protocol="tcp" template="RSYSLOG_SyslogProtocol23Format"|'
+station rfc5424 station-2 \
+    's|protocol="tcp"|protocol="tcp" template="RSYSLOG_SyslogProtocol23Format"|'
 station other-tag station-3 's|tag="wendrel:"|tag="other:"|'
 
 # One host as station and central: the three snippets in one configuration.
@@ -144,12 +145,14 @@ tried() {  # each refused sender has had a connection refused by the central mac
     done
 }
 plant_wait 60 tried ||
-    fail "the central machine did not refuse each of: ${refusals[*]}"$'\n'"$(cat "$central/rsyslogd.out")"
+    fail "the central machine did not refuse each of: ${refusals[*]}:"$'\n'"$(
+        cat "$central/rsyslogd.out")"
 # Anything more would still be on its way: give it a moment and a round of the stations' retries.
 sleep 6
 
 echo "refused connections, as the central machine logged them:"
-grep 'not permitted\|handshake\|certificate' "$central/rsyslogd.out" | sed 's/^/  /' | sort | uniq -c
+grep 'not permitted\|handshake\|certificate' "$central/rsyslogd.out" | sort | uniq -c |
+    sed 's/^/  /'
 for name in "${refused[@]}" "plain TCP"; do
     n=$(count "\"label\":\"from $name\"" "$central"/out/*)
     echo "from $name: $n lines in the central's files"
@@ -162,7 +165,8 @@ missing=$(comm -23 <(sort <<<"$genuine") <(day_files | sort) | wc -l)
 extra=$(comm -13 <(sort <<<"$genuine") <(day_files | sort) | wc -l)
 echo "permitted: $(wc -l <<<"$genuine") genuine lines, $(day_files | wc -l) in the day files," \
     "$missing missing, $extra more"
-[ "$missing" -eq 0 ] || fail "$missing genuine lines of the permitted stations are not in the day files"
+[ "$missing" -eq 0 ] ||
+    fail "$missing genuine lines of the permitted stations are not in the day files"
 [ "$extra" -eq 0 ] || fail "$extra lines in the day files that no permitted station wrote"
 rfc5424=$(count '"label":"from rfc5424"' "$central"/out/plant-*.jsonl)
 echo "from the RFC 5424 sender: $rfc5424 lines, whole"
@@ -216,7 +220,8 @@ if ! logrotate --state "$work/logrotate-central.state" "$work/logrotate-central.
     fail "logrotate with the central's example failed: $(cat "$work/logrotate-central.out")"
 fi
 echo "the central's files after logrotate: $(cd "$central/out" && echo *)"
-[ -f "$central/out/plant-2020-02-29.jsonl.1.gz" ] && [ ! -e "$central/out/plant-2020-02-29.jsonl" ] ||
+[ -f "$central/out/plant-2020-02-29.jsonl.1.gz" ] &&
+    [ ! -e "$central/out/plant-2020-02-29.jsonl" ] ||
     fail "logrotate did not compress the day file of 2020-02-29"
 [ ! -e "$central/out/plant-2019-01-01.jsonl.1.gz" ] ||
     fail "logrotate kept the day file of 2019-01-01, 401 days old"
@@ -228,7 +233,8 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 yield_after=$("$yield" "$central"/out/plant-*.jsonl* 2>&1)
 [ "$yield_after" = "$yield_before" ] ||
-    fail "wendrel-yield after logrotate differs:"$'\n'"$yield_after"$'\n'"before:"$'\n'"$yield_before"
+    fail "wendrel-yield after logrotate differs:"$'\n'"$yield_after"$'\n'"before:"$'\n'"$(
+        echo "$yield_before")"
 
 # The station's logrotate in a folder of root's: the new report is root:plugdev 0664 again. In
 # a folder that the group may write to, logrotate refuses (and so must imfile's report be kept:
@@ -254,7 +260,8 @@ if [ "$(id -u)" -eq 0 ]; then
             [ "$status" -eq 0 ] && [ "$rotated" -eq 1 ] && [ "$mode" = "root:plugdev 664" ] ||
                 fail "logrotate-station in a folder of root's: $(cat "$folder.out")"
         else
-            [ "$status" -ne 0 ] && [ "$rotated" -eq 0 ] && grep -q 'insecure permissions' "$folder.out" ||
+            [ "$status" -ne 0 ] && [ "$rotated" -eq 0 ] &&
+                grep -q 'insecure permissions' "$folder.out" ||
                 fail "logrotate-station rotated in a group-writable folder: $(cat "$folder.out")"
         fi
     done
