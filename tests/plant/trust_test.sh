@@ -137,7 +137,7 @@ arrived() {  # every permitted line in the day files or refused.log
 plant_wait 60 arrived || fail "$(day_files | wc -l) lines in the day files after 60 s"
 # What the central machine says when it refuses each of them.
 refusals=("peer did not provide a certificate" "signer not found" "Names: DNSname: station-9;"
-          "error on handshake")
+          "An unexpected TLS packet was received")
 tried() {  # each refused sender has had a connection refused by the central machine
     local refusal
     for refusal in "${refusals[@]}"; do
@@ -151,7 +151,7 @@ plant_wait 60 tried ||
 sleep 6
 
 echo "refused connections, as the central machine logged them:"
-grep 'not permitted\|handshake\|certificate' "$central/rsyslogd.out" | sort | uniq -c |
+grep 'not permitted\|unexpected TLS packet\|certificate' "$central/rsyslogd.out" | sort | uniq -c |
     sed 's/^/  /'
 for name in "${refused[@]}" "plain TCP"; do
     n=$(count "\"label\":\"from $name\"" "$central"/out/*)
