@@ -12,9 +12,11 @@ foreach(target usblink test_install_permission)
   endif()
 endforeach()
 
-# The plant of stations' examples, not enabled: the rsyslog snippets for a station and the
-# central machine, the station's logrotate file.
+# The plant of stations' examples, not enabled: the rsyslog snippets for a station, the central
+# machine and the message size of both, the station's and the central's logrotate files.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/plant/rsyslog-station.conf
               ${PROJECT_SOURCE_DIR}/packaging/plant/rsyslog-central.conf
+              ${PROJECT_SOURCE_DIR}/packaging/plant/rsyslog-size.conf
               ${PROJECT_SOURCE_DIR}/packaging/plant/logrotate-station
+              ${PROJECT_SOURCE_DIR}/packaging/plant/logrotate-central
         DESTINATION ${QV20_WENDREL_DOC_DIR}/examples COMPONENT ${QV20_CLI_COMPONENT})

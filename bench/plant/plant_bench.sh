@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Three stations of 10,000 SDH lines each carried through rsyslog to the central log (the
-# example snippets, loopback TCP), against copying the same three files: the time from the
-# moment the lines are appended to the stations' reports until the last one lands in the
-# central log, the best of three plants started afresh, and every line there once and whole.
+# example snippets, loopback TCP with TLS, each record parsed by the central to check its host),
+# against copying the same three files: the time from the moment the lines are appended to the
+# stations' reports until the last one lands in the central log, the best of three plants
+# started afresh, and every line there once and whole.
 #
 # The lines are those of a real SDH run of wendrel --all on eight virtual boards, each given its
 # own time and station. Closes with "plant: ratio R (goal <= G) ok|missed".

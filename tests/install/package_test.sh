@@ -61,8 +61,11 @@ expect_file usr/lib/udev/rules.d/70-qv20-calibration.rules \
 expect_file usr/share/wendrel/README 'ddrimg' 'trovik.bin'
 # The plant's examples, for the administrator to copy.
 expect_file usr/share/doc/wendrel/examples/rsyslog-station.conf 'type="imfile"' 'type="omfwd"'
-expect_file usr/share/doc/wendrel/examples/rsyslog-central.conf 'type="imtcp"' 'dynaFile='
-expect_file usr/share/doc/wendrel/examples/logrotate-station '^ *create$' 'prerotate'
+expect_file usr/share/doc/wendrel/examples/rsyslog-central.conf 'type="imtcp"' 'dynaFile=' \
+    'streamDriver.authMode="x509/name"'
+expect_file usr/share/doc/wendrel/examples/rsyslog-size.conf 'maxMessageSize='
+expect_file usr/share/doc/wendrel/examples/logrotate-station '^ *create 0664 root plugdev$' 'prerotate'
+expect_file usr/share/doc/wendrel/examples/logrotate-central '^ *minage 1$' '^ *compress$'
 # The station as a service: the unit, its command line, the rotation that reopens by SIGHUP.
 unit=$(cd "$root" && find . -path '*/systemd/system/wendrel-station.service' | head -n 1)
 if [ -n "$unit" ]; then

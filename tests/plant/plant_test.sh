@@ -16,7 +16,7 @@ PLANT_EXAMPLES=$4
 # shellcheck source=tests/plant/plant.sh
 source "$(dirname "$(readlink -f "$0")")/plant.sh"
 export PATH=$PATH:/usr/sbin:/sbin LC_ALL=C
-for program in rsyslogd logrotate; do
+for program in rsyslogd logrotate certtool unshare; do
     command -v "$program" >/dev/null || { echo "FAIL: no $program (./dev installs it)"; exit 1; }
 done
 
@@ -121,7 +121,7 @@ port=$PLANT_PORT
 for k in 1 2 3; do
     mkdir -p "$work/station$k/rsyslog"
     board_script "$k" >"$work/station$k/boards.json"
-    plant_station "$work/station$k/rsyslog" "$(station_report "$k")" "$port" || exit 1
+    plant_station "$work/station$k/rsyslog" "$(station_report "$k")" "$port" "station-$k" || exit 1
 done
 
 # Three stations, their lines carried whole: a line with a trace is longer than rsyslog's
