@@ -62,7 +62,12 @@ expect_file usr/share/wendrel/README 'ddrimg' 'trovik.bin'
 # The plant's examples, for the administrator to copy.
 expect_file usr/share/doc/wendrel/examples/rsyslog-station.conf 'type="imfile"' 'type="omfwd"'
 expect_file usr/share/doc/wendrel/examples/rsyslog-central.conf 'type="imtcp"' 'dynaFile='
-expect_file usr/share/doc/wendrel/examples/logrotate-station '^ *create$' 'prerotate'
+expect_file usr/share/doc/wendrel/examples/logrotate-station '^ *create$' \
+    '^ *systemctl kill -s HUP wendrel-station.service$'
+expect_file usr/share/doc/wendrel/examples/wendrel-plant-pull@.service \
+    '^ExecStart=/usr/bin/rsync .*--rsh="ssh .*" wendrel-pull@%i: /var/log/wendrel/stations/%i/$'
+expect_file usr/share/doc/wendrel/examples/wendrel-plant-pull@.timer '^OnUnitInactiveSec=' \
+    '^WantedBy=timers.target$'
 # The station as a service: the unit, its command line, the rotation that reopens by SIGHUP.
 unit=$(cd "$root" && find . -path '*/systemd/system/wendrel-station.service' | head -n 1)
 if [ -n "$unit" ]; then
