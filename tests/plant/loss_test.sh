@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Nothing lost between the stations and the central machine, counted line by line in each of the
 # cases that break rsyslog's live stream: a station's rsyslogd restarted while the central one is
-# down, the central rsyslogd stopped (SIGTERM) or killed (SIGKILL) in the middle of a burst of
-# 100,000 lines, a rotation under wendrel --watch (logrotate's SIGHUP) and one while a run has
-# the report open, a report truncated, a station's disk full, and a long outage replayed.
+# down, the central rsyslogd stopped (SIGTERM) or killed (SIGKILL) and started again in the
+# middle of a burst of 100,000 lines, a rotation under wendrel --watch (logrotate's SIGHUP) and
+# one while a run has the report open, a report truncated, a station's disk full, and a long
+# outage replayed.
 #
 # Each case has a station of its own (its rsyslogd set up from the station snippet, and an sshd on
 # loopback that lets the central pull its files with rrsync, read-only), all sending to one
@@ -195,14 +196,25 @@ for name in restart clean kill watch run truncate full outage; do
 done
 sleep 1
 
-# The central rsyslogd stopped (SIGTERM), then killed (SIGKILL), while a station's rsyslogd
-# carries a burst of 100,000 lines; started again at once on its port.
+# The central rsyslogd stopped (SIGTERM), then killed (SIGKILL), during a burst of 100,000
+# lines that a station appends in ten parts a third of a second apart; started again at once on
+# its port while the burst goes on.
 for signal in TERM KILL; do
     name=$([ "$signal" = TERM ] && echo clean || echo kill)
-    append "$name" 0 100000
-    plant_wait 60 eval '[ "$(stream_count "$name")" -ge 20000 ]' || fail "$name: the burst did not begin to arrive"
+    for ((part = 0; part < 10; part++)); do
+        append "$name" $((part * 10000)) 10000
+        sleep 0.3
+    done &
+    burst=$!
+    plant_wait 60 eval '[ "$(plant_lines "$work/station-$name/written.jsonl")" -ge 30000 ]' ||
+        fail "$name: the burst did not begin"
     plant_stop "$central" "$signal"
+    echo "$name: the central rsyslogd ended by SIG$signal with $(stream_count "$name") lines" \
+        "arrived, $(plant_lines "$work/station-$name/written.jsonl") of 100,000 written"
     plant_central "$central" "$port" || exit 1
+    [ "$(plant_lines "$work/station-$name/written.jsonl")" -lt 100000 ] ||
+        fail "$name: the burst had ended before the central rsyslogd was back"
+    wait "$burst"
     settle "$name" 100000
 done
 
@@ -221,6 +233,7 @@ echo "{\"boards\": [{\"mode\": \"firmware\", \"port\": \"1-1\", \"plug\": $plug}
 sim_pid=$!
 plant_wait 30 eval 'watch_pid=$(ps -o pid= --ppid "$sim_pid" | head -n 1); [ -n "$watch_pid" ]'
 watch_pid=${watch_pid// /}
+[ "$(cat "/proc/$watch_pid/comm" 2>/dev/null)" = wendrel ] || fail "watch: no wendrel under qv20-sim"
 plant_wait 30 eval '[ "$(plant_lines "$watch_dir/station.jsonl")" -ge 6 ]' || fail "watch: no six lines in 30 s"
 sed -e "s|/var/lib/wendrel/station.jsonl|$watch_dir/station.jsonl|" \
     -e 's|if systemctl -q is-active wendrel-station.service 2>/dev/null; then|if true; then|' \
