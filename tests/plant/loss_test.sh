@@ -54,7 +54,16 @@ trap finish EXIT
 
 # The lines of a real SPI run on four virtual boards; each station's lines are these with the
 # board renamed to one of its own and the label "loss NAME".
-echo '{"boards": [{"mode": "firmware", "port": "1-1"}, {"mode": "firmware", "port": "1-2"}, {"mode": "firmware", "port": "1-3"}, {"mode": "firmware", "port": "1-4"}]}' >"$work/boards.json"
+# boards EXTRA PORT...: a virtual board in firmware mode at each PORT, with the JSON members EXTRA.
+boards() {
+    local extra=$1 port list=""
+    shift
+    for port in "$@"; do
+        list+="${list:+, }{\"mode\": \"firmware\", \"port\": \"$port\"${extra:+, $extra}}"
+    done
+    echo "{\"boards\": [$list]}"
+}
+boards "" 1-1 1-2 1-3 1-4 >"$work/boards.json"
 if ! (cd "$work" && "$sim" --script boards.json -- "$wendrel" --all -w SPI 100 \
         --report sample.jsonl >run.out 2>&1) || [ "$(plant_lines "$work/sample.jsonl")" -ne 4 ]; then
     cat "$work/run.out"
@@ -124,7 +133,9 @@ pull() {
     command=$(sed -n 's/^ExecStart=//p' "$PLANT_EXAMPLES/wendrel-plant-pull@.service")
     command=${command//wendrel-pull@%i:/root@127.0.0.1:}
     command=${command//\/var\/log\/wendrel\/stations\/%i\//$central/stations/$name/}
-    command=${command//-i \/etc\/wendrel\/plant-pull.key/-i $work/ssh/pull_key -p $(cat "$work/station-$name/sshd/port") -o UserKnownHostsFile=$work/ssh/known_hosts}
+    local ssh="-i $work/ssh/pull_key -p $(cat "$work/station-$name/sshd/port")"
+    ssh+=" -o UserKnownHostsFile=$work/ssh/known_hosts"
+    command=${command//-i \/etc\/wendrel\/plant-pull.key/$ssh}
     case $command in
         *%i* | *wendrel-pull@* | */etc/wendrel/*) fail "pull: cannot adapt the unit's command: $command"; return 1 ;;
     esac
@@ -226,8 +237,7 @@ for ((i = 1; i < 6; i++)); do
     plug+=", {\"at_ms\": $((i * 1000)), \"out\": true}, {\"at_ms\": $((i * 1000 + 300))}"
 done
 plug+="]"
-echo "{\"boards\": [{\"mode\": \"firmware\", \"port\": \"1-1\", \"plug\": $plug}, {\"mode\": \"firmware\", \"port\": \"1-2\", \"plug\": $plug}," \
-    "{\"mode\": \"firmware\", \"port\": \"1-3\", \"plug\": $plug}]}" >"$watch_dir/boards.json"
+boards "\"plug\": $plug" 1-1 1-2 1-3 >"$watch_dir/boards.json"
 (cd "$watch_dir" && exec "$sim" --script boards.json -- "$wendrel" --watch -w SPI 100 \
     --label "loss watch" --report "$watch_dir/station.jsonl" >watch.out 2>&1) &
 sim_pid=$!
@@ -239,7 +249,8 @@ sed -e "s|/var/lib/wendrel/station.jsonl|$watch_dir/station.jsonl|" \
     -e 's|if systemctl -q is-active wendrel-station.service 2>/dev/null; then|if true; then|' \
     -e "s|systemctl kill -s HUP wendrel-station.service|kill -HUP $watch_pid|" \
     "$PLANT_EXAMPLES/logrotate-station" >"$work/logrotate-watch.conf"
-grep -q "kill -HUP $watch_pid" "$work/logrotate-watch.conf" || fail "watch: the example's postrotate is not the one this test adapts"
+grep -q "kill -HUP $watch_pid" "$work/logrotate-watch.conf" ||
+    fail "watch: the example's postrotate is not the one this test adapts"
 started=$SECONDS
 logrotate --state "$work/logrotate-watch.state" --force "$work/logrotate-watch.conf" >"$work/logrotate.out" 2>&1 ||
     fail "watch: logrotate failed: $(cat "$work/logrotate.out")"
@@ -257,8 +268,7 @@ cat "$watch_dir"/station.jsonl* >"$work/watch.expected"
 # Rotation while a run started by hand has the report open (slow progress, some three seconds):
 # logrotate does not wait, the run goes on appending to the renamed file.
 run_dir=$work/station-run
-echo '{"boards": [{"mode": "firmware", "port": "1-1", "progress": [0, 25, 50, 75, 100], "progress_interval_ms": 700},' \
-    '{"mode": "firmware", "port": "1-2", "progress": [0, 25, 50, 75, 100], "progress_interval_ms": 700}]}' >"$run_dir/boards.json"
+boards '"progress": [0, 25, 50, 75, 100], "progress_interval_ms": 700' 1-1 1-2 >"$run_dir/boards.json"
 (cd "$run_dir" && "$sim" --script boards.json -- "$wendrel" --all -w SPI 100 --label "loss run" \
     --report "$run_dir/station.jsonl" >run.out 2>&1) || fail "run: the first run failed"
 (cd "$run_dir" && exec "$sim" --script boards.json -- "$wendrel" --all -w SDH 200 0x1 0x2 \
@@ -335,7 +345,10 @@ if [ "$central_yield" = "$stations_yield" ]; then
     echo "wendrel-yield over the central's day files and copies, as over the stations' files:"
     head -n 1 <<<"$central_yield"
 else
-    fail "wendrel-yield over the central differs:"$'\n'"$(head -n 5 <<<"$central_yield")"$'\n'"over the stations:"$'\n'"$(head -n 5 <<<"$stations_yield")"
+    fail "wendrel-yield over the central differs:"
+    head -n 5 <<<"$central_yield"
+    echo "over the stations:"
+    head -n 5 <<<"$stations_yield"
 fi
 
 [ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }
