@@ -27,9 +27,10 @@ for program in rsyslogd logrotate rsync rrsync sshd ssh ssh-keygen unshare; do
     command -v "$program" >/dev/null || { echo "FAIL: no $program (./dev installs it)"; exit 1; }
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/qv20-plant-loss-XXXXXX")
+work=$(mktemp -d "${TMPDIR:-/tmp}/qv20-loss-XXXXXX")
 central=$work/central
 failures=0
+sshd_pids=()
 fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))
@@ -40,9 +41,7 @@ finish() {
     for dir in "$central" "$work"/station-*/rsyslog; do
         plant_stop "$dir" KILL
     done
-    for dir in "$work"/station-*/sshd; do
-        [ -f "$dir/sshd.pid" ] && kill "$(cat "$dir/sshd.pid")" 2>/dev/null
-    done
+    [ ${#sshd_pids[@]} -eq 0 ] || kill "${sshd_pids[@]}" 2>/dev/null
     mountpoint -q "$work/station-full" && umount "$work/station-full"
     if [ "$failures" -eq 0 ]; then
         rm -rf "$work"
@@ -117,6 +116,7 @@ EOF
     unshare -m --propagation private sh -c 'mount -t tmpfs -o mode=0755 tmpfs /run &&
         mkdir -m 0755 /run/sshd && exec "$1" -D -e -f "$2"' sh "$(command -v sshd)" "$dir/sshd/sshd_config" \
         >"$dir/sshd/sshd.out" 2>&1 &
+    sshd_pids+=($!)
     disown $!
     echo "$port" >"$dir/sshd/port"
     if ! plant_wait 30 plant_listening "$port"; then
@@ -208,13 +208,13 @@ done
 sleep 1
 
 # The central rsyslogd stopped (SIGTERM), then killed (SIGKILL), during a burst of 100,000
-# lines that a station appends in ten parts a third of a second apart; started again at once on
-# its port while the burst goes on.
+# lines that a station appends in fifty parts of 2,000, a twentieth of a second apart (a stream
+# that does not pause); started again at once on its port while the burst goes on.
 for signal in TERM KILL; do
     name=$([ "$signal" = TERM ] && echo clean || echo kill)
-    for ((part = 0; part < 10; part++)); do
-        append "$name" $((part * 10000)) 10000
-        sleep 0.3
+    for ((part = 0; part < 50; part++)); do
+        append "$name" $((part * 2000)) 2000
+        sleep 0.05
     done &
     burst=$!
     plant_wait 60 eval '[ "$(plant_lines "$work/station-$name/written.jsonl")" -ge 30000 ]' ||
