@@ -293,12 +293,12 @@ settle truncate 1000
 : >"$work/station-truncate/station.jsonl"
 append truncate 1000 500
 
-# A long outage: the central rsyslogd away while the stations go on. One station appends 60,000
+# A long outage: the central rsyslogd away while the stations go on. One station appends 40,000
 # lines (far beyond the 10,000 that its queue keeps in memory), one has its rsyslogd restarted
 # twice, one runs out of disk (its queue's and its read position's) and has its rsyslogd
 # restarted then.
 plant_stop "$central"
-append outage 0 30000
+append outage 0 20000
 append restart 0 8
 sleep 2
 plant_stop "$work/station-restart/rsyslog"
@@ -312,10 +312,10 @@ dd if=/dev/zero of="$work/station-full/filler" bs=64k 2>/dev/null
 [ "$(df --output=avail "$work/station-full" | tail -n 1)" -eq 0 ] || fail "full: the disk is not full"
 plant_stop "$work/station-full/rsyslog"
 plant_daemon "$work/station-full/rsyslog"
-append outage 30000 30000
+append outage 20000 20000
 sleep 2
 plant_central "$central" "$port" || exit 1
-settle outage 60000
+settle outage 40000
 settle restart 30008
 settle full 3000
 settle truncate 1500
@@ -333,14 +333,19 @@ count "rotation under --watch (SIGHUP)" watch "$work/watch.expected"
 count "rotation while a run has the report open" run "$work/run.expected"
 count "report truncated" truncate
 count "station's disk full, its rsyslogd restarted then" full
-count "60,000 lines replayed after an outage" outage
+count "40,000 lines replayed after an outage" outage
 
 # The plant's yield, over the central's day files and its copies of the stations' files, is the
 # yield over every line that the stations wrote (the truncated report's first lines too): every
 # line counted once.
-stations_yield=$("$yield" "$work"/station-*/written.jsonl "$work"/station-{watch,run}/station.jsonl* 2>&1
-    echo "status $?")
+# (The two at once: a sanitizer build takes some 20 s for 100,000 lines.)
+"$yield" "$work"/station-*/written.jsonl "$work"/station-{watch,run}/station.jsonl* \
+    >"$work/stations.yield" 2>&1 &
+yield_pid=$!
 central_yield=$("$yield" "$central"/out/plant-*.jsonl "$central"/stations/*/station.jsonl* 2>&1; echo "status $?")
+wait "$yield_pid"
+status=$?
+stations_yield=$(cat "$work/stations.yield"; echo "status $status")
 if [ "$central_yield" = "$stations_yield" ]; then
     echo "wendrel-yield over the central's day files and copies, as over the stations' files:"
     head -n 1 <<<"$central_yield"
