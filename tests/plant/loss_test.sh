@@ -10,9 +10,9 @@
 # loopback that lets the central pull its files with rrsync, read-only), all sending to one
 # central rsyslogd. After the cases the central's copy of each station's files is brought up to
 # date with the rsync command of wendrel-plant-pull@.service. Each case prints what the stream
-# alone lost or repeated, and what is lost with the copies beside it, which must be nothing; and
-# wendrel-yield over the central's day files and the copies must print what it prints over the
-# stations' own files (a line found twice counted once).
+# alone lost or repeated, and what is lost with the copy beside it, which must be nothing; and
+# wendrel-yield over the station's lines in the central's day files and its copy must print what
+# it prints over what the station wrote (a line found twice counted once).
 #
 # Usage: loss_test.sh QV20_SIM WENDREL WENDREL_YIELD EXAMPLES_DIR
 set -uo pipefail
@@ -173,14 +173,34 @@ settle() {
     done
 }
 
-# count CASE NAME [EXPECTED-FILE]: what station NAME wrote (its record, or EXPECTED-FILE's lines)
-# against the central's stream and its copy of the station's files. Prints the counts; any line
-# lost with the copy, and any line in the stream that the station never wrote, is a failure.
-count() {
-    local what=$1 name=$2 expected=${3:-$work/station-$2/written.jsonl} d=$work/count-$2
+# What station NAME wrote: its record of the appended lines, or for a station of wendrel runs the
+# lines in its files at the end.
+expected_of() {
+    case $1 in
+        watch | run) echo "$work/$1.expected" ;;
+        *) echo "$work/station-$1/written.jsonl" ;;
+    esac
+}
+# yields NAME: wendrel-yield over the central's lines of station NAME (its lines in the day files,
+# and the copy of its files) and over what it wrote, in count-NAME/.
+yields() {
+    local name=$1 d=$work/count-$1
     mkdir -p "$d"
-    sort -u "$expected" >"$d/expected"
-    stream_of "$name" | sort >"$d/stream"
+    stream_of "$name" >"$d/stream.jsonl"
+    "$yield" "$d/stream.jsonl" "$central/stations/$name"/station.jsonl* >"$d/central.yield" 2>&1
+    echo "status $?" >>"$d/central.yield"
+    "$yield" "$(expected_of "$name")" >"$d/station.yield" 2>&1
+    echo "status $?" >>"$d/station.yield"
+}
+
+# count CASE NAME: what station NAME wrote against the central's stream and its copy of the
+# station's files. Prints the counts; any line lost with the copy, any line in the stream that the
+# station never wrote, and a yield over the central's lines other than over the station's, is a
+# failure.
+count() {
+    local what=$1 name=$2 d=$work/count-$2
+    sort -u "$(expected_of "$name")" >"$d/expected"
+    sort "$d/stream.jsonl" >"$d/stream"
     sort -u "$d/stream" >"$d/stream.once"
     cat "$central/stations/$name"/station.jsonl* 2>/dev/null | sort -u >"$d/copy"
     sort -u "$d/stream.once" "$d/copy" >"$d/both"
@@ -195,6 +215,14 @@ count() {
     [ "$written" -gt 0 ] || fail "$what: no line written"
     [ "$lost" -eq 0 ] || fail "$what: $lost lines lost with the central's copy beside the stream"
     [ "$foreign" -eq 0 ] || fail "$what: $foreign lines in the stream that the station never wrote"
+    [ "$(tail -n 1 "$d/station.yield")" = "status 0" ] ||
+        fail "$what: wendrel-yield over the station's lines failed: $(head -n 3 "$d/station.yield")"
+    if cmp -s "$d/central.yield" "$d/station.yield"; then
+        echo "  wendrel-yield over the stream and the copy, each line once: $(head -n 1 "$d/central.yield")"
+    else
+        fail "$what: wendrel-yield over the stream and the copy differs from over the station's lines:"
+        diff "$d/station.yield" "$d/central.yield" | head -n 10
+    fi
 }
 
 ssh_keys || { fail "ssh-keygen failed"; exit 1; }
@@ -275,8 +303,10 @@ boards '"progress": [0, 25, 50, 75, 100], "progress_interval_ms": 700' 1-1 1-2 >
     --label "loss run" --report "$run_dir/station.jsonl" >>run.out 2>&1) &
 slow_pid=$!
 sleep 1
-sed "s|/var/lib/wendrel/station.jsonl|$run_dir/station.jsonl|" "$PLANT_EXAMPLES/logrotate-station" \
-    >"$work/logrotate-run.conf"
+# (No service here: the postrotate's signal is left out, also where this machine runs one.)
+sed -e "s|/var/lib/wendrel/station.jsonl|$run_dir/station.jsonl|" \
+    -e 's|if systemctl -q is-active wendrel-station.service 2>/dev/null; then|if false; then|' \
+    "$PLANT_EXAMPLES/logrotate-station" >"$work/logrotate-run.conf"
 started=$SECONDS
 logrotate --state "$work/logrotate-run.state" --force "$work/logrotate-run.conf" >"$work/logrotate.out" 2>&1 ||
     fail "run: logrotate failed: $(cat "$work/logrotate.out")"
@@ -326,35 +356,23 @@ rm -f "$work/station-full/filler"
 for name in restart clean kill watch run truncate full outage; do
     pull "$name"
 done
+# The yields of the cases at once (a sanitizer build takes some 20 s for 100,000 lines).
+yield_pids=()
+for name in restart clean kill watch run truncate full outage; do
+    yields "$name" &
+    yield_pids+=($!)
+done
+for pid in "${yield_pids[@]}"; do
+    wait "$pid"
+done
 count "station's rsyslogd restarted twice while the central is down" restart
 count "central stopped (SIGTERM) during 100,000 lines" clean
 count "central killed (SIGKILL) during 100,000 lines" kill
-count "rotation under --watch (SIGHUP)" watch "$work/watch.expected"
-count "rotation while a run has the report open" run "$work/run.expected"
+count "rotation under --watch (SIGHUP)" watch
+count "rotation while a run has the report open" run
 count "report truncated" truncate
 count "station's disk full, its rsyslogd restarted then" full
 count "40,000 lines replayed after an outage" outage
-
-# The plant's yield, over the central's day files and its copies of the stations' files, is the
-# yield over every line that the stations wrote (the truncated report's first lines too): every
-# line counted once.
-# (The two at once: a sanitizer build takes some 20 s for 100,000 lines.)
-"$yield" "$work"/station-*/written.jsonl "$work"/station-{watch,run}/station.jsonl* \
-    >"$work/stations.yield" 2>&1 &
-yield_pid=$!
-central_yield=$("$yield" "$central"/out/plant-*.jsonl "$central"/stations/*/station.jsonl* 2>&1; echo "status $?")
-wait "$yield_pid"
-status=$?
-stations_yield=$(cat "$work/stations.yield"; echo "status $status")
-if [ "$central_yield" = "$stations_yield" ]; then
-    echo "wendrel-yield over the central's day files and copies, as over the stations' files:"
-    head -n 1 <<<"$central_yield"
-else
-    fail "wendrel-yield over the central differs:"
-    head -n 5 <<<"$central_yield"
-    echo "over the stations:"
-    head -n 5 <<<"$stations_yield"
-fi
 
 [ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }
 echo "plant: every line that a station wrote is at the central machine, counted once"

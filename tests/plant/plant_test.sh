@@ -145,8 +145,9 @@ wait_for_central "station 1 restarted" && exactly_once "station 1's rsyslogd res
 # and a new, empty one created; the next run appends there. (A rotation while a run has the
 # report open, and under --watch, is counted by loss_test.sh with the central's copies.)
 report2=$(station_report 2)
-sed "s|/var/lib/wendrel/station.jsonl|$report2|" "$PLANT_EXAMPLES/logrotate-station" \
-    >"$work/logrotate.conf"
+sed -e "s|/var/lib/wendrel/station.jsonl|$report2|" \
+    -e 's|if systemctl -q is-active wendrel-station.service 2>/dev/null; then|if false; then|' \
+    "$PLANT_EXAMPLES/logrotate-station" >"$work/logrotate.conf"
 run_station 2 -w SDH 200 0x1 0x2
 if ! logrotate --state "$work/logrotate.state" --force "$work/logrotate.conf" \
         >"$work/logrotate.out" 2>&1; then
