@@ -133,7 +133,8 @@ pull() {
     command=$(sed -n 's/^ExecStart=//p' "$PLANT_EXAMPLES/wendrel-plant-pull@.service")
     command=${command//wendrel-pull@%i:/root@127.0.0.1:}
     command=${command//\/var\/log\/wendrel\/stations\/%i\//$central/stations/$name/}
-    local ssh="-i $work/ssh/pull_key -p $(cat "$work/station-$name/sshd/port")"
+    local ssh
+    ssh="-i $work/ssh/pull_key -p $(cat "$work/station-$name/sshd/port")"
     ssh+=" -o UserKnownHostsFile=$work/ssh/known_hosts"
     command=${command//-i \/etc\/wendrel\/plant-pull.key/$ssh}
     case $command in
@@ -152,6 +153,8 @@ station() {  # station NAME: its folder, empty report, rsyslogd and sshd
     plant_station "$dir/rsyslog" "$dir/station.jsonl" "$port" && station_sshd "$1"
 }
 
+# at_least COUNT FILE...: the files hold COUNT lines or more.
+at_least() { [ "$(plant_lines "${@:2}")" -ge "$1" ]; }
 # The central's lines of station NAME (its label), as they are now.
 stream_of() { cat "$central"/out/plant-*.jsonl 2>/dev/null | grep -F "\"label\":\"loss $1\""; }
 stream_count() { stream_of "$1" | wc -l; }
@@ -245,7 +248,7 @@ for signal in TERM KILL; do
         sleep 0.05
     done &
     burst=$!
-    plant_wait 60 eval '[ "$(plant_lines "$work/station-$name/written.jsonl")" -ge 30000 ]' ||
+    plant_wait 60 at_least 30000 "$work/station-$name/written.jsonl" ||
         fail "$name: the burst did not begin"
     plant_stop "$central" "$signal"
     echo "$name: the central rsyslogd ended by SIG$signal with $(stream_count "$name") lines" \
@@ -269,10 +272,10 @@ boards "\"plug\": $plug" 1-1 1-2 1-3 >"$watch_dir/boards.json"
 (cd "$watch_dir" && exec "$sim" --script boards.json -- "$wendrel" --watch -w SPI 100 \
     --label "loss watch" --report "$watch_dir/station.jsonl" >watch.out 2>&1) &
 sim_pid=$!
-plant_wait 30 eval 'watch_pid=$(ps -o pid= --ppid "$sim_pid" | head -n 1); [ -n "$watch_pid" ]'
-watch_pid=${watch_pid// /}
+watch_child() { watch_pid=$(ps -o pid= --ppid "$sim_pid" | tr -d ' ' | head -n 1); [ -n "$watch_pid" ]; }
+plant_wait 30 watch_child
 [ "$(cat "/proc/$watch_pid/comm" 2>/dev/null)" = wendrel ] || fail "watch: no wendrel under qv20-sim"
-plant_wait 30 eval '[ "$(plant_lines "$watch_dir/station.jsonl")" -ge 6 ]' || fail "watch: no six lines in 30 s"
+plant_wait 30 at_least 6 "$watch_dir/station.jsonl" || fail "watch: no six lines in 30 s"
 sed -e "s|/var/lib/wendrel/station.jsonl|$watch_dir/station.jsonl|" \
     -e 's|if systemctl -q is-active wendrel-station.service 2>/dev/null; then|if true; then|' \
     -e "s|systemctl kill -s HUP wendrel-station.service|kill -HUP $watch_pid|" \
@@ -283,7 +286,7 @@ started=$SECONDS
 logrotate --state "$work/logrotate-watch.state" --force "$work/logrotate-watch.conf" >"$work/logrotate.out" 2>&1 ||
     fail "watch: logrotate failed: $(cat "$work/logrotate.out")"
 [ $((SECONDS - started)) -le 5 ] || fail "watch: logrotate took $((SECONDS - started)) s"
-plant_wait 30 eval '[ "$(plant_lines "$watch_dir/station.jsonl")" -ge 6 ]' || fail "watch: no six lines after the rotation"
+plant_wait 30 at_least 6 "$watch_dir/station.jsonl" || fail "watch: no six lines after the rotation"
 plant_wait 90 grep -q "^served 18:" "$watch_dir/watch.out" || fail "watch: not every plug-in served in 90 s"
 kill -TERM "$watch_pid"
 wait "$sim_pid"
