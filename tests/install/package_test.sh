@@ -65,7 +65,7 @@ expect_file usr/share/doc/wendrel/examples/rsyslog-central.conf 'type="imtcp"' '
 expect_file usr/share/doc/wendrel/examples/logrotate-station '^ *create$' \
     '^ *systemctl kill -s HUP wendrel-station.service$'
 expect_file usr/share/doc/wendrel/examples/wendrel-plant-pull@.service \
-    '^ExecStart=/usr/bin/rsync .*--rsh="ssh .*" wendrel-pull@%i: /var/log/wendrel/stations/%i/$'
+    '^ExecStart=/usr/bin/rsync .*"--rsh=ssh .*" wendrel-pull@%i: /var/log/wendrel/stations/%i/$'
 expect_file usr/share/doc/wendrel/examples/wendrel-plant-pull@.timer '^OnUnitInactiveSec=' \
     '^WantedBy=timers.target$'
 # The station as a service: the unit, its command line, the rotation that reopens by SIGHUP.
