@@ -13,10 +13,13 @@ foreach(target usblink test_install_permission)
 endforeach()
 
 # The plant of stations' examples, not enabled: the rsyslog snippets for a station, the central
-# machine and the message size of both, the station's and the central's logrotate files.
+# machine and the message size of both, the station's and the central's logrotate files, and the
+# central's pull of each station's files (a systemd service and timer).
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/plant/rsyslog-station.conf
               ${PROJECT_SOURCE_DIR}/packaging/plant/rsyslog-central.conf
               ${PROJECT_SOURCE_DIR}/packaging/plant/rsyslog-size.conf
               ${PROJECT_SOURCE_DIR}/packaging/plant/logrotate-station
               ${PROJECT_SOURCE_DIR}/packaging/plant/logrotate-central
+              ${PROJECT_SOURCE_DIR}/packaging/plant/wendrel-plant-pull@.service
+              ${PROJECT_SOURCE_DIR}/packaging/plant/wendrel-plant-pull@.timer
         DESTINATION ${QV20_WENDREL_DOC_DIR}/examples COMPONENT ${QV20_CLI_COMPONENT})

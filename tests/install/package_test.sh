@@ -64,8 +64,13 @@ expect_file usr/share/doc/wendrel/examples/rsyslog-station.conf 'type="imfile"' 
 expect_file usr/share/doc/wendrel/examples/rsyslog-central.conf 'type="imtcp"' 'dynaFile=' \
     'streamDriver.authMode="x509/name"'
 expect_file usr/share/doc/wendrel/examples/rsyslog-size.conf 'maxMessageSize='
-expect_file usr/share/doc/wendrel/examples/logrotate-station '^ *create 0664 root plugdev$' 'prerotate'
+expect_file usr/share/doc/wendrel/examples/logrotate-station '^ *create 0664 root plugdev$' \
+    '^ *systemctl kill -s HUP wendrel-station.service$'
 expect_file usr/share/doc/wendrel/examples/logrotate-central '^ *minage 1$' '^ *compress$'
+expect_file usr/share/doc/wendrel/examples/wendrel-plant-pull@.service \
+    '^ExecStart=/usr/bin/rsync .*"--rsh=ssh .*" wendrel-pull@%i: /var/log/wendrel/stations/%i/$'
+expect_file usr/share/doc/wendrel/examples/wendrel-plant-pull@.timer '^OnUnitInactiveSec=' \
+    '^WantedBy=timers.target$'
 # The station as a service: the unit, its command line, the rotation that reopens by SIGHUP.
 unit=$(cd "$root" && find . -path '*/systemd/system/wendrel-station.service' | head -n 1)
 if [ -n "$unit" ]; then

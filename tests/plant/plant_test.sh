@@ -5,7 +5,7 @@
 # line once and whole, and wendrel-yield over it must print what it prints over the stations'
 # files. Then, with the stations going on appending: the central rsyslogd killed (SIGKILL) for a
 # while and started again, a station's rsyslogd restarted, a station's report rotated with the
-# logrotate example while a run has it open. No line may be lost, or repeated.
+# logrotate example. No line may be lost, or repeated.
 #
 # Usage: plant_test.sh QV20_SIM WENDREL WENDREL_YIELD EXAMPLES_DIR
 set -uo pipefail
@@ -104,17 +104,6 @@ exactly_once() {
     echo "$1: $(station_lines | wc -l) station lines, $(central_log | wc -l) in the central log"
 }
 
-# A wendrel process has the report FILE open.
-report_open() {
-    local fd
-    for fd in /proc/[0-9]*/fd/*; do
-        if [ "$fd" -ef "$1" ] && [ "$(cat "${fd%/fd/*}/comm" 2>/dev/null)" = wendrel ]; then
-            return 0
-        fi
-    done
-    return 1
-}
-
 mkdir -p "$central"
 plant_central "$central" || exit 1
 port=$PLANT_PORT
@@ -152,16 +141,14 @@ plant_daemon "$work/station1/rsyslog"
 run_station 1 -w SDH 200 0x1 0x2
 wait_for_central "station 1 restarted" && exactly_once "station 1's rsyslogd restarted"
 
-# Station 2's report rotated with the logrotate example while a run (slow progress, about
-# three seconds) has it open: the rotation waits for the run, then renames the report; the
-# next run writes a new one.
+# Station 2's report rotated with the logrotate example between two runs: it is renamed at once
+# and a new, empty one created; the next run appends there. (A rotation while a run has the
+# report open, and under --watch, is counted by loss_test.sh with the central's copies.)
 report2=$(station_report 2)
-sed "s|/var/lib/wendrel/station.jsonl|$report2|" "$PLANT_EXAMPLES/logrotate-station" \
-    >"$work/logrotate.conf"
-board_script 2 150 20 >"$work/station2/boards.json"
-run_station 2 -w SDH 200 0x1 0x2 &
-slow_run=$!
-plant_wait 60 report_open "$report2" || fail "the slow run never opened $report2"
+sed -e "s|/var/lib/wendrel/station.jsonl|$report2|" \
+    -e 's|if systemctl -q is-active wendrel-station.service 2>/dev/null; then|if false; then|' \
+    "$PLANT_EXAMPLES/logrotate-station" >"$work/logrotate.conf"
+run_station 2 -w SDH 200 0x1 0x2
 if ! logrotate --state "$work/logrotate.state" --force "$work/logrotate.conf" \
         >"$work/logrotate.out" 2>&1; then
     fail "logrotate failed:"
@@ -169,10 +156,7 @@ if ! logrotate --state "$work/logrotate.state" --force "$work/logrotate.conf" \
 fi
 rotated=$(find "$work/station2" -maxdepth 1 -name 'station.jsonl-*' | head -n 1)
 [ -s "$rotated" ] || fail "logrotate left no rotated report beside $report2"
-[ -n "$rotated" ] && report_open "$rotated" && fail "logrotate renamed the report while a run had it open"
-wait "$slow_run" || fail "the slow run on station 2 failed"
 [ -f "$report2" ] && [ ! -s "$report2" ] || fail "logrotate created no new, empty $report2"
-board_script 2 >"$work/station2/boards.json"
 run_station 2 -w SPI 100
 station_round
 wait_for_central "rotation" && exactly_once "station 2's report rotated"
