@@ -19,7 +19,11 @@ export PATH=$PATH:/usr/sbin:/sbin LC_ALL=C
 STATIONS=3
 LINES=10000
 ROUNDS=${PLANT_ROUNDS:-3}
-GOAL=25
+# Plain TCP took 7 to 9 times as long as the copy, TLS 18 times; the central's check of each
+# record's host (rsyslog's parse_json of the whole record) takes most of the rest: 120 to 150
+# times, about 15,000 lines a second, thousands of times what a plant's stations write. The goal
+# is there to catch a central that falls further behind (a queue that waits, a write per line).
+GOAL=300
 # The landing of the last line is seen within this many seconds.
 PLANT_POLL=0.02
 
