@@ -443,6 +443,9 @@ int run(int argc, char** argv) {
         if (app.count("--png") > 0 && args.png.empty()) {
             throw CLI::ValidationError("--png", "needs a file name, not an empty one");
         }
+        if (app.count("--copies") > 0 && args.copies.empty()) {
+            throw CLI::ValidationError("--copies", "needs a folder's name, not an empty one");
+        }
         filter = filter_of(args);
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error);

@@ -130,6 +130,9 @@ TEST_F(StationCopies, CombinesWithTheOtherOptions) {
     const auto missing = run({"plant.jsonl", "--copies", "none"});
     EXPECT_NE(missing.err.find("none: cannot read: No such file or directory\n"), std::string::npos)
         << missing.err;
+    const auto empty = run({"plant.jsonl", "--copies", ""});
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_NE(empty.err.find("--copies: needs a folder's name"), std::string::npos) << empty.err;
     const auto neither = run({});
     EXPECT_EQ(neither.status, 2);
     EXPECT_NE(neither.err.find("REPORT (or --copies DIR) is required"), std::string::npos)
