@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -26,6 +27,7 @@
 #include "yield/report_reader.h"
 #include "yield/report_time.h"
 #include "yield/run_choice.h"
+#include "yield/station_copies.h"
 #include "yield/yield_fails.h"
 #include "yield/yield_rank.h"
 #include "yield/yield_table.h"
@@ -40,6 +42,7 @@ using namespace qv20::yield;
 
 struct Arguments {
     std::vector<std::string> reports;
+    std::string copies;
     std::string operation;
     std::string since;
     std::string until;
@@ -119,6 +122,9 @@ void refuse_together(const Arguments& args) {
 // The filter, or a CLI::ValidationError naming the option.
 RunFilter filter_of(const Arguments& args) {
     RunFilter filter;
+    if (args.reports.empty() && args.copies.empty()) {
+        throw CLI::RequiredError("REPORT (or --copies DIR)");
+    }
     if (!args.operation.empty()) {
         filter.operation = args.operation;
     }
@@ -251,18 +257,22 @@ std::vector<std::string> reports_of(const Arguments& args) {
 #endif
 }
 
+void complain(const std::string& complaint) {
+    qv20::out::write_err(qv20::shown_text(complaint) + "\n");
+}
+
 int summarise(const Arguments& args, RunChooser& chooser) {
     ReadCount total;
     LineSet seen;
     for (const auto& report : reports_of(args)) {
-        const ReadCount count = read_report(
-            report, chooser,
-            [](const std::string& complaint) {
-                qv20::out::write_err(qv20::shown_text(complaint) + "\n");
-            },
-            &seen);
-        total.skipped_lines += count.skipped_lines;
-        total.unread_files += count.unread_files;
+        total += read_report(report, chooser, complain, &seen);
+    }
+    if (!args.copies.empty()) {
+        StationCopies copies(args.copies);
+        for (const auto& file : copies.list(complain, total)) {
+            const HostCheck host{file.station};
+            total += read_report(file.path, chooser, complain, &seen, &host);
+        }
     }
     const bool missing = warn(chooser);
     const std::vector<YieldMap> maps = chooser.maps();
@@ -279,18 +289,27 @@ int summarise(const Arguments& args, RunChooser& chooser) {
         return qv20::STATUS_USAGE;
     }
     const bool drawn = args.png.empty() || write_png(maps, args.png);
-    return !drawn || missing || total.skipped_lines > 0 || total.unread_files > 0
+    return !drawn || missing || total.skipped_lines > 0 || total.unread_files > 0 ||
+                   total.other_host_lines > 0
                ? qv20::STATUS_FAILED
                : qv20::STATUS_OK;
-}
-
-void complain(const std::string& complaint) {
-    qv20::out::write_err(qv20::shown_text(complaint) + "\n");
 }
 
 bool usable(const std::vector<YieldMap>& maps) {
     return std::any_of(maps.begin(), maps.end(),
                        [](const YieldMap& map) { return map.passed_runs > 0; });
+}
+
+// The files of the stations' copies not followed yet, added to `files`: a station's folder is
+// looked at again at each look, for the files that its rotation makes.
+void follow_new_copies(StationCopies& copies, std::set<std::string>& followed,
+                       std::vector<FollowedReport>& files) {
+    ReadCount ignored;
+    for (auto& file : copies.list(complain, ignored)) {
+        if (followed.insert(file.path).second) {
+            files.emplace_back(std::move(file.path), std::move(file.station));
+        }
+    }
 }
 
 // Reads the logs as they grow and prints the maps again: redrawn in place on a terminal at each
@@ -301,12 +320,17 @@ bool usable(const std::vector<YieldMap>& maps) {
     for (const auto& report : reports_of(args)) {
         files.emplace_back(report);
     }
+    StationCopies copies(args.copies);
+    std::set<std::string> followed;
     LineSet seen;
     const bool in_place = qv20::stdout_is_console() && qv20::enable_console_sequences();
     long unshown = 0;
     bool shown = false;
     bool waiting_told = false;
     for (;;) {
+        if (!args.copies.empty()) {
+            follow_new_copies(copies, followed, files);
+        }
         for (auto& file : files) {
             unshown += file.look(chooser, complain, seen).new_runs;
         }
@@ -334,8 +358,12 @@ bool usable(const std::vector<YieldMap>& maps) {
 void add_options(CLI::App& app, Arguments& args) {
     app.add_option("REPORT", args.reports,
                    "results log of wendrel --report (JSON Lines), compressed with gzip or not; "
-                   "- for standard input")
-        ->required();
+                   "- for standard input");
+    app.add_option("--copies", args.copies,
+                   "also read a plant's copies of its stations' files: DIR/NAME/station.jsonl "
+                   "and its rotated files (every regular file whose name starts with "
+                   "station.jsonl), a folder per station NAME, taking from each only the runs "
+                   "whose \"host\" is NAME; the others are told per file and not counted");
     app.add_option("--operation", args.operation, "only this operation")
         ->transform(CLI::IsMember({"SDH", "SPI"}, CLI::ignore_case));
     app.add_option("--since", args.since,
@@ -373,7 +401,8 @@ void add_options(CLI::App& app, Arguments& args) {
                    "for SPI, CLK,ROW,COLUMN for SDH");
     CLI::Option* follow_flag = app.add_flag(
         "--follow", args.follow,
-        "keep reading the REPORTs as they grow, a look each second, until Ctrl+C or SIGTERM: "
+        "keep reading the REPORTs (and the --copies files, a station's new ones too) as they "
+        "grow, a look each second, until Ctrl+C or SIGTERM: "
         "a file rotated, replaced or truncated is read again from its start by its name (its "
         "identical lines count once); on a terminal the maps are redrawn in place when new "
         "runs came, elsewhere printed again after a line \"---- N new runs ----\" every "
@@ -397,8 +426,9 @@ int run(int argc, char** argv) {
         "best window is the combination passed on every board farthest from any combination "
         "that was not (its margin, in cells; the map's edge counts as not passed), per clock "
         "setting for SDH.\n"
-        "Status 0; 1 when a line or file was skipped, a --board matched nothing or the picture "
-        "was not written; 2 when no run was usable, --fails named a cell of no map (or a usage "
+        "Status 0; 1 when a line or file was skipped (a station's copy's line naming another host "
+        "among them), a --board matched nothing or the picture was not written; 2 when no run was "
+        "usable, --fails named a cell of no map (or a usage "
         "error).",
         "wendrel-yield");
     Arguments args;
@@ -412,6 +442,9 @@ int run(int argc, char** argv) {
         app.parse(arguments);
         if (app.count("--png") > 0 && args.png.empty()) {
             throw CLI::ValidationError("--png", "needs a file name, not an empty one");
+        }
+        if (app.count("--copies") > 0 && args.copies.empty()) {
+            throw CLI::ValidationError("--copies", "needs a folder's name, not an empty one");
         }
         filter = filter_of(args);
     } catch (const CLI::ParseError& error) {

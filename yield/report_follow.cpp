@@ -66,10 +66,15 @@ ReadCount FollowedReport::look(RunChooser& chooser, const Complaint& complain, L
     if (read_ == 0) {
         compressed_ = starts_compressed(file.get());
     }
+    const HostCheck check{station_, &refused_};
+    const HostCheck* host = station_.empty() ? nullptr : &check;
     if (!compressed_) {
-        read_on(file.get(), chooser, complain, lines, count);
+        read_on(file.get(), chooser, complain, lines, count, host);
+        if (host != nullptr) {
+            tell_other_hosts(report_name(path_), count, *host, complain);
+        }
     } else if (read_ == 0) {
-        count += read_report(path_, chooser, complain, &lines);
+        count += read_report(path_, chooser, complain, &lines, host);
         read_ = size;
         tail_ = bytes_at(file.get(), size - std::min<uint64_t>(size, TAIL), TAIL);
     }
@@ -102,7 +107,7 @@ void FollowedReport::keep_tail(std::string_view consumed) {
 // Reads from read_ to the file's end, line by line; the part of a line after the last line end
 // is left for the next look.
 void FollowedReport::read_on(std::FILE* file, RunChooser& chooser, const Complaint& complain,
-                             LineSet& lines, ReadCount& count) {
+                             LineSet& lines, ReadCount& count, const HostCheck* host) {
     if (stuck_ || !seek_to(file, read_)) {
         return;
     }
@@ -119,7 +124,7 @@ void FollowedReport::read_on(std::FILE* file, RunChooser& chooser, const Complai
             read_ += end + 1 - at;
             keep_tail(std::string_view(buffer).substr(at, end + 1 - at));
             at = from = end + 1;
-            if (!read_line(line, number_, name, chooser, complain, lines, count)) {
+            if (!read_line(line, number_, name, chooser, complain, lines, count, host)) {
                 stuck_ = true;
                 return;
             }

@@ -16,6 +16,10 @@ namespace qv20::yield {
 class FollowedReport {
   public:
     explicit FollowedReport(std::string path) : path_(std::move(path)) {}
+    // A station's copy: only the runs of `station` are read (HostCheck), the others told at
+    // each look that met new ones.
+    FollowedReport(std::string path, std::string station)
+        : path_(std::move(path)), station_(std::move(station)) {}
 
     // Opens the file by its name and reads into `chooser` the whole lines added since the last
     // look; a line still being written (no end yet) waits for the next look. When the file no
@@ -32,13 +36,15 @@ class FollowedReport {
     bool holds_tail(std::FILE* file) const;
     void start_again();
     void read_on(std::FILE* file, RunChooser& chooser, const Complaint& complain, LineSet& lines,
-                 ReadCount& count);
+                 ReadCount& count, const HostCheck* host);
     void keep_tail(std::string_view consumed);
 
     std::string path_;
-    uint64_t read_ = 0;  // bytes of whole lines read (a compressed file: its size)
-    std::string tail_;   // the last bytes before read_, as the file held them
-    long number_ = 0;    // lines read from the file's start
+    std::string station_;  // empty: any host
+    LineSet refused_;      // the other hosts' runs met, told once each
+    uint64_t read_ = 0;    // bytes of whole lines read (a compressed file: its size)
+    std::string tail_;     // the last bytes before read_, as the file held them
+    long number_ = 0;      // lines read from the file's start
     bool compressed_ = false;
     bool told_ = false;   // the file could not be opened, and that was told
     bool stuck_ = false;  // a line that cannot be read on from: nothing more until it changes

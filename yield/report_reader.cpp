@@ -14,12 +14,13 @@ ReadCount& ReadCount::operator+=(const ReadCount& other) {
     not_json_lines += other.not_json_lines;
     repeated_lines += other.repeated_lines;
     new_runs += other.new_runs;
+    other_host_lines += other.other_host_lines;
     unread_files += other.unread_files;
     return *this;
 }
 
 bool read_line(const std::string& line, long number, const std::string& name, RunChooser& chooser,
-               const Complaint& complain, LineSet& lines, ReadCount& count) {
+               const Complaint& complain, LineSet& lines, ReadCount& count, const HostCheck* host) {
     // A log saved again by Windows PowerShell 5.1's ">" is UTF-16: every line of it would be
     // told as not JSON.
     const std::string encoding = number == 1 ? unreadable_encoding(line) : "";
@@ -30,6 +31,14 @@ bool read_line(const std::string& line, long number, const std::string& name, Ru
         return false;
     }
     LineReading reading = read_report_line(line);
+    // Before the set: a line that another station's copy holds as its own still counts there.
+    if (host != nullptr && reading.kind == LineReading::Kind::RUN &&
+        reading.run.host != host->station) {
+        if (host->refused == nullptr || host->refused->insert(line)) {
+            ++count.other_host_lines;
+        }
+        return true;
+    }
     // Only runs are kept in the set: a broken line is told every time, so that a stream of
     // distinct broken lines (seq 1 100000000) costs no memory.
     if (reading.kind == LineReading::Kind::RUN && !lines.insert(line)) {
@@ -47,8 +56,18 @@ bool read_line(const std::string& line, long number, const std::string& name, Ru
     return true;
 }
 
+void tell_other_hosts(const std::string& name, const ReadCount& count, const HostCheck& host,
+                      const Complaint& complain) {
+    if (count.other_host_lines == 0) {
+        return;
+    }
+    const long lines = count.other_host_lines;
+    complain(name + ": " + std::to_string(lines) + (lines == 1 ? " line names" : " lines name") +
+             " another host than " + host.station + " (or no host); not counted");
+}
+
 ReadCount read_report(const std::string& path, RunChooser& chooser, const Complaint& complain,
-                      LineSet* seen) {
+                      LineSet* seen, const HostCheck* host) {
     ReadCount count;
     const std::string name = report_name(path);
     // A directory opens as a stream that reads as empty; it would pass for an empty report.
@@ -85,9 +104,12 @@ ReadCount read_report(const std::string& path, RunChooser& chooser, const Compla
             ++count.skipped_lines;
             break;
         }
-        if (!read_line(line, number, name, chooser, complain, lines, count)) {
+        if (!read_line(line, number, name, chooser, complain, lines, count, host)) {
             break;
         }
+    }
+    if (host != nullptr) {
+        tell_other_hosts(name, count, *host, complain);
     }
     return count;
 }

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -171,6 +172,49 @@ TEST_F(Follow, WaitsForAFileThatIsNotThereYetAndEndsAtCtrlC) {
     // Told once, not at every look.
     EXPECT_EQ(told.find(": cannot open: "), told.rfind(": cannot open: ")) << told;
     EXPECT_NE(told.find(": cannot open: "), std::string::npos) << told;
+}
+
+// A station's copy followed: a line naming another host is told once for the file, though the
+// file is read again after it was truncated; the file that a rotation makes is followed as it
+// appears (its own line naming another host told for it).
+TEST_F(Follow, FollowsAStationsCopyAndItsNewFiles) {
+    const std::string station = dir_ + "/stations/station-3";
+    std::filesystem::create_directories(station);
+    const std::string report = station + "/station.jsonl";
+    const auto own = [](const std::string& board, const std::string& host) {
+        ReportLine line{"2025-03-01T10:00:00Z",
+                        board,
+                        "SPI",
+                        {"100"},
+                        "pass",
+                        spi_map([](int, int) { return true; })};
+        line.extra["host"] = host;
+        return json_line(line);
+    };
+    qv20test::write_file(report, own("1-1", "station-3"));
+    start({"--follow", "--every", "1", "--copies", dir_ + "/stations"});
+    EXPECT_EQ(map_number(1), "SPI 100: 1 board (by port), 1 passed run") << err();
+
+    append(report, own("1-2", "station-2") + own("1-3", "station-3"));
+    EXPECT_EQ(map_number(2), "SPI 100: 2 boards (by port), 2 passed runs") << out();
+    // Truncated and written again: the line naming station-2 is met again.
+    qv20test::write_file(report, own("1-2", "station-2") + own("1-5", "station-3"));
+    EXPECT_EQ(map_number(3), "SPI 100: 3 boards (by port), 3 passed runs") << out();
+    // Rotated: the old lines in a file of a new name, the report begun again.
+    ASSERT_EQ(std::rename(report.c_str(), (report + "-20250301").c_str()), 0);
+    qv20test::write_file(report, own("1-4", "station-3"));
+    EXPECT_EQ(map_number(4), "SPI 100: 4 boards (by port), 4 passed runs") << out();
+    EXPECT_EQ(stop(SIGTERM), 143);
+    const std::string told = err();
+    const std::string warning =
+        ": 1 line names another host than station-3 (or no host); not "
+        "counted\n";
+    for (const auto& file : {report, report + "-20250301"}) {
+        const std::size_t at = told.find(file + warning);
+        EXPECT_NE(at, std::string::npos) << file << " in\n" << told;
+        EXPECT_EQ(at, told.rfind(file + warning)) << "told once\n" << told;
+    }
+    EXPECT_EQ(told.find(report + ":"), told.rfind(report + ":")) << told;
 }
 
 }  // namespace

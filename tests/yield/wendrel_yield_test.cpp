@@ -432,7 +432,7 @@ TEST_F(WendrelYield, UsageErrors) {
         Words args;
         std::string err_holds;
     } cases[] = {
-        {{}, "REPORT is required"},
+        {{}, "REPORT (or --copies DIR) is required"},
         {{"r.jsonl", "--operation", "DDR"}, "--operation"},
         {{"r.jsonl", "--since", "2025-02-30"}, "'2025-02-30' is not an ISO 8601 time"},
         {{"r.jsonl", "--since", "10:00"}, "'10:00' is not an ISO 8601 time"},
