@@ -22,19 +22,9 @@ yield=$3
 PLANT_EXAMPLES=$4
 # shellcheck source=tests/plant/plant.sh
 source "$(dirname "$(readlink -f "$0")")/plant.sh"
-export PATH=$PATH:/usr/sbin:/sbin LC_ALL=C
-for program in rsyslogd logrotate rsync rrsync sshd ssh ssh-keygen unshare; do
-    command -v "$program" >/dev/null || { echo "FAIL: no $program (./dev installs it)"; exit 1; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/qv20-loss-XXXXXX")
+plant_test_start loss rsyslogd logrotate rsync rrsync sshd ssh ssh-keygen unshare
 central=$work/central
-failures=0
 sshd_pids=()
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 finish() {
     local dir
     [ -n "${watch_pid:-}" ] && kill -KILL "$watch_pid" 2>/dev/null
@@ -43,11 +33,7 @@ finish() {
     done
     [ ${#sshd_pids[@]} -eq 0 ] || kill "${sshd_pids[@]}" 2>/dev/null
     mountpoint -q "$work/station-full" && umount "$work/station-full"
-    if [ "$failures" -eq 0 ]; then
-        rm -rf "$work"
-    else
-        echo "the daemons' folders are kept in $work"
-    fi
+    plant_test_end
 }
 trap finish EXIT
 

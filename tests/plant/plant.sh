@@ -3,9 +3,35 @@
 # snippet (packaging/plant) made to its own folder and a loopback port. Sourced by bash scripts
 # that set PLANT_EXAMPLES to the snippets' folder.
 
-# plant_fail MESSAGE: the caller's failure; its own fail() if it has one.
+# plant_fail MESSAGE: the caller's failure (fail, below).
 plant_fail() {
-    if declare -F fail >/dev/null; then fail "$*"; else echo "FAIL: $*"; fi
+    fail "$*"
+}
+
+# plant_test_start NAME PROGRAM...: a plant test's start: the PROGRAMs it needs (else it fails at
+# once), its folder $work (under TMPDIR, named after NAME) and its count of failures, told by
+# fail MESSAGE.
+plant_test_start() {
+    local name=$1 program
+    shift
+    export PATH=$PATH:/usr/sbin:/sbin LC_ALL=C
+    for program in "$@"; do
+        command -v "$program" >/dev/null || { echo "FAIL: no $program (./dev installs it)"; exit 1; }
+    done
+    work=$(mktemp -d "${TMPDIR:-/tmp}/qv20-$name-XXXXXX")
+    failures=0
+}
+fail() {
+    echo "FAIL: $*"
+    failures=$((${failures:-0} + 1))
+}
+# plant_test_end: the test's folder removed when it passed, kept and named when it failed.
+plant_test_end() {
+    if [ "$failures" -eq 0 ]; then
+        rm -rf "$work"
+    else
+        echo "the daemons' folders are kept in $work"
+    fi
 }
 
 # plant_wait SECONDS COMMAND...: true once COMMAND succeeds, polled every PLANT_POLL seconds

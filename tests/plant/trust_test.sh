@@ -20,28 +20,14 @@ yield=$3
 PLANT_EXAMPLES=$4
 # shellcheck source=tests/plant/plant.sh
 source "$(dirname "$(readlink -f "$0")")/plant.sh"
-export PATH=$PATH:/usr/sbin:/sbin LC_ALL=C
-for program in rsyslogd logrotate certtool unshare logger; do
-    command -v "$program" >/dev/null || { echo "FAIL: no $program (./dev installs it)"; exit 1; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/qv20-plant-trust-XXXXXX")
+plant_test_start plant-trust rsyslogd logrotate certtool unshare logger
 PLANT_CERTS=$work/certs
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 finish() {
     local dir
     for dir in "$work"/central "$work"/*/rsyslog; do
         plant_stop "$dir" KILL
     done
-    if [ "$failures" -eq 0 ]; then
-        rm -rf "$work"
-    else
-        echo "the daemons' folders are kept in $work"
-    fi
+    plant_test_end
 }
 trap finish EXIT
 
