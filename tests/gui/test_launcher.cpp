@@ -95,7 +95,12 @@ void LauncherTest::keysPressTheButtons() {
     QFETCH(bool, ddr);
     launcher::Ui window;
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Under wine the window manager may leave the new window inactive for a while, after the
+    // last case's window went; the keys need it active.
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QTRY_VERIFY(window.isActiveWindow());
     auto* focused = window.findChild<QPushButton*>(focus);
     focused->setFocus();
     QTest::keyClick(focused, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
