@@ -548,7 +548,9 @@ void CalibrationWindow::exportResults() {
     if (path.isEmpty()) {
         return;
     }
-    if (QFileInfo::exists(path)) {
+    // Only a regular file's lines are counted and asked about; anything else is refused by its
+    // kind when the export opens it (a FIFO's open for reading would wait for a writer).
+    if (QFileInfo(path).isFile()) {
         const int lines = lines_in_file(path);
         const QString ask = QStringLiteral(
                                 "%1 exists. Replacing it with this session's %2 results loses its "

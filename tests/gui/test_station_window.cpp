@@ -19,6 +19,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <thread>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "base/cancel.h"
 #include "base/exit_request.h"
@@ -451,6 +454,19 @@ void StationWindowTest::exportAsksBeforeReplacing() {
     QCOMPARE(lines_of(path).size(), 2);
     QCOMPARE(json::parse(lines_of(path)[0].toStdString())["board"], "1-1");
     QFile::remove(path);
+#ifndef _WIN32
+    // Anything but a regular file is refused by its kind at once: no lines counted in it (a
+    // FIFO's open would wait for a writer), no question asked.
+    const QString fifo = dir.filePath("fifo.jsonl");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    asked.clear();
+    answer_file_dialog("results log (*.jsonl)", fifo);
+    answer_message_box(QMessageBox::Ok, &asked);
+    window->exportResultsAction()->trigger();
+    QVERIFY2(asked.contains("FIFO"), qPrintable(asked));
+    QVERIFY(!asked.contains("Replace it?"));
+    QFile::remove(fifo);
+#endif
 }
 
 void StationWindowTest::hintsComeFromTheFailuresKind_data() {
